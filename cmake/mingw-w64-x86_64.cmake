@@ -1,9 +1,16 @@
-# Cross build of the Windows programs with MinGW-w64 (x86_64, POSIX threads flavour not needed).
+# Cross build of the Windows programs with MinGW-w64 (x86_64), every program linked statically.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(triple x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${triple}-gcc)
-set(CMAKE_CXX_COMPILER ${triple}-g++)
+# The posix flavour carries std::thread and std::mutex, which GoogleTest's build wants.
+find_program(mingw_cxx_posix ${triple}-g++-posix)
+if(mingw_cxx_posix)
+  set(CMAKE_C_COMPILER ${triple}-gcc-posix)
+  set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
+else()
+  set(CMAKE_C_COMPILER ${triple}-gcc)
+  set(CMAKE_CXX_COMPILER ${triple}-g++)
+endif()
 set(CMAKE_RC_COMPILER ${triple}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
