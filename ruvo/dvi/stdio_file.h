@@ -1,0 +1,29 @@
+// A stdio stream that closes itself.
+#pragma once
+
+#include <cstdio>
+
+namespace ruvo {
+
+class stdio_file {
+public:
+    explicit stdio_file(std::FILE* f = nullptr) : f_(f) {}
+    stdio_file(const stdio_file&) = delete;
+    stdio_file& operator=(const stdio_file&) = delete;
+    ~stdio_file() {
+        if (f_) std::fclose(f_);
+    }
+    std::FILE* get() const { return f_; }
+    explicit operator bool() const { return f_ != nullptr; }
+    // Closes the stream now; returns what fclose returned (0 when nothing was open).
+    int close() {
+        int r = f_ ? std::fclose(f_) : 0;
+        f_ = nullptr;
+        return r;
+    }
+
+private:
+    std::FILE* f_;
+};
+
+}  // namespace ruvo

@@ -1,0 +1,66 @@
+// Runtime services of ruvo: the few operating-system calls the driver needs.
+// runtime_posix.cpp and runtime_win32.cpp implement this header; nothing else in ruvo
+// talks to the system directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ruvo {
+
+// Starts the program args[0], searched along PATH, with args as its argument vector, and
+// waits for it. The arguments are handed over as a Windows C runtime hands them over:
+// joined with single blanks into one command line, which the child splits again by the
+// Microsoft C runtime's rules (so a quoted argument arrives as one, without its quotes).
+// On POSIX a name ending in ".exe" that is not found is looked up once more without it.
+// Returns the child's exit code, or -1 when it cannot be started (or args is empty).
+int spawn_wait(const std::vector<std::string>& args);
+
+// Splits a command line the way a child built with the Microsoft C runtime does
+// (argument zero by its own rule, then backslashes and double quotes). Used by the POSIX
+// spawn; exposed so that it can be tested on its own.
+std::vector<std::string> split_windows_command_line(const std::string& line);
+
+// Makes a unique file name from name_template, whose last six characters are "XXXXXX",
+// and creates the file empty so that no one else can take the name. Returns 0 and sets
+// name, or nonzero when no name can be made.
+int make_scratch_name(const char* name_template, std::string& name);
+
+struct dir_entry {
+    std::string name;  // without the directory
+    bool is_directory = false;
+};
+
+// Lists the entries of a directory whose names match a wildcard pattern by Windows rules
+// ('*' and '?', letters compared without regard to case, a trailing ".*" also matching a
+// name without a dot). The pattern may begin with a directory ("sub/ruvotemp_*.*").
+// Returns 0 (entries sorted by name; none is fine) or nonzero when the directory cannot
+// be read.
+int list_directory(const char* pattern, std::vector<dir_entry>& entries);
+
+// The matching rule of list_directory, on one name.
+bool wildcard_match(const char* pattern, const char* name);
+
+// Current directory; 0 on success.
+int get_current_dir(std::string& dir);
+int change_dir(const char* dir);
+
+struct file_status {
+    std::int64_t size = 0;
+    std::int64_t mtime = 0;  // modification time, whole seconds
+    bool is_directory = false;
+};
+
+// 0 and the status, or nonzero when the file cannot be examined.
+int stat_file(const char* path, file_status& status);
+
+// 0 on success.
+int delete_file(const char* path);
+// 0 on success; fails on Windows when the target exists.
+int rename_file(const char* from, const char* to);
+
+// Runs hook when the process ends by a return from main or by exit(). 0 on success.
+int add_exit_hook(void (*hook)());
+
+}  // namespace ruvo
