@@ -8,6 +8,7 @@
 #include "ruvo/dvi/dvi.h"
 #include "ruvo/dvi/dvi_format.h"
 #include "ruvo/dvi/stdio_file.h"
+#include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
 namespace {
@@ -17,17 +18,6 @@ constexpr std::size_t check_stream_buffer = 32768;
 constexpr std::size_t font_name_buffer = 2 * 255 + 1;
 // The walk over the trailing 223s reads the file backwards in blocks of this size.
 constexpr long tail_block = 512;
-
-bool has_extension(const char* name) {
-    const char* dot = nullptr;
-    for (const char* p = name; *p; ++p) {
-        if (*p == '/' || *p == '\\' || *p == ':')
-            dot = nullptr;
-        else if (*p == '.')
-            dot = p;
-    }
-    return dot != nullptr;
-}
 
 int not_valid() {
     std::fputs("patchdvi_check: not a valid dvi file!\n", stderr);
@@ -95,7 +85,7 @@ int scan_postamble(std::FILE* f) {
 
 int patchdvi_check(const char* name) {
     std::string used = name;
-    if (!has_extension(name)) used += ".dvi";
+    if (file_ext(name).empty()) used += ".dvi";
     stdio_file f(std::fopen(used.c_str(), "rb"));
     if (!f) {
         std::fprintf(stderr, "patchdvi_check: cannot open DVI file \"%s\"!\n", used.c_str());

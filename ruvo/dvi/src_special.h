@@ -1,0 +1,24 @@
+// Source specials ("src:LINE[:COL][ ]FILE") that name a temporary copy get the user's name.
+#pragma once
+
+#include <cstddef>
+
+#include "ruvo/dvi/work_buffer.h"
+
+namespace ruvo {
+
+struct fnmap_entry;
+
+// Where the file name of a source special begins. False when the text is no "src:" special
+// or nothing follows its line number; `separated` tells whether white space stood between
+// the line number and the name.
+bool src_name_part(const unsigned char* text, std::size_t n, std::size_t& name_pos,
+                   bool& separated);
+
+// Rewrites the special text held in buf (n bytes, NUL after them) when it is a "src:" special
+// whose file is a temporary copy found in map; the buffer grows as needed. Sets n to the new
+// length. False only when memory for a longer text cannot be had.
+bool rewrite_src_special(work_buffer& buf, std::size_t& n, const fnmap_entry* map,
+                         std::size_t count);
+
+}  // namespace ruvo
