@@ -78,6 +78,14 @@ constexpr const char* example_lines[] = {
     "Korvane +javaw javacommand\n",
 };
 
+// Prints a help line as printf would print it: the lines hold no conversion but "%%".
+void print_format_line(const char* line) {
+    for (const char* p = line; *p; ++p) {
+        if (p[0] == '%' && p[1] == '%') ++p;
+        std::fputc(*p, stdout);
+    }
+}
+
 }  // namespace
 
 void print_banner() {
@@ -88,7 +96,7 @@ void print_banner() {
 
 void print_help() {
     print_banner();
-    for (const char* line : help_lines) std::printf(line);
+    for (const char* line : help_lines) print_format_line(line);
 }
 
 void print_examples() {
