@@ -1,5 +1,6 @@
 #include "ruvo/dvi/src_special.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -63,6 +64,7 @@ bool rewrite_src_special(work_buffer& buf, std::size_t& n, const fnmap_entry* ma
 
     std::size_t space = !separated && !e->path.empty() && is_digit(e->path[0]) ? 1 : 0;
     std::size_t m = name_pos + space + e->path.size();
+    if (m > 0xFFFFFFFFu) return true;  // no length field could hold it
     if (m >= buf.size() && !buf.grow(m + 1)) return false;
     if (space) buf.data()[name_pos] = ' ';
     std::memcpy(buf.data() + name_pos + space, e->path.data(), e->path.size());

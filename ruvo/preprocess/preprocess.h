@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,10 @@ void add_to_fnmap(const char* path, const char* temp_name);
 
 // Nesting level: 0 while the main document is registered.
 extern int fnmap_level;
+
+// The .xref stream of the build, nullptr when none is written; opened and closed by the
+// stages, written here.
+extern std::FILE* xref_file;
 
 // --- change test of the auxiliary files ---------------------------------------------
 

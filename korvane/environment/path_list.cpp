@@ -1,0 +1,154 @@
+// Finding, inserting and removing entries of a path list.
+#include <string>
+#include <string_view>
+
+#include "korvane/environment/environment.h"
+#include "korvane/platform/system.h"
+
+namespace korvane {
+
+std::string edit_buffer;
+
+int find_path_entry(std::string_view list, std::string_view path, std::size_t& start,
+                    std::size_t& end) {
+    if (path.empty()) return 1;
+    std::string lower_list(list);
+    std::string lower_path(path);
+    to_lower_in_place(lower_list);
+    to_lower_in_place(lower_path);
+    if (lower_path.back() == ';') lower_path.pop_back();
+    size_t n = lower_path.size();
+    if (n >= 3 && lower_path[n - 1] == '\\' && lower_path[n - 2] != ':') lower_path.pop_back();
+    if (lower_path.empty()) return 1;
+    size_t pos = 0;
+    while ((pos = lower_list.find(lower_path, pos)) != std::string::npos) {
+        size_t after = pos + lower_path.size();
+        if (after < lower_list.size() && lower_list[after] == '\\') ++after;
+        bool begins = pos == 0 || lower_list[pos - 1] == ';';
+        bool ends = after == lower_list.size() || lower_list[after] == ';';
+        if (begins && ends) {
+            start = pos;
+            end = after < lower_list.size() ? after + 1 : after;
+            return 0;
+        }
+        ++pos;
+    }
+    return 2;
+}
+
+namespace {
+
+bool contains_entry(std::string_view list, std::string_view path) {
+    size_t start = 0, end = 0;
+    return find_path_entry(list, path, start, end) == 0;
+}
+
+// The resolved copy of one path that may be added, or the reason it may not.
+int check_piece(const std::string& list, std::string_view path, std::string& copy) {
+    if (path.empty()) return add_path_empty;
+    if (path.size() > path_limit) return add_path_unresolvable;
+    if (!is_directory(path)) return add_path_not_directory;
+    if (contains_entry(list, path)) return add_path_present;
+    copy.assign(path);
+    if (resolve_path_list(copy) != 0) return add_path_unresolvable;
+    return add_path_added;
+}
+
+int insert_copy(std::string& list, const std::string& copy, bool append_at_end) {
+    if (append_at_end) {
+        if (!list.empty() && list.back() == ';') {
+            if (list.size() + copy.size() > path_list_limit) return add_path_too_long;
+            list += copy;
+            return add_path_added;
+        }
+        if (list.size() + 1 + copy.size() > path_list_limit) return add_path_too_long;
+        if (!list.empty()) list += ';';
+        list += copy;
+        return add_path_added;
+    }
+    if (copy.size() + 1 + list.size() > path_list_limit) return add_path_too_long;
+    list = list.empty() ? copy : copy + ";" + list;
+    return add_path_added;
+}
+
+// Several paths in one argument: each piece that names a directory and is not present yet
+// goes into one block, in the order typed.
+int add_pieces(std::string& list, std::string_view paths, bool append_at_end) {
+    std::string block;
+    int first_failure = add_path_empty;
+    bool failed = false;
+    size_t pos = 0;
+    while (pos <= paths.size()) {
+        size_t semi = paths.find(';', pos);
+        if (semi == std::string_view::npos) semi = paths.size();
+        std::string_view piece = paths.substr(pos, semi - pos);
+        pos = semi + 1;
+        if (piece.empty()) continue;
+        std::string copy;
+        int r = check_piece(list, piece, copy);
+        if (r == add_path_added && contains_entry(block, copy)) r = add_path_present;
+        if (r == add_path_added) {
+            if (!block.empty()) block += ';';
+            block += copy;
+        } else if (!failed) {
+            first_failure = r;
+            failed = true;
+        }
+    }
+    if (block.empty()) return first_failure;
+    return insert_copy(list, block, append_at_end);
+}
+
+// Cuts every entry matching path out of list; true when one was.
+bool cut_all(std::string& list, std::string_view path, int& result) {
+    bool removed = false;
+    size_t start = 0, end = 0;
+    while ((result = find_path_entry(list, path, start, end)) == 0) {
+        list.erase(start, end - start);
+        removed = true;
+    }
+    return removed;
+}
+
+}  // namespace
+
+int add_path(std::string& list, std::string_view path, bool append_at_end) {
+    if (path.empty()) return add_path_empty;
+    if (path.find(';') != std::string_view::npos) return add_pieces(list, path, append_at_end);
+    std::string copy;
+    int r = check_piece(list, path, copy);
+    if (r != add_path_added) return r;
+    return insert_copy(list, copy, append_at_end);
+}
+
+int remove_path(std::string& list, std::string_view path) {
+    if (path.empty()) return 1;
+    std::string work = list;
+    int result = 0;
+    bool removed = cut_all(work, path, result);
+    std::string resolved(path);
+    int ignored = 0;
+    if (path.size() <= path_limit && resolve_path(resolved) == 0 && resolved != path) {
+        removed = cut_all(work, resolved, ignored) || removed;
+    }
+    if (!removed) return result;
+    list = work;
+    return 0;
+}
+
+int remove_paths(std::string& list, std::string_view paths) {
+    if (paths.find(';') == std::string_view::npos) return remove_path(list, paths);
+    int result = 0;
+    size_t pos = 0;
+    while (pos < paths.size()) {
+        size_t semi = paths.find(';', pos);
+        bool last = semi == std::string_view::npos;
+        std::string_view piece = paths.substr(pos, last ? std::string_view::npos : semi - pos);
+        if (piece.size() > path_limit || remove_path(list, piece) != 0) result = 1;
+        if (last) break;
+        pos = semi + 1;
+    }
+    return result;
+}
+
+}  // namespace korvane

@@ -1,0 +1,338 @@
+#include "korvane/frontend/dispatcher.h"
+
+#include <cstdio>
+
+#include "korvane/frontend/screens.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* success_line = "Succeeded in doing speicified operation(s)!\n";
+constexpr const char* failure_line = "Error: Failed to do speicified operation(s)!\n";
+constexpr const char* start_locale = "chinese-simplified";
+constexpr const char* default_java_variable = "javacommand";
+// Words shorter than this are syntax errors, except the one-letter selectors h, x, c, l.
+constexpr std::size_t shortest_word = 4;
+constexpr std::size_t registry_word_length = 5;
+
+// What a word leaves for the walk to do next.
+enum class outcome {
+    next,          // go on with the next argument
+    result_line,   // print the result line, then go on
+    finished,      // a read or a probe printed its output: end with status 0, no broadcast
+    help,          // help screen, status 0
+    examples,      // examples screen, status 0
+    syntax_error,  // syntax error and help screen, status 1
+};
+
+struct walk {
+    const std::vector<std::string>& args;
+    const operations& ops;
+    dispatch_state state;
+    std::size_t pos = 0;  // the argument being dispatched
+    std::string lower;    // its lower-cased copy
+
+    // Arguments after the one being dispatched.
+    std::size_t left() const { return args.size() - pos - 1; }
+    // The argument n places after the current one, as typed.
+    const char* ahead(std::size_t n) const { return args[pos + n].c_str(); }
+    void consume(std::size_t n) { pos += n; }
+    char prefix() const { return lower[0]; }
+    char at(std::size_t i) const { return i < lower.size() ? lower[i] : '\0'; }
+    outcome done(int result) {
+        state.last_result = result;
+        return outcome::result_line;
+    }
+};
+
+void print_text(const std::string& text) { std::fputs(text.c_str(), stdout); }
+
+outcome env_word(walk& w) {
+    if (w.at(2) == 'x') return outcome::examples;
+    if (w.at(3) == 'd') {
+        w.state.append_at_end = true;
+        return outcome::next;
+    }
+    if (w.left() >= 2) {
+        const char* name = w.ahead(1);
+        const char* text = w.ahead(2);
+        w.consume(2);
+        switch (w.prefix()) {
+            case '+':
+                return w.done(w.ops.env_add_path(text, name, w.state.user_scope,
+                                                 w.state.append_at_end));
+            case '-': return w.done(w.ops.env_remove_path(text, name, w.state.user_scope));
+            case '=': return w.done(w.ops.write_env_variable(text, name, w.state.user_scope));
+            default: return outcome::syntax_error;
+        }
+    }
+    // An addition needs a path; "+env NAME" alone must not delete the variable.
+    if (w.left() == 1 && w.prefix() != '+') {
+        const char* name = w.ahead(1);
+        w.consume(1);
+        return w.done(w.ops.delete_env_variable(name, w.state.user_scope));
+    }
+    return outcome::syntax_error;
+}
+
+outcome ghostscript_word(walk& w) {
+    if (w.prefix() == '+') {
+        w.ops.add_ghostscript_to_path();
+    } else {
+        std::string text;
+        w.ops.detect_ghostscript(text);
+        print_text(text);
+    }
+    return outcome::finished;
+}
+
+outcome java_word(walk& w) {
+    if (w.prefix() == '+') {
+        w.ops.add_javaw_variable(w.left() >= 1 ? w.ahead(1) : default_java_variable);
+    } else {
+        std::string text;
+        w.ops.detect_java(text);
+        print_text(text);
+    }
+    return outcome::finished;
+}
+
+outcome miktex_word(walk& w) {
+    std::string root, local_root;
+    switch (w.ops.detect_miktex(root, local_root)) {
+        case 1:
+            std::printf("Normal MiKTeX installation:\nTeXMF=%s\nLocalTeXMF=%s\n", root.c_str(),
+                        local_root.c_str());
+            break;
+        case 2:
+            std::printf("MiKTeX DirectCD:\nTeXMF=%s\nLocalTeXMF=%s\n", root.c_str(),
+                        local_root.c_str());
+            break;
+        default: std::fputs("No MiKTeX installation is detected!\n", stdout); break;
+    }
+    return outcome::finished;
+}
+
+outcome no_refresh_word(walk& w) {
+    w.state.no_refresh = true;
+    w.state.force_refresh = false;
+    return outcome::result_line;
+}
+
+outcome path_word(walk& w) {
+    if (w.left() < 1) return outcome::syntax_error;
+    const char* path = w.ahead(1);
+    w.consume(1);
+    switch (w.prefix()) {
+        case '+':
+            return w.done(
+                w.ops.env_add_path(path, "Path", w.state.user_scope, w.state.append_at_end));
+        case '-': return w.done(w.ops.env_remove_path(path, "Path", w.state.user_scope));
+        default: return outcome::syntax_error;
+    }
+}
+
+// KEY VALUE read by "-read-reg" (and "-regr", which the screens advertise).
+outcome plain_read(walk& w) {
+    if (w.left() < 2) return outcome::syntax_error;
+    const char* key = w.ahead(1);
+    const char* value = w.ahead(2);
+    std::string text;
+    int result = w.ops.read_path_value(text, key, value);
+    if (result == 0) {
+        if (w.state.raw_output)
+            print_text(text);
+        else
+            std::printf("\n[%s]\n%s=%s\n", key, value, text.c_str());
+        return outcome::finished;
+    }
+    w.consume(2);
+    return w.done(result);
+}
+
+outcome latest_read(walk& w) {
+    if (w.left() < 2) return outcome::syntax_error;
+    const char* key = w.ahead(1);
+    const char* value = w.ahead(2);
+    std::string text, subkey;
+    int result = w.ops.read_latest_value(text, subkey, key, value);
+    if (result == 0) {
+        if (w.state.raw_output)
+            std::printf("%s\n%s", subkey.c_str(), text.c_str());
+        else
+            std::printf("\n[%s\\%s]\n%s=%s\n", key, subkey.c_str(), value, text.c_str());
+        return outcome::finished;
+    }
+    w.consume(2);
+    return w.done(result);
+}
+
+outcome reg_file_word(walk& w) {
+    const char* file = w.ahead(1);
+    w.consume(1);
+    switch (w.prefix()) {
+        case '+': return w.done(w.ops.apply_reg_file(file, 0));
+        case '-': return w.done(w.ops.apply_reg_file(file, 1));
+        default: return outcome::syntax_error;
+    }
+}
+
+outcome reg_key_word(walk& w) {
+    const char* key = w.ahead(1);
+    w.consume(1);
+    switch (w.prefix()) {
+        case '+': return w.done(w.ops.create_path_key(key));
+        case '-': return w.done(w.ops.delete_path_key(key));
+        default: return outcome::syntax_error;
+    }
+}
+
+// KEY [VALUE] PATH: VALUE is present when three arguments are left.
+outcome reg_path_word(walk& w) {
+    if (w.left() < 2) return outcome::syntax_error;
+    const char* key = w.ahead(1);
+    const char* value = w.left() >= 3 ? w.ahead(2) : nullptr;
+    const char* path = w.ahead(value ? 3 : 2);
+    w.consume(value ? 3 : 2);
+    switch (w.prefix()) {
+        case '+':
+            return w.done(w.ops.add_path_to_value(path, key, value, w.state.append_at_end));
+        case '-': return w.done(w.ops.remove_path_from_value(path, key, value));
+        default: return outcome::syntax_error;
+    }
+}
+
+outcome reg_value_word(walk& w) {
+    if (w.prefix() == '+' || w.prefix() == '=') {
+        if (w.left() < 2) return outcome::syntax_error;
+        const char* key = w.ahead(1);
+        const char* value = w.left() >= 3 ? w.ahead(2) : nullptr;
+        const char* data = w.ahead(value ? 3 : 2);
+        w.consume(value ? 3 : 2);
+        return w.done(w.ops.write_path_string(data, key, value));
+    }
+    if (w.prefix() == '-') {
+        const char* key = w.ahead(1);
+        const char* value = w.left() >= 2 ? w.ahead(2) : nullptr;
+        w.consume(value ? 2 : 1);
+        return w.done(w.ops.delete_path_value(key, value));
+    }
+    return outcome::syntax_error;
+}
+
+outcome registry_word(walk& w) {
+    if (w.lower == "-refresh") {
+        w.state.force_refresh = true;
+        w.state.no_refresh = false;
+        return outcome::result_line;
+    }
+    if (w.lower == "-read-reg") return plain_read(w);
+    if (w.lower.size() != registry_word_length || w.left() < 1) return outcome::syntax_error;
+    switch (w.at(4)) {
+        case 'f': return reg_file_word(w);
+        case 'k': return reg_key_word(w);
+        case 'l': return latest_read(w);
+        case 'p': return reg_path_word(w);
+        case 'r': return plain_read(w);
+        case 'v': return reg_value_word(w);
+        // No operation: the result line reports the latest result as it stands.
+        default: return outcome::result_line;
+    }
+}
+
+outcome scope_or_start_word(walk& w) {
+    switch (w.at(2)) {
+        case 'y': w.state.user_scope = false; return outcome::next;
+        case 't': w.state.append_at_end = false; return outcome::next;
+        default: return outcome::syntax_error;
+    }
+}
+
+outcome user_word(walk& w) {
+    w.state.user_scope = true;
+    return outcome::next;
+}
+
+outcome winedt_word(walk& w) {
+    std::string text;
+    w.ops.detect_winedt(text);
+    print_text(text);
+    return outcome::finished;
+}
+
+struct selector {
+    char letter;  // the second character of the lower-cased word
+    outcome (*handle)(walk&);
+};
+
+constexpr selector selectors[] = {
+    {'e', env_word},         {'g', ghostscript_word},    {'j', java_word},
+    {'m', miktex_word},      {'n', no_refresh_word},     {'p', path_word},
+    {'r', registry_word},    {'s', scope_or_start_word}, {'u', user_word},
+    {'w', winedt_word},
+};
+
+outcome dispatch_word(walk& w) {
+    w.lower = w.ops.lower_case(w.args[w.pos]);
+    if (w.lower.size() < 2) return outcome::syntax_error;
+    switch (w.lower[1]) {
+        case 'h': return outcome::help;
+        case 'x': w.state.raw_output = true; return outcome::next;
+        case 'c':
+        case 'l':
+            if (w.left() < 1) return outcome::syntax_error;
+            w.ops.set_locale(w.ahead(1));  // a name the runtime refuses changes nothing
+            w.consume(1);
+            return outcome::next;
+        default: break;
+    }
+    if (w.lower.size() < shortest_word) return outcome::syntax_error;
+    for (const selector& s : selectors) {
+        if (s.letter == w.lower[1]) return s.handle(w);
+    }
+    return outcome::syntax_error;
+}
+
+bool has_prefix(const std::string& word) {
+    return !word.empty() && (word[0] == '+' || word[0] == '-' || word[0] == '=');
+}
+
+}  // namespace
+
+int run_korvane(const std::vector<std::string>& args, const operations& ops) {
+    if (args.empty()) {
+        print_help();
+        return 0;
+    }
+    if (!has_prefix(args[0])) {
+        report_syntax_error();
+        return 1;
+    }
+    ops.set_locale(start_locale);
+    walk w{args, ops, {}, 0, {}};
+    for (; w.pos < args.size(); ++w.pos) {
+        switch (dispatch_word(w)) {
+            case outcome::next: break;
+            case outcome::result_line:
+                std::fputs(w.state.last_result ? failure_line : success_line, stdout);
+                break;
+            case outcome::finished: return 0;
+            case outcome::help: print_help(); return 0;
+            case outcome::examples: print_examples(); return 0;
+            case outcome::syntax_error: report_syntax_error(); return 1;
+        }
+    }
+    if (w.state.force_refresh) ops.mark_environment_changed();
+    if (!w.state.no_refresh) ops.broadcast_environment_change();
+    return 0;
+}
+
+int korvane_main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int status = run_korvane(args, default_operations());
+    std::fflush(stdout);
+    return status;
+}
+
+}  // namespace korvane

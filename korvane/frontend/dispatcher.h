@@ -1,0 +1,69 @@
+// The command-line walk of Korvane: switches, operation words, result lines, ways out.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// The operations that the words call, as the walk sees them. The program binds them to the
+// environment, registry and detection layers (default_operations); tests bind fakes.
+// Every editing operation gives 0 for success. Texts are the arguments as typed; a null
+// value name stands for the key's default value.
+struct operations {
+    std::function<int(const char* path, const char* name, bool user_scope, bool append_at_end)>
+        env_add_path;
+    std::function<int(const char* path, const char* name, bool user_scope)> env_remove_path;
+    std::function<int(const char* value, const char* name, bool user_scope)> write_env_variable;
+    std::function<int(const char* name, bool user_scope)> delete_env_variable;
+    std::function<int(const char* path, const char* key, const char* value, bool append_at_end)>
+        add_path_to_value;
+    std::function<int(const char* path, const char* key, const char* value)>
+        remove_path_from_value;
+    std::function<int(const char* data, const char* key, const char* value)> write_path_string;
+    std::function<int(const char* key, const char* value)> delete_path_value;
+    std::function<int(const char* key)> create_path_key;
+    std::function<int(const char* key)> delete_path_key;
+    std::function<int(const char* file, int mode)> apply_reg_file;
+    // Reads give the value text up to its first NUL byte.
+    std::function<int(std::string& text, const char* key, const char* value)> read_path_value;
+    std::function<int(std::string& text, std::string& subkey, const char* key, const char* value)>
+        read_latest_value;
+    // Probes: the directory texts, and for MiKTeX the kind (0 none, 1 normal, 2 DirectCD).
+    std::function<int(std::string& root, std::string& local_root)> detect_miktex;
+    std::function<int(std::string& text)> detect_winedt;
+    std::function<int(std::string& text)> detect_ghostscript;
+    std::function<int()> add_ghostscript_to_path;
+    std::function<int(std::string& text)> detect_java;
+    std::function<int(const char* variable)> add_javaw_variable;
+    // The runtime locale (all categories); false when the name is refused.
+    std::function<bool(const char* name)> set_locale;
+    // Lower-casing in the current locale.
+    std::function<std::string(const std::string& text)> lower_case;
+    // "-refresh" at the end of a run; then the broadcast, sent only after a change.
+    std::function<void()> mark_environment_changed;
+    std::function<void()> broadcast_environment_change;
+};
+
+// The switches and the result of the latest operation, for one run.
+struct dispatch_state {
+    bool user_scope = false;
+    bool append_at_end = false;
+    bool raw_output = false;
+    bool force_refresh = false;
+    bool no_refresh = false;
+    // 0 before the first operation, so that "-refresh" alone reports success.
+    int last_result = 0;
+};
+
+// Walks args (without the program name), printing on standard output; gives the exit status.
+int run_korvane(const std::vector<std::string>& args, const operations& ops);
+
+// The operations of the real program.
+operations default_operations();
+
+// The program: run_korvane over argv with default_operations.
+int korvane_main(int argc, char** argv);
+
+}  // namespace korvane

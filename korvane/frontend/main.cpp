@@ -1,0 +1,3 @@
+#include "korvane/frontend/dispatcher.h"
+
+int main(int argc, char** argv) { return korvane::korvane_main(argc, argv); }

@@ -1,0 +1,146 @@
+// System services on Windows: the real calls.
+#include <windows.h>
+#include <direct.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "korvane/platform/system.h"
+
+namespace korvane {
+
+namespace {
+
+struct pipe_closer {
+    void operator()(std::FILE* f) const { _pclose(f); }
+};
+
+struct find_closer {
+    void operator()(HANDLE h) const { FindClose(h); }
+};
+
+}  // namespace
+
+int query_os_version(os_version& version) {
+    OSVERSIONINFOA info;
+    std::memset(&info, 0, sizeof info);
+    info.dwOSVersionInfoSize = sizeof info;  // the 148-byte record
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    BOOL ok = GetVersionExA(&info);
+#pragma GCC diagnostic pop
+    if (!ok) return 1;
+    version.major = info.dwMajorVersion;
+    version.minor = info.dwMinorVersion;
+    version.build = info.dwBuildNumber;
+    version.platform_id = info.dwPlatformId;
+    return 0;
+}
+
+int current_directory(std::string& directory) {
+    directory.clear();
+    char buffer[current_directory_limit + 1];
+    DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+    // A directory that does not fit gives the size it needs, terminator included.
+    if (n == 0 || n > current_directory_limit) return 1;
+    directory.assign(buffer, n);
+    return 0;
+}
+
+int change_directory(const char* path) { return SetCurrentDirectoryA(path) ? 0 : 1; }
+
+int find_entry(const char* path, unsigned& attributes) {
+    attributes = 0;
+    size_t n = std::strlen(path);
+    if (n == 0 || std::strpbrk(path, "*?")) return 1;
+    if (path[n - 1] == '\\' || path[n - 1] == '/') return 1;
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(path, &data);
+    if (h == INVALID_HANDLE_VALUE) return 1;
+    std::unique_ptr<void, find_closer> guard(h);
+    attributes = data.dwFileAttributes;
+    return 0;
+}
+
+std::FILE* open_file(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+int make_directory(const char* path) {
+    if (CreateDirectoryA(path, nullptr)) return 0;
+    DWORD a = GetFileAttributesA(path);
+    return (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) ? 0 : 1;
+}
+
+int delete_file(const char* path) { return DeleteFileA(path) ? 0 : 1; }
+
+int remove_directory(const char* path) { return RemoveDirectoryA(path) ? 0 : 1; }
+
+int search_along_variable(const char* file, const char* variable, std::string& found) {
+    found.clear();
+    std::vector<std::string> dirs;
+    std::string cwd;
+    if (current_directory(cwd) == 0) dirs.push_back(cwd);
+    std::string value;
+    if (get_env_var(variable, value)) {
+        size_t pos = 0;
+        while (pos <= value.size()) {
+            size_t end = value.find(';', pos);
+            if (end == std::string::npos) end = value.size();
+            if (end > pos) dirs.push_back(value.substr(pos, end - pos));
+            pos = end + 1;
+        }
+    }
+    for (std::string dir : dirs) {
+        if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+        std::string candidate = dir + file;
+        if (candidate.size() >= MAX_PATH) continue;
+        if (GetFileAttributesA(candidate.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            found = candidate;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int read_command_first_line(const char* command, std::string& line, std::size_t max_chars) {
+    line.clear();
+    std::fflush(nullptr);
+    std::unique_ptr<std::FILE, pipe_closer> pipe(_popen(command, "rt"));
+    if (!pipe) return 1;
+    std::vector<char> buffer(max_chars + 1);
+    if (!std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get())) return 1;
+    line = buffer.data();
+    return line.empty() ? 1 : 0;
+}
+
+int broadcast_setting_change(const char* area) {
+    DWORD_PTR answer = 0;
+    LRESULT sent = SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
+                                       reinterpret_cast<LPARAM>(area), SMTO_ABORTIFHUNG, 1000,
+                                       &answer);
+    return sent ? 0 : 1;
+}
+
+int set_locale(const char* name) { return std::setlocale(LC_ALL, name) ? 0 : 1; }
+
+bool get_env_var(const char* name, std::string& value) {
+    value.clear();
+    const char* v = std::getenv(name);  // names compare without regard to case here
+    if (!v) return false;
+    value = v;
+    return true;
+}
+
+int set_env_var(const char* name, const char* value) {
+    if (!*name || std::strchr(name, '=')) return 1;
+    // An empty value removes the variable in the runtime; keep that for "unset" only.
+    std::string entry = std::string(name) + "=" + (value ? value : "");
+    if (value && !*value) return 1;
+    return _putenv(entry.c_str()) == 0 ? 0 : 1;
+}
+
+}  // namespace korvane

@@ -1,0 +1,133 @@
+// The one interface to a registry. backend_win32.cpp calls the Windows registry;
+// backend_store_posix.cpp keeps an embedded registry in a SQLite database in the Korvane
+// home. Results are Win32 error codes; nothing here prints.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korvane {
+
+// Win32 error codes, the results of every backend call.
+constexpr long error_success = 0;
+constexpr long error_file_not_found = 2;
+constexpr long error_access_denied = 5;
+constexpr long error_invalid_handle = 6;
+constexpr long error_invalid_parameter = 87;
+constexpr long error_more_data = 234;
+constexpr long error_no_more_items = 259;
+constexpr long error_busy = 170;  // the store stayed locked by another process
+
+// Registry value types.
+constexpr unsigned long reg_none = 0;
+constexpr unsigned long reg_sz = 1;
+constexpr unsigned long reg_expand_sz = 2;
+constexpr unsigned long reg_binary = 3;
+constexpr unsigned long reg_dword = 4;
+constexpr unsigned long reg_multi_sz = 7;
+
+// The seven predefined root keys.
+enum class root_key {
+    classes_root,
+    current_user,
+    local_machine,
+    users,
+    performance_data,
+    current_config,
+    dyn_data,
+};
+
+// How a key is opened: for reading (KEY_READ), for everything (KEY_ALL_ACCESS), or with
+// whatever the caller is allowed (MAXIMUM_ALLOWED, as RegCreateKeyA asks).
+enum class key_access { read, all, maximum };
+
+// An open registry key; closes itself. Move-only. The backend alone looks inside.
+class reg_key {
+public:
+    reg_key() = default;
+    reg_key(const reg_key&) = delete;
+    reg_key& operator=(const reg_key&) = delete;
+    reg_key(reg_key&& other) noexcept { take(other); }
+    reg_key& operator=(reg_key&& other) noexcept {
+        if (this != &other) {
+            close();
+            take(other);
+        }
+        return *this;
+    }
+    ~reg_key() { close(); }
+
+    explicit operator bool() const { return open_; }
+    bool is_open() const { return open_; }
+    void close();
+
+    // For the backend: the native handle (HKEY, or the store's key id) and its access.
+    static reg_key adopt(std::intptr_t native, bool writable) {
+        reg_key k;
+        k.native_ = native;
+        k.writable_ = writable;
+        k.open_ = true;
+        return k;
+    }
+    std::intptr_t native() const { return native_; }
+    bool writable() const { return writable_; }
+
+private:
+    void take(reg_key& other) {
+        native_ = other.native_;
+        writable_ = other.writable_;
+        open_ = other.open_;
+        other.open_ = false;
+    }
+    std::intptr_t native_ = 0;
+    bool writable_ = false;
+    bool open_ = false;
+};
+
+// Opens an existing key below a root or below an open key. An empty subkey opens the
+// root (or the key) itself.
+long backend_open(root_key root, const char* subkey, key_access access, reg_key& out);
+long backend_open(const reg_key& parent, const char* subkey, key_access access, reg_key& out);
+
+// Opens a key, creating every missing level (non-volatile, default security).
+long backend_create(root_key root, const char* subkey, key_access access, reg_key& out);
+
+// Writes a value: type and bytes stored exactly as given. A null or empty name is the
+// key's default value. A key opened for reading refuses (error_access_denied).
+long backend_set_value(const reg_key& key, const char* name, unsigned long type,
+                       const void* data, std::size_t size);
+
+// Reads a value. *size holds the capacity of data on entry and the size of the stored
+// value on return; a value larger than the capacity gives error_more_data and copies
+// nothing. type may be null; data may be null to learn the size alone.
+long backend_query_value(const reg_key& key, const char* name, unsigned long* type, void* data,
+                         std::size_t* size);
+
+long backend_delete_value(const reg_key& key, const char* name);
+
+// The name of the subkey at index (0 upward) into name; *name_size holds the capacity
+// in bytes (terminator included) on entry and the name's length on return.
+// error_no_more_items past the last subkey; error_more_data when the name does not fit.
+long backend_enum_key(const reg_key& key, unsigned long index, char* name,
+                      std::size_t* name_size);
+
+// Deletes a key with everything below it.
+long backend_delete_tree(root_key root, const char* subkey);
+
+// Closes a native handle; called by reg_key::close.
+void backend_close(std::intptr_t native);
+
+// Transaction of the store around one operation word or one import: begin_transaction
+// takes the write lock (waiting for another process up to a busy timeout), and
+// end_transaction commits. Nothing on Win32, where every call stands alone.
+long backend_begin_transaction();
+long backend_end_transaction();
+
+inline void reg_key::close() {
+    if (open_) {
+        open_ = false;
+        backend_close(native_);
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,467 @@
+// The embedded registry of POSIX builds: one SQLite database, registry.sqlite3, in the
+// Korvane home. Keys are rows (parent, name), values rows (key, name, type, bytes); names
+// compare without regard to ASCII case, as the registry compares them; types and bytes
+// are kept exactly as written. The seven roots are fixed rows whose ids follow root_key.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "korvane/platform/system.h"
+#include "korvane/registry/backend.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int store_busy_timeout_ms = 30000;
+constexpr const char* store_file_name = "registry.sqlite3";
+
+constexpr const char* schema_sql =
+    "CREATE TABLE keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " parent INTEGER REFERENCES keys(id),"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " UNIQUE(parent, name));"
+    "CREATE TABLE vals("
+    " key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " type INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " PRIMARY KEY(key, name)) WITHOUT ROWID;"
+    "INSERT INTO keys(id, parent, name) VALUES"
+    " (1, NULL, 'HKEY_CLASSES_ROOT'), (2, NULL, 'HKEY_CURRENT_USER'),"
+    " (3, NULL, 'HKEY_LOCAL_MACHINE'), (4, NULL, 'HKEY_USERS'),"
+    " (5, NULL, 'HKEY_PERFORMANCE_DATA'), (6, NULL, 'HKEY_CURRENT_CONFIG'),"
+    " (7, NULL, 'HKEY_DYN_DATA');";
+
+// What a fresh Windows installation has under the two environment keys, so that a new
+// store behaves like a new system.
+struct seed_value {
+    root_key root;
+    const char* subkey;
+    const char* name;
+    unsigned long type;
+    const char* text;
+};
+
+constexpr const char* seed_system_key =
+    "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+constexpr seed_value seed_values[] = {
+    {root_key::local_machine, seed_system_key, "ComSpec", reg_expand_sz,
+     "%SystemRoot%\\system32\\cmd.exe"},
+    {root_key::local_machine, seed_system_key, "Path", reg_expand_sz,
+     "%SystemRoot%\\system32;%SystemRoot%;%SystemRoot%\\System32\\Wbem"},
+    {root_key::local_machine, seed_system_key, "PATHEXT", reg_sz,
+     ".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC"},
+    {root_key::local_machine, seed_system_key, "TEMP", reg_expand_sz, "%SystemRoot%\\TEMP"},
+    {root_key::local_machine, seed_system_key, "TMP", reg_expand_sz, "%SystemRoot%\\TEMP"},
+    {root_key::local_machine, seed_system_key, "windir", reg_expand_sz, "%SystemRoot%"},
+    {root_key::current_user, "Environment", "TEMP", reg_expand_sz,
+     "%USERPROFILE%\\AppData\\Local\\Temp"},
+    {root_key::current_user, "Environment", "TMP", reg_expand_sz,
+     "%USERPROFILE%\\AppData\\Local\\Temp"},
+};
+
+enum statement_id {
+    st_find_key,
+    st_insert_key,
+    st_set_value,
+    st_query_value,
+    st_delete_value,
+    st_enum_key,
+    st_delete_tree_values,
+    st_delete_tree_keys,
+    st_count,
+};
+
+constexpr const char* statement_sql[st_count] = {
+    "SELECT id FROM keys WHERE parent = ?1 AND name = ?2",
+    "INSERT INTO keys(parent, name) VALUES(?1, ?2)",
+    "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
+    " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2",
+    "DELETE FROM vals WHERE key = ?1 AND name = ?2",
+    "SELECT name FROM keys WHERE parent = ?1 ORDER BY name COLLATE NOCASE LIMIT 1 OFFSET ?2",
+    "WITH RECURSIVE below(id) AS (SELECT ?1 UNION ALL"
+    " SELECT keys.id FROM keys JOIN below ON keys.parent = below.id)"
+    " DELETE FROM vals WHERE key IN below",
+    "WITH RECURSIVE below(id) AS (SELECT ?1 UNION ALL"
+    " SELECT keys.id FROM keys JOIN below ON keys.parent = below.id)"
+    " DELETE FROM keys WHERE id IN below",
+};
+
+class store {
+public:
+    ~store() {
+        for (auto* st : statements_) sqlite3_finalize(st);
+        if (db_) {
+            // A run that ends through exit() inside a transaction scope keeps what it did.
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db_);
+        }
+    }
+
+    // The open database, or null when it cannot be opened.
+    sqlite3* db() {
+        if (!db_ && !tried_) {
+            tried_ = true;
+            open();
+        }
+        return db_;
+    }
+
+    // A statement ready for binding, or null.
+    sqlite3_stmt* statement(statement_id id) {
+        if (!db()) return nullptr;
+        sqlite3_stmt*& st = statements_[id];
+        if (!st && sqlite3_prepare_v3(db_, statement_sql[id], -1, SQLITE_PREPARE_PERSISTENT, &st,
+                                      nullptr) != SQLITE_OK) {
+            st = nullptr;
+        }
+        return st;
+    }
+
+private:
+    void open() {
+        const std::string path = korvane_home() + "/" + store_file_name;
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(db_, store_busy_timeout_ms);
+        if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
+            !exec("PRAGMA foreign_keys=ON") || !create_schema()) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+        }
+    }
+
+    bool exec(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    // Creates and seeds a new store; a second process that opens it at the same time
+    // waits for the first one's transaction and then finds the tables there.
+    bool create_schema() {
+        if (!exec("BEGIN IMMEDIATE")) return false;
+        bool ok = true;
+        sqlite3_stmt* st = nullptr;
+        bool exists = false;
+        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE name = 'keys'", -1, &st,
+                               nullptr) == SQLITE_OK) {
+            exists = sqlite3_step(st) == SQLITE_ROW;
+        } else {
+            ok = false;
+        }
+        sqlite3_finalize(st);
+        if (ok && !exists) ok = exec(schema_sql) && seed();
+        if (!ok) {
+            exec("ROLLBACK");
+            return false;
+        }
+        return exec("COMMIT");
+    }
+
+    bool seed();
+
+    sqlite3* db_ = nullptr;
+    bool tried_ = false;
+    sqlite3_stmt* statements_[st_count] = {};
+};
+
+store& the_store() {
+    static store instance;
+    return instance;
+}
+
+// Resets a statement on every way out.
+class statement_use {
+public:
+    explicit statement_use(statement_id id) : st_(the_store().statement(id)) {}
+    ~statement_use() {
+        if (st_) {
+            sqlite3_reset(st_);
+            sqlite3_clear_bindings(st_);
+        }
+    }
+    statement_use(const statement_use&) = delete;
+    statement_use& operator=(const statement_use&) = delete;
+    sqlite3_stmt* get() const { return st_; }
+    explicit operator bool() const { return st_ != nullptr; }
+
+private:
+    sqlite3_stmt* st_;
+};
+
+// A write outside a transaction scope gets one of its own, so that a call of several
+// statements is never left half-done; inside a scope it simply joins it.
+class write_scope {
+public:
+    write_scope() {
+        sqlite3* db = the_store().db();
+        if (!db) return;
+        if (!sqlite3_get_autocommit(db)) {
+            ok_ = true;
+            return;
+        }
+        ok_ = own_ = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~write_scope() {
+        if (own_) sqlite3_exec(the_store().db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    write_scope(const write_scope&) = delete;
+    write_scope& operator=(const write_scope&) = delete;
+    bool ok() const { return ok_; }
+    // Commits a transaction of its own; false when the commit fails.
+    bool commit() {
+        if (!own_) return true;
+        own_ = false;
+        if (sqlite3_exec(the_store().db(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            return true;
+        }
+        sqlite3_exec(the_store().db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+
+private:
+    bool ok_ = false;
+    bool own_ = false;
+};
+
+long store_error() {
+    sqlite3* db = the_store().db();
+    if (!db) return error_access_denied;
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return error_busy;
+    return error_access_denied;
+}
+
+std::int64_t root_id(root_key root) { return static_cast<std::int64_t>(root) + 1; }
+
+// The id of the child named name under parent, 0 when there is none, -1 on failure.
+std::int64_t find_child(std::int64_t parent, std::string_view name) {
+    statement_use st(st_find_key);
+    if (!st) return -1;
+    sqlite3_bind_int64(st.get(), 1, parent);
+    sqlite3_bind_text(st.get(), 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW) return sqlite3_column_int64(st.get(), 0);
+    return rc == SQLITE_DONE ? 0 : -1;
+}
+
+std::int64_t insert_child(std::int64_t parent, std::string_view name) {
+    statement_use st(st_insert_key);
+    if (!st) return -1;
+    sqlite3_bind_int64(st.get(), 1, parent);
+    sqlite3_bind_text(st.get(), 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    if (sqlite3_step(st.get()) != SQLITE_DONE) return -1;
+    return sqlite3_last_insert_rowid(the_store().db());
+}
+
+// Walks a subkey path level by level below start; empty levels (doubled or trailing
+// backslashes) are passed over. With create, missing levels are added.
+long walk(std::int64_t start, const char* subkey, bool create, std::int64_t& id) {
+    if (!the_store().db()) return error_access_denied;
+    id = start;
+    std::string_view rest = subkey ? subkey : "";
+    while (!rest.empty()) {
+        const std::size_t cut = rest.find('\\');
+        const std::string_view level = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        if (level.empty()) continue;
+        std::int64_t child = find_child(id, level);
+        if (child < 0) return store_error();
+        if (child == 0) {
+            if (!create) return error_file_not_found;
+            child = insert_child(id, level);
+            if (child < 0) return store_error();
+        }
+        id = child;
+    }
+    return error_success;
+}
+
+// A handle's key may have been deleted since it was opened.
+bool key_exists(std::int64_t id) {
+    sqlite3* db = the_store().db();
+    sqlite3_stmt* st = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM keys WHERE id = ?1", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(st, 1, id);
+        found = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
+long open_below(std::int64_t start, const char* subkey, key_access access, reg_key& out) {
+    out.close();
+    std::int64_t id = 0;
+    const long rc = walk(start, subkey, false, id);
+    if (rc != error_success) return rc;
+    if (id == start && !key_exists(id)) return error_file_not_found;
+    out = reg_key::adopt(static_cast<std::intptr_t>(id), access != key_access::read);
+    return error_success;
+}
+
+long set_value_row(std::int64_t key, const char* name, unsigned long type, const void* data,
+                   std::size_t size) {
+    statement_use st(st_set_value);
+    if (!st) return store_error();
+    sqlite3_bind_int64(st.get(), 1, key);
+    sqlite3_bind_text(st.get(), 2, name ? name : "", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(st.get(), 3, static_cast<sqlite3_int64>(type));
+    if (size == 0 || !data) {
+        sqlite3_bind_zeroblob(st.get(), 4, 0);
+    } else {
+        sqlite3_bind_blob64(st.get(), 4, data, size, SQLITE_STATIC);
+    }
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_DONE) return error_success;
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) return error_file_not_found;  // key deleted
+    return store_error();
+}
+
+bool store::seed() {
+    for (const auto& v : seed_values) {
+        std::int64_t id = 0;
+        if (walk(root_id(v.root), v.subkey, true, id) != error_success) return false;
+        if (set_value_row(id, v.name, v.type, v.text, std::strlen(v.text) + 1) != error_success) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+long backend_open(root_key root, const char* subkey, key_access access, reg_key& out) {
+    return open_below(root_id(root), subkey, access, out);
+}
+
+long backend_open(const reg_key& parent, const char* subkey, key_access access, reg_key& out) {
+    if (!parent) return error_invalid_handle;
+    return open_below(parent.native(), subkey, access, out);
+}
+
+long backend_create(root_key root, const char* subkey, key_access access, reg_key& out) {
+    out.close();
+    write_scope scope;
+    if (!scope.ok()) return store_error();
+    std::int64_t id = 0;
+    const long rc = walk(root_id(root), subkey, true, id);
+    if (rc != error_success) return rc;
+    if (!scope.commit()) return store_error();
+    out = reg_key::adopt(static_cast<std::intptr_t>(id), access != key_access::read);
+    return error_success;
+}
+
+long backend_set_value(const reg_key& key, const char* name, unsigned long type,
+                       const void* data, std::size_t size) {
+    if (!key) return error_invalid_handle;
+    if (!key.writable()) return error_access_denied;
+    write_scope scope;
+    if (!scope.ok()) return store_error();
+    const long rc = set_value_row(key.native(), name, type, data, size);
+    if (rc != error_success) return rc;
+    return scope.commit() ? error_success : store_error();
+}
+
+long backend_query_value(const reg_key& key, const char* name, unsigned long* type, void* data,
+                         std::size_t* size) {
+    if (!key) return error_invalid_handle;
+    statement_use st(st_query_value);
+    if (!st) return store_error();
+    sqlite3_bind_int64(st.get(), 1, key.native());
+    sqlite3_bind_text(st.get(), 2, name ? name : "", -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_DONE) return error_file_not_found;
+    if (rc != SQLITE_ROW) return store_error();
+    const auto stored = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1));
+    const void* bytes = sqlite3_column_blob(st.get(), 1);
+    if (type) *type = static_cast<unsigned long>(sqlite3_column_int64(st.get(), 0));
+    const std::size_t capacity = size ? *size : 0;
+    if (size) *size = stored;
+    if (!data) return error_success;
+    if (stored > capacity) return error_more_data;
+    if (stored > 0) std::memcpy(data, bytes, stored);
+    return error_success;
+}
+
+long backend_delete_value(const reg_key& key, const char* name) {
+    if (!key) return error_invalid_handle;
+    if (!key.writable()) return error_access_denied;
+    write_scope scope;
+    if (!scope.ok()) return store_error();
+    statement_use st(st_delete_value);
+    if (!st) return store_error();
+    sqlite3_bind_int64(st.get(), 1, key.native());
+    sqlite3_bind_text(st.get(), 2, name ? name : "", -1, SQLITE_STATIC);
+    if (sqlite3_step(st.get()) != SQLITE_DONE) return store_error();
+    if (sqlite3_changes(the_store().db()) == 0) return error_file_not_found;
+    return scope.commit() ? error_success : store_error();
+}
+
+long backend_enum_key(const reg_key& key, unsigned long index, char* name,
+                      std::size_t* name_size) {
+    if (!key) return error_invalid_handle;
+    statement_use st(st_enum_key);
+    if (!st) return store_error();
+    sqlite3_bind_int64(st.get(), 1, key.native());
+    sqlite3_bind_int64(st.get(), 2, static_cast<sqlite3_int64>(index));
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_DONE) return error_no_more_items;
+    if (rc != SQLITE_ROW) return store_error();
+    const auto length = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0));
+    const auto* text = sqlite3_column_text(st.get(), 0);
+    if (length + 1 > *name_size) return error_more_data;
+    std::memcpy(name, text, length);
+    name[length] = '\0';
+    *name_size = length;
+    return error_success;
+}
+
+long backend_delete_tree(root_key root, const char* subkey) {
+    write_scope scope;
+    if (!scope.ok()) return store_error();
+    std::int64_t id = 0;
+    const long rc = walk(root_id(root), subkey, false, id);
+    if (rc != error_success) return rc;
+    if (id == root_id(root)) return error_access_denied;  // the roots are fixed
+    for (statement_id which : {st_delete_tree_values, st_delete_tree_keys}) {
+        statement_use st(which);
+        if (!st) return store_error();
+        sqlite3_bind_int64(st.get(), 1, id);
+        if (sqlite3_step(st.get()) != SQLITE_DONE) return store_error();
+    }
+    return scope.commit() ? error_success : store_error();
+}
+
+void backend_close(std::intptr_t) {}
+
+long backend_begin_transaction() {
+    sqlite3* db = the_store().db();
+    if (!db) return error_access_denied;
+    if (!sqlite3_get_autocommit(db)) return error_success;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return store_error();
+    }
+    return error_success;
+}
+
+long backend_end_transaction() {
+    sqlite3* db = the_store().db();
+    if (!db) return error_access_denied;
+    if (sqlite3_get_autocommit(db)) return error_success;
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return error_success;
+    const long rc = store_error();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+}  // namespace korvane

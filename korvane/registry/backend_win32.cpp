@@ -1,0 +1,116 @@
+// The Windows registry, called directly through advapi32 and shlwapi.
+#include <windows.h>
+#include <shlwapi.h>
+
+#include "korvane/registry/backend.h"
+
+namespace korvane {
+
+namespace {
+
+HKEY root_handle(root_key root) {
+    switch (root) {
+        case root_key::classes_root: return HKEY_CLASSES_ROOT;
+        case root_key::current_user: return HKEY_CURRENT_USER;
+        case root_key::local_machine: return HKEY_LOCAL_MACHINE;
+        case root_key::users: return HKEY_USERS;
+        case root_key::performance_data: return HKEY_PERFORMANCE_DATA;
+        case root_key::current_config: return HKEY_CURRENT_CONFIG;
+        case root_key::dyn_data: return HKEY_DYN_DATA;
+    }
+    return HKEY_CURRENT_USER;
+}
+
+HKEY handle_of(const reg_key& key) { return reinterpret_cast<HKEY>(key.native()); }
+
+REGSAM sam_of(key_access access) {
+    switch (access) {
+        case key_access::read: return KEY_READ;
+        case key_access::all: return KEY_ALL_ACCESS;
+        case key_access::maximum: return MAXIMUM_ALLOWED;
+    }
+    return KEY_READ;
+}
+
+// Sizes above what a DWORD holds are refused before they reach the registry.
+constexpr std::size_t dword_limit = 0xffffffffu;
+
+long open_below(HKEY base, const char* subkey, key_access access, reg_key& out) {
+    out.close();
+    HKEY opened = nullptr;
+    const LONG rc = RegOpenKeyExA(base, subkey ? subkey : "", 0, sam_of(access), &opened);
+    if (rc != ERROR_SUCCESS) return rc;
+    out = reg_key::adopt(reinterpret_cast<std::intptr_t>(opened), access != key_access::read);
+    return error_success;
+}
+
+}  // namespace
+
+long backend_open(root_key root, const char* subkey, key_access access, reg_key& out) {
+    return open_below(root_handle(root), subkey, access, out);
+}
+
+long backend_open(const reg_key& parent, const char* subkey, key_access access, reg_key& out) {
+    if (!parent) return error_invalid_handle;
+    return open_below(handle_of(parent), subkey, access, out);
+}
+
+long backend_create(root_key root, const char* subkey, key_access access, reg_key& out) {
+    out.close();
+    HKEY created = nullptr;
+    const LONG rc =
+        RegCreateKeyExA(root_handle(root), subkey ? subkey : "", 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, sam_of(access), nullptr, &created, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    out = reg_key::adopt(reinterpret_cast<std::intptr_t>(created), access != key_access::read);
+    return error_success;
+}
+
+long backend_set_value(const reg_key& key, const char* name, unsigned long type,
+                       const void* data, std::size_t size) {
+    if (!key) return error_invalid_handle;
+    if (size > dword_limit) return error_invalid_parameter;
+    return RegSetValueExA(handle_of(key), name, 0, type, static_cast<const BYTE*>(data),
+                          static_cast<DWORD>(size));
+}
+
+long backend_query_value(const reg_key& key, const char* name, unsigned long* type, void* data,
+                         std::size_t* size) {
+    if (!key) return error_invalid_handle;
+    DWORD value_type = REG_NONE;
+    DWORD capacity = 0;
+    if (size) capacity = *size > dword_limit ? static_cast<DWORD>(dword_limit)
+                                            : static_cast<DWORD>(*size);
+    const LONG rc = RegQueryValueExA(handle_of(key), name, nullptr, &value_type,
+                                     static_cast<BYTE*>(data), size ? &capacity : nullptr);
+    if (type) *type = value_type;
+    if (size) *size = capacity;
+    return rc;
+}
+
+long backend_delete_value(const reg_key& key, const char* name) {
+    if (!key) return error_invalid_handle;
+    return RegDeleteValueA(handle_of(key), name);
+}
+
+long backend_enum_key(const reg_key& key, unsigned long index, char* name,
+                      std::size_t* name_size) {
+    if (!key) return error_invalid_handle;
+    DWORD length = *name_size > dword_limit ? static_cast<DWORD>(dword_limit)
+                                            : static_cast<DWORD>(*name_size);
+    const LONG rc =
+        RegEnumKeyExA(handle_of(key), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_SUCCESS) *name_size = length;
+    return rc;
+}
+
+long backend_delete_tree(root_key root, const char* subkey) {
+    return static_cast<long>(SHDeleteKeyA(root_handle(root), subkey ? subkey : ""));
+}
+
+void backend_close(std::intptr_t native) { RegCloseKey(reinterpret_cast<HKEY>(native)); }
+
+long backend_begin_transaction() { return error_success; }
+long backend_end_transaction() { return error_success; }
+
+}  // namespace korvane

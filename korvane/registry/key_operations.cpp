@@ -1,0 +1,143 @@
+#include <algorithm>
+#include <cstring>
+
+#include "korvane/registry/registry.h"
+
+namespace korvane {
+
+namespace {
+
+int set_value(const reg_key& key, const char* value_name, unsigned long type, const void* data,
+              std::size_t size) {
+    return backend_set_value(key, value_name, type, data, size) == error_success ? 0 : 1;
+}
+
+// A subkey path made of backslashes alone addresses the root key itself.
+bool names_root(const std::string& subkey) {
+    return subkey.find_first_not_of('\\') == std::string::npos;
+}
+
+}  // namespace
+
+int set_string_value(const char* text, const reg_key& key, const char* value_name) {
+    return set_value(key, value_name, reg_sz, text, std::strlen(text) + 1);
+}
+
+int set_expand_string_value(const char* text, const reg_key& key, const char* value_name) {
+    return set_value(key, value_name, reg_expand_sz, text, std::strlen(text) + 1);
+}
+
+int set_multi_string_value(const char* text, std::size_t text_capacity, const reg_key& key,
+                           const char* value_name) {
+    for (std::size_t i = 0; i + 1 < text_capacity; ++i) {
+        if (text[i] == '\0' && text[i + 1] == '\0') {
+            return set_value(key, value_name, reg_multi_sz, text, i + 2);
+        }
+    }
+    return 1;
+}
+
+int set_binary_value(const void* bytes, std::size_t count, const reg_key& key,
+                     const char* value_name) {
+    return set_value(key, value_name, reg_binary, bytes, count);
+}
+
+int set_dword_value(std::uint32_t value, const reg_key& key, const char* value_name) {
+    return set_value(key, value_name, reg_dword, &value, sizeof value);
+}
+
+int query_value(char* buffer, std::size_t buffer_size, const reg_key& key,
+                const char* value_name, value_info* info) {
+    if (!buffer || buffer_size == 0) return 1;
+    std::size_t size = std::min(buffer_size - 1, registry_value_limit);
+    unsigned long type = reg_none;
+    if (backend_query_value(key, value_name, &type, buffer, &size) != error_success) return 1;
+    buffer[size] = '\0';
+    if (info) {
+        info->length = size;
+        info->type = type;
+    }
+    return 0;
+}
+
+int delete_value(const reg_key& key, const char* value_name) {
+    return backend_delete_value(key, value_name) == error_success ? 0 : 1;
+}
+
+int read_key_value(char* buffer, std::size_t buffer_size, root_key root, const char* subkey,
+                   const char* value_name, value_info* info) {
+    reg_key key;
+    if (backend_open(root, subkey, key_access::read, key) != error_success) return 1;
+    return query_value(buffer, buffer_size, key, value_name, info) == 0 ? 0 : 2;
+}
+
+int write_key_string(const char* text, root_key root, const char* subkey,
+                     const char* value_name, unsigned long type) {
+    reg_key key;
+    if (backend_create(root, subkey, key_access::all, key) != error_success) return 1;
+    return set_value(key, value_name, type, text, std::strlen(text) + 1) == 0 ? 0 : 2;
+}
+
+int delete_key_value(root_key root, const char* subkey, const char* value_name) {
+    reg_key key;
+    if (backend_create(root, subkey, key_access::all, key) != error_success) return 1;
+    return delete_value(key, value_name) == 0 ? 0 : 2;
+}
+
+int read_path_value(char* buffer, std::size_t buffer_size, const char* key_path,
+                    const char* value_name, value_info* info) {
+    std::string subkey;
+    const auto root = split_key_path(key_path, subkey);
+    if (!root) return reg_result_not_key_path;
+    return read_key_value(buffer, buffer_size, *root, subkey.c_str(), value_name, info);
+}
+
+int write_path_string(const char* text, const char* key_path, const char* value_name) {
+    std::string subkey;
+    const auto root = split_key_path(key_path, subkey);
+    if (!root) return reg_result_not_key_path;
+    return write_key_string(text, *root, subkey.c_str(), value_name);
+}
+
+int delete_path_value(const char* key_path, const char* value_name) {
+    std::string subkey;
+    const auto root = split_key_path(key_path, subkey);
+    if (!root) return reg_result_key_failed;
+    return delete_key_value(*root, subkey.c_str(), value_name);
+}
+
+int create_path_key(const char* key_path) {
+    std::string subkey;
+    const auto root = split_key_path(key_path, subkey);
+    if (!root) return reg_result_key_failed;
+    reg_key key;
+    if (backend_create(*root, subkey.c_str(), key_access::maximum, key) != error_success) {
+        return reg_result_value_failed;
+    }
+    return reg_result_ok;
+}
+
+int delete_path_key(const char* key_path) {
+    std::string subkey;
+    const auto root = split_key_path(key_path, subkey);
+    if (!root) return reg_result_key_failed;
+    // Deleting "everything below" a root would empty a whole hive: refused.
+    if (names_root(subkey)) return reg_result_value_failed;
+    if (backend_delete_tree(*root, subkey.c_str()) != error_success) {
+        return reg_result_value_failed;
+    }
+    return reg_result_ok;
+}
+
+reg_key open_path_key(const char* key_path, bool read_only) {
+    std::string subkey;
+    reg_key key;
+    const auto root = split_key_path(key_path, subkey);
+    if (!root) return key;
+    const long rc = read_only ? backend_open(*root, subkey.c_str(), key_access::read, key)
+                              : backend_create(*root, subkey.c_str(), key_access::all, key);
+    if (rc != error_success) key.close();
+    return key;
+}
+
+}  // namespace korvane

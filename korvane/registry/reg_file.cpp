@@ -1,0 +1,228 @@
+// Importing a registration file, and removing what it marks with "--uninstall".
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "korvane/registry/reg_line_reader.h"
+#include "korvane/registry/reg_parser.h"
+#include "korvane/registry/registry.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::size_t reg_file_buffer_size = 32768;
+constexpr const char* removal_marker = "--uninstall";
+constexpr const char* section_removal_marker = "]--uninstall";
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+// "dword:" and up to 8 hexadecimal digits (blanks before them passed over, as a scan
+// of %x does); false when no digit follows.
+bool parse_dword(const char* text, std::uint32_t& value) {
+    const char* p = text + 6;
+    while (*p == ' ' || *p == '\t') ++p;
+    value = 0;
+    int digits = 0;
+    for (; digits < 8; ++digits, ++p) {
+        const char c = *p;
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0) break;
+        value = value * 16 + static_cast<std::uint32_t>(d);
+    }
+    return digits > 0;
+}
+
+std::vector<char16_t> to_units(const std::vector<unsigned char>& bytes) {
+    std::vector<char16_t> units(bytes.size() / 2);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    return units;
+}
+
+bool is_regedit4_header(const std::string& line) {
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text == "REGEDIT4";
+}
+
+class reg_file_reader {
+public:
+    reg_file_reader(std::FILE* file, int mode) : file_(file), mode_(mode) {}
+
+    void run() {
+        const int b0 = std::getc(file_);
+        const int b1 = std::getc(file_);
+        utf16_ = b0 == 0xff && b1 == 0xfe;
+        if (!utf16_) std::rewind(file_);
+        std::string line;
+        bool first = true;
+        for (;;) {
+            const reg_line_status status = read_reg_line(line, reg_line_limit, file_, utf16_);
+            if (status == reg_line_status::none) break;
+            if (status == reg_line_status::too_long) {
+                first = false;
+                continue;
+            }
+            // Files of the older format hold hex(2) and hex(7) data as code-page bytes.
+            if (first) code_page_strings_ = !utf16_ && is_regedit4_header(line);
+            first = false;
+            handle_line(line.c_str());
+        }
+        key_.close();
+    }
+
+private:
+    void handle_line(const char* line) {
+        if (line[0] == '[') {
+            section(line);
+        } else if (line[0] == '"' || line[0] == '@') {
+            value_line(line);
+        }
+    }
+
+    void section(const char* line) {
+        key_.close();
+        const char* close = std::strchr(line, ']');
+        if (!close) return;
+        if (mode_ == reg_file_remove) {
+            section_marked_ = std::strstr(close, section_removal_marker) != nullptr;
+        }
+        const std::string path(line + 1, close);
+        section_deleted_ = false;
+        if (mode_ == reg_file_remove && section_marked_) {
+            section_deleted_ = delete_path_key(path.c_str()) == reg_result_ok;
+            return;
+        }
+        key_ = open_path_key(path.c_str(), false);
+    }
+
+    void value_line(const char* line) {
+        if (!key_) return;
+        if (mode_ == reg_file_remove && section_deleted_) return;
+        const char* text = nullptr;
+        if (line[0] == '@') {
+            if (line[1] != '=') return;
+            name_.clear();
+            text = line + 2;
+        } else {
+            const char* end = parse_quoted(name_, line);
+            if (!end || *end != '=') return;
+            text = end + 1;
+        }
+        if (name_.size() > reg_name_limit) return;
+        if (mode_ == reg_file_import) {
+            import_value(text);
+        } else {
+            remove_value(text);
+        }
+    }
+
+    void import_value(const char* text) {
+        const char* name = name_.c_str();
+        if (text[0] == '"') {
+            parse_quoted(data_, text);
+            if (data_.size() + 1 > reg_data_limit) return;
+            set_string_value(data_.c_str(), key_, name);
+        } else if (text[0] == 'd') {
+            std::uint32_t value = 0;
+            if (std::strncmp(text, "dword:", 6) != 0 || !parse_dword(text, value)) return;
+            set_dword_value(value, key_, name);
+        } else if (text[0] == 'h') {
+            if (std::strstr(text, "hex:")) {
+                if (parse_hex_bytes(bytes_, text + 4, file_, utf16_) != hex_ok) return;
+                set_binary_value(bytes_.data(), bytes_.size(), key_, name);
+            } else if (std::strstr(text, "hex(2):")) {
+                if (parse_hex_bytes(bytes_, text + 7, file_, utf16_) != hex_ok) return;
+                import_expand_string(name);
+            } else if (std::strstr(text, "hex(7):")) {
+                if (parse_hex_bytes(bytes_, text + 7, file_, utf16_) != hex_ok) return;
+                import_multi_string(name);
+            }
+        }
+    }
+
+    // The text up to its first zero unit (or zero byte, in files of the older format);
+    // without one, nothing is written.
+    void import_expand_string(const char* name) {
+        if (code_page_strings_) {
+            const auto* bytes = reinterpret_cast<const char*>(bytes_.data());
+            const void* zero = std::memchr(bytes, 0, bytes_.size());
+            if (!zero) return;
+            data_.assign(bytes, static_cast<const char*>(zero));
+        } else {
+            const std::vector<char16_t> units = to_units(bytes_);
+            std::size_t end = 0;
+            while (end < units.size() && units[end] != 0) ++end;
+            if (end == units.size()) return;
+            data_.clear();
+            if (!utf16_to_multibyte(units.data(), end, data_)) return;
+            if (data_.size() + 1 > reg_conversion_limit) return;
+        }
+        set_expand_string_value(data_.c_str(), key_, name);
+    }
+
+    void import_multi_string(const char* name) {
+        if (code_page_strings_) {
+            for (std::size_t i = 0; i + 1 < bytes_.size(); ++i) {
+                if (bytes_[i] == 0 && bytes_[i + 1] == 0) {
+                    set_multi_string_value(reinterpret_cast<const char*>(bytes_.data()), i + 2,
+                                           key_, name);
+                    return;
+                }
+            }
+            return;
+        }
+        const std::vector<char16_t> units = to_units(bytes_);
+        if (multi_string_to_multibyte(data_, units.data(), units.size()) != 0) return;
+        if (data_.size() > reg_conversion_limit) return;
+        set_multi_string_value(data_.data(), data_.size(), key_, name_.c_str());
+    }
+
+    // A string is removed when the marker follows its closing quote; a dword or hex
+    // value when the marker stands anywhere in its text.
+    void remove_value(const char* text) {
+        bool marked = false;
+        if (text[0] == '"') {
+            const char* end = parse_quoted(data_, text);
+            marked = std::strstr(end, removal_marker) != nullptr;
+        } else if (text[0] == 'd' || text[0] == 'h') {
+            marked = std::strstr(text, removal_marker) != nullptr;
+        }
+        if (marked) delete_value(key_, name_.c_str());
+    }
+
+    std::FILE* file_;
+    int mode_;
+    bool utf16_ = false;
+    bool code_page_strings_ = false;
+    bool section_marked_ = false;
+    bool section_deleted_ = false;
+    reg_key key_;
+    std::string name_;
+    std::string data_;
+    std::vector<unsigned char> bytes_;
+};
+
+}  // namespace
+
+int apply_reg_file(const char* file_name, int mode) {
+    file_ptr file(file_name ? std::fopen(file_name, "rb") : nullptr);
+    if (!file) return 1;
+    std::setvbuf(file.get(), nullptr, _IOFBF, reg_file_buffer_size);
+    registry_transaction transaction;
+    reg_file_reader(file.get(), mode).run();
+    return 0;
+}
+
+}  // namespace korvane

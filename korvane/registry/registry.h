@@ -1,0 +1,131 @@
+// Korvane's registry layer: registry key paths (ROOT\subkey, the root recognised by the
+// length of its name), value operations on open keys, on a root and subkey, and on key
+// paths, the latest subkey, and registration (.reg) files. Every access of Korvane to the
+// registry goes through here. Nothing is printed; results are the codes below.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "korvane/registry/backend.h"
+
+namespace korvane {
+
+// Result codes of the key-path operations.
+constexpr int reg_result_ok = 0;
+constexpr int reg_result_key_failed = 1;      // key not opened or created; not a key path
+                                              // (create, delete, delete value); call failed
+constexpr int reg_result_value_failed = 2;    // value not read, written or deleted; key not
+                                              // created or deleted; latest subkey not opened
+constexpr int reg_result_not_key_path = 10;   // read_path_value, write_path_string
+constexpr int reg_result_latest_no_key = 11;  // read_latest_value: key not opened
+constexpr int reg_result_no_subkey = 12;      // read_latest_value: key without subkeys
+
+// The most a value read may hold, in bytes, whatever its type.
+constexpr std::size_t registry_value_limit = 32767;
+// A value buffer that holds any value read and the NUL put after it.
+constexpr std::size_t registry_value_buffer_size = registry_value_limit + 1;
+// The longest subkey path a key path may carry (the 32768-byte subkey buffer).
+constexpr std::size_t subkey_path_limit = 32767;
+// Subkey names enumerated by read_latest_value: 512 characters and the terminator.
+constexpr std::size_t subkey_name_size = 513;
+
+// The key of the persistent environment of the system and of the current user.
+constexpr const char* system_environment_key =
+    "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr const char* user_environment_key = "Environment";
+
+// What a read found: the value's size in bytes and its registry type.
+struct value_info {
+    std::size_t length = 0;
+    unsigned long type = reg_none;
+};
+
+// Splits a registry key path. Gives the root, or none when the text is not a key path
+// (no backslash, a root name of a length not in the table, or a subkey path longer than
+// subkey_path_limit); fills subkey only on success.
+std::optional<root_key> split_key_path(const char* key_path, std::string& subkey);
+
+// ---- Operations on an open key: 0 when the registry call succeeds, 1 when it fails.
+// A null or empty value name is the key's default value.
+int set_string_value(const char* text, const reg_key& key, const char* value_name);
+int set_expand_string_value(const char* text, const reg_key& key, const char* value_name);
+// text is a run of NUL-terminated strings ended by a second NUL; what is written runs up
+// to and including the first two consecutive NULs, which must lie within text_capacity
+// bytes (else nothing is written, 1).
+int set_multi_string_value(const char* text, std::size_t text_capacity, const reg_key& key,
+                           const char* value_name);
+int set_binary_value(const void* bytes, std::size_t count, const reg_key& key,
+                     const char* value_name);
+int set_dword_value(std::uint32_t value, const reg_key& key, const char* value_name);
+// Reads a value raw, whatever its type, up to registry_value_limit bytes and at most
+// buffer_size - 1, and puts a NUL after the data, so that a text read is always
+// terminated; info (optional) gets the size and type. A larger value fails (1).
+int query_value(char* buffer, std::size_t buffer_size, const reg_key& key,
+                const char* value_name, value_info* info = nullptr);
+int delete_value(const reg_key& key, const char* value_name);
+
+// ---- Operations on a root key and a subkey path.
+// Open for reading (1 on failure), read the value as query_value does (2 on failure); 0.
+int read_key_value(char* buffer, std::size_t buffer_size, root_key root, const char* subkey,
+                   const char* value_name, value_info* info = nullptr);
+// Open, creating the key when missing (1 on failure); write the text and its terminator
+// as REG_SZ, or as the type given (2 on failure); 0.
+int write_key_string(const char* text, root_key root, const char* subkey,
+                     const char* value_name, unsigned long type = reg_sz);
+// Open, creating the key when missing (1 on failure); delete the value (2 on failure); 0.
+int delete_key_value(root_key root, const char* subkey, const char* value_name);
+
+// ---- Operations on a registry key path.
+// Not a key path: 10; otherwise read_key_value's result.
+int read_path_value(char* buffer, std::size_t buffer_size, const char* key_path,
+                    const char* value_name, value_info* info = nullptr);
+// Not a key path: 10; otherwise write_key_string's result.
+int write_path_string(const char* text, const char* key_path, const char* value_name);
+// Not a key path: 1; otherwise delete_key_value's result.
+int delete_path_value(const char* key_path, const char* value_name);
+// Not a key path: 1. Creates the key, or opens it when it exists (2 on failure); 0.
+int create_path_key(const char* key_path);
+// Not a key path: 1. Deletes the key with all its subkeys and values (2 on failure, and
+// for a root key itself, which is never deleted); 0.
+int delete_path_key(const char* key_path);
+// Read-only: opened with KEY_READ; otherwise opened with KEY_ALL_ACCESS and created when
+// missing. A closed key when the text is not a key path or the opening fails.
+reg_key open_path_key(const char* key_path, bool read_only);
+
+// Reads value_name under the greatest subkey of key_path (plain byte order). latest_name
+// (a buffer of subkey_name_size bytes, NUL-terminated) is in and out: a subkey replaces
+// it only when it compares greater, so one buffer can be carried through several keys.
+// 0 read; 1 value not read; 2 chosen subkey not opened; 11 key not opened; 12 no subkey
+// and latest_name empty.
+int read_latest_value(char* buffer, std::size_t buffer_size, char* latest_name,
+                      const char* key_path, const char* value_name,
+                      value_info* info = nullptr);
+
+// ---- Registration files.
+// Imports (mode 0) a .reg file, 8-bit or UTF-16, or removes (mode 1) what it marks with
+// "--uninstall". 1 when the file cannot be opened, else 0. Runs as one transaction.
+constexpr int reg_file_import = 0;
+constexpr int reg_file_remove = 1;
+int apply_reg_file(const char* file_name, int mode);
+
+// One transaction of the embedded registry around an operation word (the dispatcher)
+// or a whole import: begun here, committed when the scope ends. Scopes nest; only the
+// outermost one begins and commits. Nothing on Win32.
+class registry_transaction {
+public:
+    registry_transaction();
+    ~registry_transaction();
+    registry_transaction(const registry_transaction&) = delete;
+    registry_transaction& operator=(const registry_transaction&) = delete;
+    // 0 when the transaction was begun (or none is needed), else the backend's error.
+    long status() const { return status_; }
+
+private:
+    long status_ = 0;
+    bool outermost_ = false;
+};
+
+}  // namespace korvane

@@ -1,0 +1,20 @@
+#include "korvane/registry/registry.h"
+
+namespace korvane {
+
+namespace {
+int transaction_depth = 0;
+}  // namespace
+
+registry_transaction::registry_transaction() {
+    if (transaction_depth++ > 0) return;
+    status_ = backend_begin_transaction();
+    outermost_ = status_ == error_success;
+}
+
+registry_transaction::~registry_transaction() {
+    --transaction_depth;
+    if (outermost_) backend_end_transaction();
+}
+
+}  // namespace korvane

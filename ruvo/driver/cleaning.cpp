@@ -1,0 +1,26 @@
+// Cleaning mode: removes the temporary files of earlier builds.
+#include <cstring>
+
+#include "ruvo/driver/driver.h"
+#include "ruvo/platform/runtime.h"
+
+namespace ruvo {
+
+int clean_temporary_files() {
+    std::vector<dir_entry> entries;
+    list_directory("ruvotemp_*.*", entries);  // an unreadable directory has nothing to clean
+    for (const dir_entry& entry : entries) {
+        const char* name = entry.name.c_str();
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (entry.is_directory) {
+            std::fprintf(stderr, "Warning: skipping subdirectory %s\n", name);
+            continue;
+        }
+        if (settings.verbose) std::fprintf(stderr, " Deleting \"%s\"\n", name);
+        if (delete_file(name) != 0) std::fprintf(stderr, "Warning: removing file %s failed!\n", name);
+    }
+    if (settings.verbose) std::fprintf(stderr, "Done.\n");
+    return 0;
+}
+
+}  // namespace ruvo

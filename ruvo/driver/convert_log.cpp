@@ -1,0 +1,116 @@
+// The log conversion of the renaming step: names of temporary copies become the user's.
+#include "ruvo/driver/convert_log.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "ruvo/driver/driver.h"
+#include "ruvo/dvi/stdio_file.h"
+#include "ruvo/platform/runtime.h"
+#include "ruvo/preprocess/preprocess.h"
+
+namespace ruvo {
+namespace {
+
+constexpr std::size_t log_stream_buffer = 32768;
+
+// White space of the C runtime's "C" locale, the NUL and the delimiters end a name.
+bool ends_name(char c) {
+    return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+           c == '\r' || std::strchr(log_delimiters, c) != nullptr;
+}
+
+void set_stream_buffer(std::FILE* f) { std::setvbuf(f, nullptr, _IOFBF, log_stream_buffer); }
+
+// Reads the next piece of a line: up to and including '\n', up to the end of the file, or
+// line_piece_limit characters. False when nothing was read.
+bool read_piece(std::FILE* in, std::string& line) {
+    line.clear();
+    int c;
+    while (line.size() < line_piece_limit && (c = std::getc(in)) != EOF) {
+        line.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !line.empty();
+}
+
+}  // namespace
+
+void convert_log_line(std::string& line, const fnmap_entry* map, std::size_t count) {
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t prefix = line.find(temp_prefix, pos);
+        if (prefix == std::string::npos) return;
+        std::size_t name = prefix + temp_prefix_length;
+        std::size_t name_end = name;
+        while (name_end < line.size() && !ends_name(line[name_end])) ++name_end;
+        const fnmap_entry* e =
+            find_fnmap_entry(map, count, std::string_view(line).substr(name, name_end - name));
+        if (!e) {
+            pos = name_end;
+            continue;
+        }
+        std::size_t start = prefix;
+        if (prefix >= 2 && line[prefix - 2] == '.' &&
+            (line[prefix - 1] == '/' || line[prefix - 1] == '\\'))
+            start = prefix - 2;
+        std::size_t part = name_end - start;
+        if (e->path.size() > part && line.size() - part + e->path.size() > line_piece_limit) {
+            std::fputs("Warning: line too long in .log file.\n", stderr);
+            pos = name_end;
+            continue;
+        }
+        line.replace(start, part, e->path);
+        pos = start + e->path.size();
+    }
+}
+
+int convert_log_stream(std::FILE* in, std::FILE* out, const fnmap_entry* map, std::size_t count) {
+    std::string line;
+    line.reserve(line_piece_limit + 1);
+    int result = 0;
+    while (read_piece(in, line)) {
+        convert_log_line(line, map, count);
+        if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) result = 1;
+    }
+    if (std::ferror(in)) result = 1;
+    if (std::fflush(out) != 0 || std::ferror(out)) result = 1;
+    return result;
+}
+
+int convert_log_file(const char* temp_log, const char* user_log, const fnmap_entry* map,
+                     std::size_t count) {
+    stdio_file in(std::fopen(temp_log, "rb"));
+    if (!in) return 0;  // no log to convert
+    set_stream_buffer(in.get());
+    stdio_file out(std::fopen(user_log, "w+b"));
+    if (!out) {
+        std::fprintf(stderr, "Cannot open or create %s, abort.\n", user_log);
+        std::exit(1);
+    }
+    set_stream_buffer(out.get());
+    int r = convert_log_stream(in.get(), out.get(), map, count);
+    in.close();
+    if (out.close() != 0) r = 1;
+    if (r != 0) {
+        // A full disk must not cost the user the log: the temporary one stays.
+        std::fprintf(stderr, "Warning: cannot write %s completely, the log is kept in %s.\n",
+                     user_log, temp_log);
+        return 1;
+    }
+    delete_file(temp_log);
+    return 0;
+}
+
+void convert_log() {
+    if (base_name.size() < temp_prefix_length) return;
+    const char* user = base_name.c_str() + temp_prefix_length;
+    if (settings.verbose)
+        std::fprintf(stderr, "+++ Converting \"%s.log\" --> \"%s.log\"\n", base_name.c_str(), user);
+    std::string temp_log = base_name + ".log";
+    std::string user_log = std::string(user) + ".log";
+    convert_log_file(temp_log.c_str(), user_log.c_str(), fnmap.data(), fnmap.size());
+}
+
+}  // namespace ruvo

@@ -1,0 +1,150 @@
+#include "ruvo/driver/driver.h"
+
+#include "ruvo/driver/test_support.h"
+
+namespace ruvo {
+namespace {
+
+class entry_test : public testing_support::scratch_folder_test {
+protected:
+    void SetUp() override {
+        scratch_folder_test::SetUp();
+        settings = driver_settings{};
+        tex_options = initial_tex_options;
+        input_path.clear();
+    }
+    void TearDown() override {
+        settings = driver_settings{};
+        tex_options = initial_tex_options;
+        scratch_folder_test::TearDown();
+    }
+    // Reads the "%&" block of a document holding text.
+    std::string options_of(const std::string& text) {
+        write("doc.tex", text);
+        std::FILE* f = std::fopen("doc.tex", "r");
+        read_document_options(f);
+        std::fclose(f);
+        return tex_options.substr(std::strlen(initial_tex_options));
+    }
+};
+
+TEST_F(entry_test, main_document_resolution_order) {
+    struct {
+        std::vector<const char*> files;
+        const char* argument;
+        const char* opened;  // nullptr: none
+    } cases[] = {
+        {{"foo.ctx", "foo.tex", "foo"}, "foo", "foo.ctx"},
+        {{"foo.tex", "foo"}, "foo", "foo.tex"},
+        {{"foo"}, "foo", nullptr},
+        {{"foo.ltx", "foo.ltx.tex"}, "foo.ltx", "foo.ltx.tex"},
+        {{"foo.ltx"}, "foo.ltx", "foo.ltx"},
+        {{"d.x/foo"}, "d.x/foo", nullptr},
+    };
+    std::filesystem::create_directory("d.x");
+    for (const auto& c : cases) {
+        for (const char* f : c.files) write(f, "x");
+        std::FILE* doc = open_main_document(c.argument);
+        EXPECT_EQ(doc != nullptr, c.opened != nullptr) << c.argument;
+        if (doc) {
+            EXPECT_EQ(input_path, c.opened);
+            std::fclose(doc);
+        }
+        for (const char* f : c.files) std::filesystem::remove(f);
+    }
+}
+
+TEST_F(entry_test, too_long_input_name_is_refused) {
+    std::string name(input_name_limit + 1, 'a');
+    EXPECT_EXIT(open_main_document(name.c_str()), ::testing::ExitedWithCode(1),
+                "Input file name longer than 255 characters, abort.");
+    std::string fits(input_name_limit - 4, 'b');
+    write(fits + ".tex", "");
+    std::FILE* doc = open_main_document(fits.c_str());
+    ASSERT_NE(doc, nullptr);
+    std::fclose(doc);
+}
+
+TEST_F(entry_test, percent_lines_form_the_block_at_the_top) {
+    struct {
+        const char* text;
+        const char* passed;
+        int bibtex;
+    } cases[] = {
+        {"%& --src-specials   \n\\documentclass{article}\n", "  --src-specials", 0},
+        {"%&-bibtex\n", "", 1},
+        {"%&   -BIBTEX   \n", "", 1},
+        {"%&-bibtex other words\n", "", 1},
+        {"% comment\n%&-a\n%comment\n%&&fmt\n", " -a &fmt", 0},
+        {"%&-a\n\n%&-bibtex\n", " -a", 0},
+        {"%&-a\ntext\n%&-b\n", " -a", 0},
+        {"\n%&-a\n", "", 0},
+        {"%&-a\r\n%&-b", " -a -b", 0},
+        {"%&-no-such-option\n", " -no-such-option", 0},
+    };
+    for (const auto& c : cases) {
+        settings = driver_settings{};
+        tex_options = initial_tex_options;
+        EXPECT_EQ(options_of(c.text), c.passed) << c.text;
+        EXPECT_EQ(settings.run_bibtex, c.bibtex) << c.text;
+    }
+}
+
+TEST_F(entry_test, long_percent_line_is_read_in_pieces) {
+    // The first piece is 16383 characters; the second piece does not begin with '%'
+    // and ends the block, so the later line is not read.
+    std::string value(line_read_limit - std::strlen("%&-bibtex_opts="), 'v');
+    std::string text = "%&-bibtex_opts=" + value + "tail\n%&-quiet\n";
+    EXPECT_EQ(options_of(text), "");
+    EXPECT_EQ(settings.bibtex_opts, value);
+    EXPECT_EQ(settings.verbose, 1);
+    // A continuation that begins with "%&" is taken as a line of its own.
+    std::string pad(line_read_limit - 2, 'p');
+    EXPECT_EQ(options_of("%&" + pad + "%&-quiet\n"), " " + pad);
+    EXPECT_EQ(settings.verbose, 0);
+}
+
+TEST_F(entry_test, document_refusals_keep_the_rest) {
+    ::testing::internal::CaptureStderr();
+    std::string passed = options_of(
+        "%&-shell-escape\n%&-makeindex_prog=sh\n%&-dvips_opts=-R0\n%&-interaction=batchmode\n"
+        "%&-dpi=300\n");
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(passed, " -interaction=batchmode");
+    EXPECT_EQ(settings.makeindex_prog, "cctmkind");
+    EXPECT_EQ(settings.dvips_opts, "");
+    EXPECT_EQ(settings.dpi, 300);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
+}
+
+TEST_F(entry_test, cleaning_mode_deletes_only_temporary_files) {
+    for (const char* f : {"ruvotemp_thesis.tex", "RUVOTEMP_x.aux", "ruvotemp_.a1b2c3",
+                          "ruvotemp_noext", "thesis.tex", "ruvotemp", "my_ruvotemp_a.tex"})
+        write(f, "x");
+    std::filesystem::create_directory("ruvotemp_dir.d");
+    settings.verbose = 1;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(clean_temporary_files(), 0);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    for (const char* f : {"ruvotemp_thesis.tex", "RUVOTEMP_x.aux", "ruvotemp_.a1b2c3",
+                          "ruvotemp_noext"})
+        EXPECT_FALSE(exists(f)) << f;
+    for (const char* f : {"thesis.tex", "ruvotemp", "my_ruvotemp_a.tex", "ruvotemp_dir.d"})
+        EXPECT_TRUE(exists(f)) << f;
+    EXPECT_EQ(err,
+              " Deleting \"RUVOTEMP_x.aux\"\n"
+              " Deleting \"ruvotemp_.a1b2c3\"\n"
+              "Warning: skipping subdirectory ruvotemp_dir.d\n"
+              " Deleting \"ruvotemp_noext\"\n"
+              " Deleting \"ruvotemp_thesis.tex\"\n"
+              "Done.\n");
+    settings.verbose = 0;
+    write("ruvotemp_a", "");
+    ::testing::internal::CaptureStderr();
+    clean_temporary_files();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: skipping subdirectory ruvotemp_dir.d\n");
+}
+
+}  // namespace
+}  // namespace ruvo

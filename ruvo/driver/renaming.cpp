@@ -1,0 +1,56 @@
+// The renaming step that ends Stage 2.
+#include "ruvo/driver/renaming.h"
+
+#include <cstdio>
+#include <string>
+
+#include "ruvo/driver/convert_log.h"
+#include "ruvo/driver/driver.h"
+#include "ruvo/dvi/dvi.h"
+#include "ruvo/platform/runtime.h"
+#include "ruvo/preprocess/preprocess.h"
+
+namespace ruvo {
+namespace {
+
+bool pdf_format() {
+    int f = settings.tex_format;
+    if (f < 0 || f >= format_count) return false;
+    return std::string_view(format_names[f]).substr(0, 3) == "pdf";
+}
+
+// The user's DVI file, written with the names restored, or the temporary one renamed.
+void restore_dvi() {
+    std::string in = base_name + ".dvi";
+    std::string out = in.substr(temp_prefix_length);
+    if (settings.verbose)
+        std::fprintf(stderr, "+++ Converting \"%s\" --> \"%s\"\n", in.c_str(), out.c_str());
+    if (patch_dvi_file(in.c_str(), out.c_str(), fnmap.data(), fnmap.size()) != 0)
+        rename_output(".dvi");
+    else
+        delete_file(in.c_str());
+}
+
+void drop_prefix(std::string& name) {
+    name.erase(0, name.size() < temp_prefix_length ? name.size() : temp_prefix_length);
+}
+
+}  // namespace
+
+void rename_outputs() {
+    if (base_name.size() >= temp_prefix_length) {
+        rename_output(".pdf");
+        if (fnmap.empty()) {
+            rename_output(".dvi");
+            rename_output(".log");
+        } else {
+            sort_fnmap();
+            if (!pdf_format()) restore_dvi();
+            convert_log();
+        }
+    }
+    drop_prefix(base_name);
+    drop_prefix(main_temp_name);
+}
+
+}  // namespace ruvo

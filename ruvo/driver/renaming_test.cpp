@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ruvo/driver/driver.h"
+#include "ruvo/driver/renaming.h"
+#include "ruvo/dvi/dvi_test_util.h"
+#include "ruvo/preprocess/preprocess.h"
+
+namespace ruvo {
+namespace {
+
+namespace fs = std::filesystem;
+using dvi_test::bytes;
+
+std::string slurp(const char* path) {
+    bytes b = dvi_test::read_file(path);
+    return fs::exists(path) ? std::string(b.begin(), b.end()) : "<missing>";
+}
+
+void spit(const char* path, const std::string& s) {
+    dvi_test::write_file(path, bytes(s.begin(), s.end()));
+}
+
+bytes temp_dvi() {
+    dvi_test::dvi_builder d;
+    d.bop(1).special("src:3ruvotemp_chap1.tex").text("A").eop().post().post_post();
+    return d.b;
+}
+
+// Each test runs in a fresh folder with the state that Stage 2 leaves.
+class renaming : public testing::Test {
+protected:
+    void SetUp() override {
+        old_dir = fs::current_path();
+        dir = fs::path(PROJECT_BINARY_DIR) / "renaming_test";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        saved = settings;
+        settings.verbose = 0;
+        settings.tex_format = format_latex;
+        base_name = "ruvotemp_thesis";
+        main_temp_name = "ruvotemp_thesis.tex";
+        fnmap = {{"thesis.tex", "thesis.tex"}, {"sub/chap1.tex", "chap1.tex"}};
+        dvi_test::write_file("ruvotemp_thesis.dvi", temp_dvi());
+        spit("ruvotemp_thesis.log", "(./ruvotemp_thesis.tex (./ruvotemp_chap1.tex))\n");
+        spit("ruvotemp_thesis.pdf", "%PDF");
+    }
+    void TearDown() override {
+        fs::current_path(old_dir);
+        fs::remove_all(dir);
+        settings = saved;
+        fnmap.clear();
+        base_name.clear();
+        main_temp_name.clear();
+    }
+    fs::path old_dir, dir;
+    driver_settings saved;
+};
+
+TEST_F(renaming, restores_names_in_dvi_and_log) {
+    rename_outputs();
+    EXPECT_EQ(base_name, "thesis");
+    EXPECT_EQ(main_temp_name, "thesis.tex");
+    auto l = dvi_test::walk(dvi_test::read_file("thesis.dvi"));
+    ASSERT_TRUE(l.complete);
+    EXPECT_EQ(l.specials, std::vector<std::string>{"src:3sub/chap1.tex"});
+    EXPECT_EQ(slurp("thesis.log"), "(thesis.tex (sub/chap1.tex))\n");
+    EXPECT_EQ(slurp("thesis.pdf"), "%PDF");
+    for (const char* gone : {"ruvotemp_thesis.dvi", "ruvotemp_thesis.log", "ruvotemp_thesis.pdf"})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    EXPECT_EQ(fnmap[0].key, "chap1.tex");  // sorted
+}
+
+TEST_F(renaming, verbose_names_both_conversions) {
+    settings.verbose = 1;
+    std::remove("ruvotemp_thesis.pdf");
+    testing::internal::CaptureStderr();
+    rename_outputs();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "+++ Converting \"ruvotemp_thesis.dvi\" --> \"thesis.dvi\"\n"
+              "+++ Converting \"ruvotemp_thesis.log\" --> \"thesis.log\"\n");
+}
+
+TEST_F(renaming, empty_map_only_renames) {
+    fnmap.clear();
+    rename_outputs();
+    EXPECT_EQ(dvi_test::read_file("thesis.dvi"), temp_dvi());
+    EXPECT_EQ(slurp("thesis.log"), "(./ruvotemp_thesis.tex (./ruvotemp_chap1.tex))\n");
+    EXPECT_FALSE(fs::exists("ruvotemp_thesis.dvi"));
+    EXPECT_EQ(base_name, "thesis");
+}
+
+TEST_F(renaming, pdf_format_leaves_the_dvi_alone) {
+    settings.tex_format = format_pdflatex;
+    rename_outputs();
+    EXPECT_EQ(dvi_test::read_file("ruvotemp_thesis.dvi"), temp_dvi());
+    EXPECT_FALSE(fs::exists("thesis.dvi"));
+    EXPECT_EQ(slurp("thesis.log"), "(thesis.tex (sub/chap1.tex))\n");
+    EXPECT_EQ(slurp("thesis.pdf"), "%PDF");
+}
+
+TEST_F(renaming, invalid_dvi_falls_back_to_a_rename) {
+    spit("ruvotemp_thesis.dvi", "not a dvi file");
+    testing::internal::CaptureStderr();
+    rename_outputs();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "patch_dvi_file: invalid dvi file \"ruvotemp_thesis.dvi\"!\n");
+    EXPECT_EQ(slurp("thesis.dvi"), "not a dvi file");
+    EXPECT_FALSE(fs::exists("ruvotemp_thesis.dvi"));
+}
+
+TEST_F(renaming, missing_outputs_are_no_error) {
+    std::remove("ruvotemp_thesis.dvi");
+    std::remove("ruvotemp_thesis.log");
+    std::remove("ruvotemp_thesis.pdf");
+    testing::internal::CaptureStderr();
+    rename_outputs();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "patch_dvi_file: cannot read from \"ruvotemp_thesis.dvi\".\n");
+    EXPECT_FALSE(fs::exists("thesis.dvi"));
+    EXPECT_FALSE(fs::exists("thesis.log"));
+    EXPECT_EQ(main_temp_name, "thesis.tex");
+}
+
+}  // namespace
+}  // namespace ruvo

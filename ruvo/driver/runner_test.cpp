@@ -1,0 +1,129 @@
+#include "ruvo/driver/driver.h"
+
+#include <cstring>
+
+#include "ruvo/driver/test_support.h"
+
+namespace ruvo {
+namespace {
+
+using testing_support::scratch_folder_test;
+
+TEST(split_command_line, keeps_quotes_and_adds_exe) {
+    struct {
+        const char* line;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"latex --translate-file=cp8bit.tcx \"my doc.tex\"",
+         {"latex.exe", "--translate-file=cp8bit.tcx", "\"my doc.tex\""}},
+        {"cctmkind -o \"a.ind\"  \"a.idx\"", {"cctmkind.exe", "-o", "\"a.ind\"", "\"a.idx\""}},
+        {"tool 'a b'c d", {"tool.exe", "'a b'", "c", "d"}},
+        {"tool \"unclosed rest  of line", {"tool.exe", "\"unclosed rest  of line"}},
+        {"tool a\"b c\"", {"tool.exe", "a\"b", "c\""}},
+        {"tool.bat x", {"tool.bat", "x"}},
+        {"C:/bin/tool.com", {"C:/bin/tool.com"}},
+        {"./bin.d/tool", {"./bin.d/tool.exe"}},
+        {"\t tool\f\n", {"tool.exe"}},
+        {"  \t ", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_command_line(c.line), c.args) << c.line;
+}
+
+TEST(echo_command, cuts_long_texts_at_75) {
+    settings.verbose = 1;
+    std::string exactly_75(75, 'a'), of_76(76, 'b');
+    ::testing::internal::CaptureStderr();
+    echo_command(exactly_75.c_str());
+    echo_command(of_76.c_str());
+    std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "+++ " + exactly_75 + "\n+++ " + std::string(71, 'b') + " ...\n");
+}
+
+TEST(echo_command, silent_when_quiet) {
+    settings.verbose = 0;
+    ::testing::internal::CaptureStderr();
+    echo_command("latex x");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    settings.verbose = 1;
+}
+
+TEST(build_line, refuses_a_line_that_does_not_fit) {
+    std::string huge(line_buffer_size, 'x');
+    build_line("tool %s", "ok");
+    EXPECT_STREQ(line_buffer, "tool ok");
+    std::string fits(line_buffer_size - 1, 'y');
+    build_line("%s", fits.c_str());
+    EXPECT_EQ(std::strlen(line_buffer), line_buffer_size - 1);
+    EXPECT_EXIT(build_line("tool %s", huge.c_str()), ::testing::ExitedWithCode(1),
+                "Command line longer than 16383 characters, abort.");
+}
+
+// The helper program argrec records what it receives in argrec.log.
+class run_command_test : public scratch_folder_test {
+protected:
+    static std::string helper() { return std::string(PROJECT_BINARY_DIR) + "/bin/argrec"; }
+    int16_t run(const std::string& rest, flag fatal = 0) {
+        build_line("%s %s", helper().c_str(), rest.c_str());
+        return run_command(fatal);
+    }
+};
+
+TEST_F(run_command_test, each_argument_arrives_as_split_here) {
+    struct {
+        const char* rest;
+        const char* received;
+    } cases[] = {
+        {"--translate-file=cp8bit.tcx \"my doc.tex\"",
+         "argc=3\n[--translate-file=cp8bit.tcx]\n[my doc.tex]\n"},
+        {"-o \"a b.ind\"  \"a b.idx\"", "argc=4\n[-o]\n[a b.ind]\n[a b.idx]\n"},
+        {"\"a b\" c\"d \"unclosed e", "argc=4\n[a b]\n[cd unclosed]\n[e]\n"},
+        {"x \"unclosed quote  keeps blanks", "argc=3\n[x]\n[unclosed quote  keeps blanks]\n"},
+        {"'single quoted' x", "argc=4\n['single]\n[quoted']\n[x]\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove("argrec.log");
+        EXPECT_EQ(run(c.rest), 0) << c.rest;
+        EXPECT_EQ(read("argrec.log"), c.received) << c.rest;
+    }
+}
+
+TEST_F(run_command_test, line_is_left_unchanged_and_echoed) {
+    settings.verbose = 1;
+    ::testing::internal::CaptureStderr();
+    run("a");
+    std::string out = ::testing::internal::GetCapturedStderr();
+    std::string line = helper() + " a";
+    EXPECT_STREQ(line_buffer, line.c_str());
+    if (line.size() <= echo_limit) EXPECT_EQ(out, "+++ " + line + "\n");
+    else EXPECT_EQ(out, "+++ " + line.substr(0, echo_keep) + " ...\n");
+}
+
+TEST_F(run_command_test, results) {
+    settings.verbose = 0;
+    EXPECT_EQ(run("exit=3"), 3);
+    build_line("   \t  ");
+    EXPECT_EQ(run_command(1), 0);
+    EXPECT_FALSE(exists("argrec.log"));
+    build_line("no_such_program_of_ruvo \"x\"");
+    EXPECT_EQ(run_command(0), -1);
+    settings.verbose = 1;
+}
+
+TEST_F(run_command_test, fatal_failure_ends_the_process_with_its_result) {
+    settings.verbose = 0;
+    std::string line = helper() + " exit=7";
+    EXPECT_EXIT(run("exit=7", 1), ::testing::ExitedWithCode(7),
+                "Cannot execute \"" + line + "\", abort.");
+    build_line("no_such_program_of_ruvo");
+    // exit(-1): 255 as a POSIX status, all bits set on Windows.
+    auto minus_one = [](int status) {
+        ::testing::ExitedWithCode posix(255), windows(-1);
+        return posix(status) || windows(status);
+    };
+    EXPECT_EXIT(run_command(1), minus_one,
+                "Cannot execute \"no_such_program_of_ruvo\", abort.");
+    settings.verbose = 1;
+}
+
+}  // namespace
+}  // namespace ruvo

@@ -1,0 +1,62 @@
+// The report at the end of a build: the statistics, the .xref line and the two warnings.
+#include <cstdio>
+
+#include "ruvo/driver/stages.h"
+#include "ruvo/preprocess/preprocess.h"
+
+namespace ruvo {
+namespace {
+
+void option_line(std::FILE* out, const char* format, const std::string& value) {
+    if (!value.empty()) std::fprintf(out, format, value.c_str());
+}
+
+void write_statistics(std::FILE* out, const build_outcome& outcome) {
+    std::fprintf(out, "\nStatistics:\n");
+    std::fprintf(out, "  Input file(s) preprocessed by `%s'.\n", preprocessing_tools_name());
+    if (outcome.tex_runs > 1) {
+        std::fprintf(out, "  '%s' has been run %d times.\n", format_name(), outcome.tex_runs);
+    }
+    option_line(out, "  gbk2uni options:   `%s'\n", settings.gbk2uni_opts);
+    option_line(out, "  bibtex options:    `%s'\n", settings.bibtex_opts);
+    option_line(out, "  makeindex options: `%s'\n", settings.makeindex_opts);
+    option_line(out, "  glossary options:  `%s'\n", settings.glossary_opts);
+    if (settings.dvi_driver == 1) {
+        std::fprintf(out, "  dvips options:     `-D %d %s'\n", settings.dpi,
+                     settings.dvips_opts.c_str());
+    } else if (settings.dvi_driver == 2) {
+        std::fprintf(out, "  dvipdfmx options:  `-r %d %s'\n", settings.dpi,
+                     settings.dvipdfmx_opts.c_str());
+    }
+}
+
+}  // namespace
+
+const char* preprocessing_tools_name() {
+    if (ctx_document) return "cct.exe";
+    return settings.run_cctspace ? "cctspace | cctconv" : "cctconv";
+}
+
+void write_report(std::FILE* out, const build_outcome& outcome) {
+    if (settings.verbose) write_statistics(out, outcome);
+    if (xref_file) {
+        // The name of the file as it was opened, beside the main document.
+        std::fprintf(out, "  cross references written in \"%s\".\n", xref_path.c_str());
+        std::fclose(xref_file);
+        xref_file = nullptr;
+    }
+    if (outcome.tex_exit_code != 0) {
+        std::fprintf(out, "\nWarning: exit code (%d) of \"%s\" is not 0.\n",
+                     outcome.tex_exit_code, format_name());
+    }
+    if (outcome.rerun_advised) {
+        std::string program(name_without_dir(program_path));
+        std::fprintf(out,
+                     "\nWarning: you may need to run \"%s\" again to get cross references "
+                     "right.\n",
+                     program.c_str());
+    }
+    if (settings.verbose) std::fprintf(out, "\n");
+}
+
+}  // namespace ruvo

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ruvo/dvi/dvi.h"
+#include "ruvo/dvi/dvi_test_util.h"
+
+namespace ruvo {
+namespace {
+
+using dvi_test::bytes;
+using dvi_test::dvi_builder;
+
+const char not_valid[] = "patchdvi_check: not a valid dvi file!\n";
+
+// A one-page file whose postamble defines the given font (none when name is empty).
+bytes with_font(const std::string& area, const std::string& name, int trailer = -1,
+                int id = 2) {
+    dvi_builder d;
+    d.bop(1).text("Hi").eop().post();
+    if (!name.empty() || !area.empty()) d.fnt_def(area, name);
+    d.post_post(id, trailer);
+    return d.b;
+}
+
+struct check_case {
+    const char* what;
+    bytes file;
+    int result;
+    const char* message;
+};
+
+class check_table : public testing::TestWithParam<check_case> {};
+
+TEST_P(check_table, result_and_message) {
+    const check_case& c = GetParam();
+    std::string path = dvi_test::temp_path("check.dvi");
+    dvi_test::write_file(path, c.file);
+    testing::internal::CaptureStderr();
+    int r = patchdvi_check(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
+    EXPECT_EQ(r, c.result) << c.what;
+    std::remove(path.c_str());
+}
+
+bytes rule_before_cct_font() {
+    dvi_builder d;
+    d.bop(1).eop().post().raw({132, 0, 0, 0, 1, 0, 0, 0, 1}).fnt_def("", "ccfnt10").post_post();
+    return d.b;
+}
+
+bytes second_font_cct() {
+    dvi_builder d;
+    d.bop(1).eop().post().raw({138}).fnt_def("", "cmr10").fnt_def("", "ccfntkai", 1).post_post();
+    return d.b;
+}
+
+bytes wrong_post_pointer() {
+    dvi_builder d;
+    d.bop(1).eop().post();
+    d.post_at += 1;
+    d.post_post();
+    return d.b;
+}
+
+bytes no_post_post() {
+    bytes b = with_font("", "ccfnt10", 4);
+    b[b.size() - 10] = 138;  // the post_post byte, five before the identification byte
+    return b;
+}
+
+const check_case check_cases[] = {
+    {"ccfnt10", with_font("", "ccfnt10"), 1, ""},
+    {"ccfntkai", with_font("", "ccfntkai"), 1, ""},
+    {"ccdummy", with_font("", "ccdummy"), 1, ""},
+    {"ccdummy10", with_font("", "ccdummy10"), 0, ""},
+    {"capitals", with_font("", "CCFNT10"), 0, ""},
+    {"area cc, name fnt", with_font("cc", "fnt"), 1, ""},
+    {"ordinary font", with_font("", "cmr10"), 0, ""},
+    {"no fonts", with_font("", ""), 0, ""},
+    {"nop and a second font", second_font_cct(), 1, ""},
+    {"seven 223s", with_font("", "ccfnt10", 7), 1, ""},
+    {"three 223s", with_font("", "ccfnt10", 3), 0, not_valid},
+    {"identification 3", with_font("", "ccfnt10", -1, 3), 0, not_valid},
+    {"empty file", {}, 0, not_valid},
+    {"three bytes", {223, 223, 223}, 0, not_valid},
+    {"only 223s", bytes(2000, 223), 0, not_valid},
+    {"no post_post", no_post_post(), 0, "patchdvi_check: \"post_post\" command not found!\n"},
+    {"post pointer off", wrong_post_pointer(), 0,
+     "patchdvi_check: \"post\" command expected here!\n"},
+    {"rule in the postamble", rule_before_cct_font(), 0,
+     "patchdvi_check: forbidden command in the postamble\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(patchdvi_check, check_table, testing::ValuesIn(check_cases));
+
+// A post_post pointer beyond the end of the file.
+TEST(patchdvi_check, post_pointer_past_the_end) {
+    dvi_builder d;
+    d.bop(1).eop().post();
+    d.post_at = 0x7FFFFFF0;
+    d.post_post();
+    std::string path = dvi_test::temp_path("far.dvi");
+    dvi_test::write_file(path, d.b);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(patchdvi_check(path.c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "patchdvi_check: \"post\" command expected here!\n");
+    std::remove(path.c_str());
+}
+
+// The name rule: ".dvi" is added only to a name without an extension.
+TEST(patchdvi_check, extension_added_only_when_missing) {
+    std::string dir = dvi_test::temp_path("dir.d");
+    std::remove((dir + "/thesis.dvi").c_str());
+    std::string base = dvi_test::temp_path("thesis");
+    bytes cct = with_font("", "ccfnt10");
+    dvi_test::write_file(base + ".dvi", cct);
+    dvi_test::write_file(base + ".v2", cct);
+    EXPECT_EQ(patchdvi_check(base.c_str()), 1);
+    EXPECT_EQ(patchdvi_check((base + ".v2").c_str()), 1);
+
+    std::string missing = dir + "/thesis";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(patchdvi_check(missing.c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "patchdvi_check: cannot open DVI file \"" + missing + ".dvi\"!\n");
+    std::remove((base + ".dvi").c_str());
+    std::remove((base + ".v2").c_str());
+}
+
+}  // namespace
+}  // namespace ruvo

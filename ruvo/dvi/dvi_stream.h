@@ -1,0 +1,61 @@
+// Block-buffered reading and writing of a DVI file over stdio streams, with the output
+// offset that the pointers of the format need.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace ruvo {
+
+inline constexpr std::size_t dvi_stream_buffer = 32768;
+
+class dvi_reader {
+public:
+    explicit dvi_reader(std::FILE* f) : f_(f) {}
+    // The unread bytes of the current block.
+    const unsigned char* cur() const { return buf_ + pos_; }
+    std::size_t available() const { return end_ - pos_; }
+    void skip(std::size_t n) { pos_ += n; }
+    // Reads the next block once the current one is used up; false at the end of the input.
+    bool refill();
+    // -1 at the end of the input.
+    int get() {
+        if (pos_ == end_ && !refill()) return -1;
+        return buf_[pos_++];
+    }
+    // Reads up to n bytes; fewer only at the end of the input.
+    std::size_t read(unsigned char* dst, std::size_t n);
+
+private:
+    std::FILE* f_;
+    unsigned char buf_[dvi_stream_buffer];
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
+
+class dvi_writer {
+public:
+    explicit dvi_writer(std::FILE* f) : f_(f) {}
+    ~dvi_writer() { flush(); }
+    // Offset of the next byte in the output.
+    std::uint64_t offset() const { return written_ + len_; }
+    void put(const unsigned char* p, std::size_t n);
+    void put_byte(unsigned char c) {
+        if (len_ == dvi_stream_buffer) flush();
+        buf_[len_++] = c;
+    }
+    void put_be(std::uint32_t v, int bytes);
+    // Hands the buffered bytes to the stream; false once any write has failed.
+    bool flush();
+    bool failed() const { return failed_; }
+
+private:
+    std::FILE* f_;
+    unsigned char buf_[dvi_stream_buffer];
+    std::size_t len_ = 0;
+    std::uint64_t written_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace ruvo

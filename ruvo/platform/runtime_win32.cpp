@@ -1,0 +1,93 @@
+// Runtime services on Windows, through the C runtime.
+#include <direct.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ruvo/platform/runtime.h"
+
+namespace ruvo {
+
+int spawn_wait(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].empty()) return -1;
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The runtime joins the arguments with blanks; the child splits them again.
+    intptr_t rc = _spawnvp(_P_WAIT, argv[0], argv.data());
+    return static_cast<int>(rc);
+}
+
+int make_scratch_name(const char* name_template, std::string& name) {
+    std::size_t length = std::strlen(name_template);
+    if (length < 6 || std::strcmp(name_template + length - 6, "XXXXXX") != 0) return 1;
+    // _mktemp only finds a free name; creating the file at once keeps it ours.
+    for (int attempt = 0; attempt < 26; ++attempt) {
+        std::vector<char> buffer(name_template, name_template + length + 1);
+        if (!_mktemp(buffer.data())) return 1;
+        int fd = _open(buffer.data(), _O_CREAT | _O_EXCL | _O_WRONLY, _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            _close(fd);
+            name = buffer.data();
+            return 0;
+        }
+        if (errno != EEXIST) return 1;
+    }
+    return 1;
+}
+
+int list_directory(const char* pattern, std::vector<dir_entry>& entries) {
+    entries.clear();
+    _finddata_t data;
+    intptr_t handle = _findfirst(pattern, &data);
+    if (handle == -1) return errno == ENOENT ? 0 : 1;
+    do {
+        dir_entry entry;
+        entry.name = data.name;
+        entry.is_directory = (data.attrib & _A_SUBDIR) != 0;
+        entries.push_back(entry);
+    } while (_findnext(handle, &data) == 0);
+    _findclose(handle);
+    std::sort(entries.begin(), entries.end(),
+              [](const dir_entry& a, const dir_entry& b) { return a.name < b.name; });
+    return 0;
+}
+
+int get_current_dir(std::string& dir) {
+    char* buffer = _getcwd(nullptr, 0);
+    if (!buffer) return 1;
+    dir = buffer;
+    std::free(buffer);
+    return 0;
+}
+
+int change_dir(const char* dir) { return _chdir(dir) == 0 ? 0 : 1; }
+
+int stat_file(const char* path, file_status& status) {
+    struct _stati64 st;
+    if (_stati64(path, &st) != 0) return 1;
+    status.size = st.st_size;
+    status.mtime = static_cast<std::int64_t>(st.st_mtime);
+    status.is_directory = (st.st_mode & _S_IFDIR) != 0;
+    return 0;
+}
+
+int delete_file(const char* path) { return _unlink(path) == 0 ? 0 : 1; }
+
+int rename_file(const char* from, const char* to) {
+    return std::rename(from, to) == 0 ? 0 : 1;
+}
+
+int add_exit_hook(void (*hook)()) { return std::atexit(hook) == 0 ? 0 : 1; }
+
+}  // namespace ruvo

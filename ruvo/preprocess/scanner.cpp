@@ -1,0 +1,482 @@
+// The source scanner. It copies bytes, and at backslashes that are not inside a comment,
+// a \verb text or a verbatim environment it looks for the commands of cmd_table and
+// rewrites their file arguments. It does not parse TeX.
+#include "ruvo/preprocess/scanner.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ruvo/platform/runtime.h"
+#include "ruvo/preprocess/preprocess.h"
+
+namespace ruvo {
+
+const cmd_row cmd_table[cmd_table_size] = {
+    {"input", 0, ".tex", 0, kind_source, '\0'},
+    {"include", 0, ".tex", 1, kind_source, '\0'},
+    {"usepackage", 1, ".sty", 1, kind_source, ','},
+    {"RequirePackage", 1, ".sty", 1, kind_source, ','},
+    {"LoadClass", 1, ".cls", 1, kind_source, ','},
+    {"documentclass", 1, ".cls", 1, kind_source, '\0'},
+    {"InputIfFileExists", 0, ".tex", 0, kind_source, '\0'},
+    // The starred names stand before their plain forms, which would match them too.
+    {"verbatiminput*", 0, nullptr, 0, kind_asset, '\0'},
+    {"verbatiminput", 0, nullptr, 0, kind_asset, '\0'},
+    {"includegraphics*", 2, nullptr, 0, kind_asset, '\0'},
+    {"includegraphics", 2, nullptr, 0, kind_asset, '\0'},
+    {"epsfbox", 0, nullptr, 0, kind_asset, '\0'},
+    {"epsffile", 0, nullptr, 0, kind_asset, '\0'},
+    {"psfig", 0, nullptr, 0, kind_asset, '\0'},
+    {"epsfig", 0, nullptr, 0, kind_asset, '\0'},
+    {"placedrawing", 0, nullptr, 0, kind_asset, '\0'},
+    {"includeonly", 0, ".tex", 1, kind_only_list, ','},
+    {"ProvidesClass", 0, nullptr, 0, kind_provides, '\0'},
+    {"ProvidesPackage", 0, nullptr, 0, kind_provides, '\0'},
+    {"ProvidesFile", 0, nullptr, 0, kind_provides, '\0'},
+};
+
+const cmd_row unbraced_input_row = {"input", 0, ".tex", 0, kind_source, '\0'};
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool starts_with(const char* pos, const char* end, std::string_view text) {
+    return static_cast<std::size_t>(end - pos) >= text.size() &&
+           std::memcmp(pos, text.data(), text.size()) == 0;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// A file to be read: a directory of that name does not count.
+bool file_exists(const std::string& name) {
+    file_status status;
+    return stat_file(name.c_str(), status) == 0 && !status.is_directory;
+}
+
+// Characters that make a name unfit for a tool's command line (which quotes names in
+// double quotes) or for the list file (one name a line).
+constexpr std::string_view unsafe_name_chars = std::string_view("`|<>\"\n\r\0", 8);
+
+// The verbatim environments whose end text stops the copying, "\begin{...}" exactly.
+constexpr std::string_view verbatim_names[] = {"verbatim*", "verbatim", "everbatim", "everbatim*"};
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+class scanner {
+public:
+    scanner(bool ctx, std::FILE* out) : window_(scan_window_size + 1, '\0'), ctx_(ctx), out_(out) {}
+
+    int open(const char* source_path, const char* list_path);
+    void run();
+
+private:
+    char* base() { return window_.data(); }
+    const char* data_end() { return window_.data() + end_; }
+    std::size_t index_of(const char* p) { return static_cast<std::size_t>(p - window_.data()); }
+
+    void write(const char* from, const char* to) {
+        if (to > from) std::fwrite(from, 1, static_cast<std::size_t>(to - from), out_);
+    }
+    void write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
+
+    void refill();
+    void copy_plain();
+    void copy_comment();
+    bool copy_verb();
+    bool begin_verbatim();
+    void command();
+    void unbraced_input(const char* name_start);
+    void table_command(const cmd_row& row, const char* after_name);
+    void elements(const cmd_row& row, const char* start, const char* end);
+    bool pass_blanks_and_comments(const char*& pos);
+    void incomplete(const cmd_row& row);
+
+    std::vector<char> window_;  // scan_window_size bytes of data and a NUL after them
+    std::size_t pos_ = 0;       // current position
+    std::size_t end_ = 0;       // end of the data
+    std::vector<char> source_buffer_;
+    std::vector<char> list_buffer_;
+    file_ptr source_;
+    file_ptr list_;
+    bool ctx_;
+    std::FILE* out_;
+    std::string pending_end_;  // "\end{NAME}" inside a verbatim environment
+};
+
+int scanner::open(const char* source_path, const char* list_path) {
+    source_.reset(std::fopen(source_path, "r"));
+    if (!source_) {
+        std::fprintf(stderr, "Cannot open input file \"%s\"\n", source_path);
+        return 1;
+    }
+    source_buffer_.resize(scan_stream_buffer);
+    std::setvbuf(source_.get(), source_buffer_.data(), _IOFBF, source_buffer_.size());
+    list_.reset(std::fopen(list_path, "w"));
+    if (!list_) {
+        std::fprintf(stderr, "Cannot open list file \"%s\"\n", list_path);
+        return 2;
+    }
+    list_buffer_.resize(scan_stream_buffer);
+    std::setvbuf(list_.get(), list_buffer_.data(), _IOFBF, list_buffer_.size());
+    return 0;
+}
+
+void scanner::refill() {
+    if (!source_) return;
+    if (pos_ > scan_keep_behind) {
+        std::size_t from = pos_ - scan_keep_behind;
+        std::memmove(base(), base() + from, end_ - from);
+        end_ -= from;
+        pos_ = scan_keep_behind;
+    }
+    if (end_ < scan_window_size) {
+        std::size_t got = std::fread(base() + end_, 1, scan_window_size - end_, source_.get());
+        if (got == 0) source_.reset();
+        end_ += got;
+    }
+    base()[end_] = '\0';
+}
+
+void scanner::run() {
+    write(scan_stamp);
+    for (;;) {
+        if (pos_ == end_ || pos_ > scan_refill_offset) {
+            refill();
+            if (pos_ == end_) break;
+        }
+        const char* p = base() + pos_;
+        if (*p == '%' && is_comment_start(p, base())) {
+            copy_comment();
+        } else if (*p != '\\') {
+            copy_plain();
+        } else if (!pending_end_.empty()) {
+            // Inside a verbatim environment only its end text counts.
+            if (starts_with(p, data_end(), pending_end_)) {
+                write(pending_end_);
+                pos_ += pending_end_.size();
+                pending_end_.clear();
+            } else {
+                write(p, p + 1);
+                ++pos_;
+            }
+        } else if (!copy_verb() && !begin_verbatim()) {
+            write(p, p + 1);
+            ++pos_;
+            command();
+        }
+    }
+    list_.reset();
+}
+
+// Ordinary characters up to the next backslash or percent sign; the run stops where the
+// top of the loop would refill the window.
+void scanner::copy_plain() {
+    const char* p = base() + pos_;
+    std::size_t limit = end_ < scan_refill_offset + 1 ? end_ : scan_refill_offset + 1;
+    const char* stop = base() + (limit > pos_ + 1 ? limit : pos_ + 1);
+    const char* q = p + 1;
+    while (q < stop && *q != '\\' && *q != '%') ++q;
+    write(p, q);
+    pos_ = index_of(q);
+}
+
+void scanner::copy_comment() {
+    const char* p = base() + pos_;
+    const void* nl = std::memchr(p, '\n', end_ - pos_);
+    const char* q = nl ? static_cast<const char*>(nl) : data_end();
+    write(p, q);
+    pos_ = index_of(q);
+}
+
+// The \verb forms: everything up to the closing delimiter is copied unchanged.
+bool scanner::copy_verb() {
+    const char* p = base() + pos_;
+    const char* e = data_end();
+    const char* delim;
+    if (starts_with(p, e, "\\verb*"))
+        delim = p + 6;
+    else if (starts_with(p, e, "\\everb*"))
+        delim = p + 7;
+    else if (starts_with(p, e, "\\verb") && !is_letter(p[5]))
+        delim = p + 5;
+    else if (starts_with(p, e, "\\everb") && !is_letter(p[6]))
+        delim = p + 6;
+    else
+        return false;
+    const char* q = e;
+    if (delim < e) {
+        const void* found = std::memchr(delim + 1, *delim, static_cast<std::size_t>(e - delim - 1));
+        if (found) q = static_cast<const char*>(found);
+    }
+    write(p, q);
+    pos_ = index_of(q);
+    return true;
+}
+
+bool scanner::begin_verbatim() {
+    const char* p = base() + pos_;
+    const char* e = data_end();
+    if (!starts_with(p, e, "\\begin{")) return false;
+    for (std::string_view name : verbatim_names) {
+        const char* q = p + 7;
+        if (starts_with(q, e, name) && q + name.size() < e && q[name.size()] == '}') {
+            const char* after = q + name.size() + 1;
+            write(p, after);
+            pos_ = index_of(after);
+            pending_end_ = "\\end{";
+            pending_end_ += name;
+            pending_end_ += '}';
+            return true;
+        }
+    }
+    return false;
+}
+
+// After a backslash that was copied: the unbraced \input or a command of the table.
+void scanner::command() {
+    const char* name_start = base() + pos_;
+    const char* e = data_end();
+    const char* p = name_start;
+    if (match_word(p, e, "input")) {
+        while (p < e && is_blank(*p)) ++p;
+        if (p == e || *p != '{') {
+            unbraced_input(p);
+            return;
+        }
+    }
+    for (const cmd_row& row : cmd_table) {
+        p = name_start;
+        if (match_word(p, e, row.name)) {
+            table_command(row, p);
+            return;
+        }
+    }
+}
+
+void scanner::unbraced_input(const char* name_start) {
+    write(base() + pos_, name_start);
+    const char* e = data_end();
+    const char* q = name_start;
+    while (q < e && !is_blank(*q) && *q != '\0' && *q != '\\') ++q;
+    std::string_view name(name_start, static_cast<std::size_t>(q - name_start));
+    if (!emit_name(unbraced_input_row, ctx_, name, out_, list_.get())) write(name_start, q);
+    pos_ = index_of(q);
+}
+
+// Blanks and comments; false when a comment runs into the end of the data.
+bool scanner::pass_blanks_and_comments(const char*& pos) {
+    const char* e = data_end();
+    while (pos < e) {
+        if (is_blank(*pos)) {
+            ++pos;
+        } else if (*pos == '%' && is_comment_start(pos, base())) {
+            const void* nl = std::memchr(pos, '\n', static_cast<std::size_t>(e - pos));
+            if (!nl) return false;
+            pos = static_cast<const char*>(nl) + 1;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+void scanner::incomplete(const cmd_row& row) {
+    std::fprintf(stderr, "warning: incomplete command \"%s\" ignored\n", row.name);
+}
+
+// pos_ is the first character not yet copied throughout: giving up a command goes on
+// from there with ordinary text.
+void scanner::table_command(const cmd_row& row, const char* after_name) {
+    const char* e = data_end();
+    const char* q = after_name;
+    if (!pass_blanks_and_comments(q)) return;
+    write(base() + pos_, q);
+    pos_ = index_of(q);
+
+    for (int i = 0; i < row.opt_args && q < e && *q == '['; ++i) {
+        const char* close = find_closing(q, base(), e);
+        if (!close) return incomplete(row);
+        const char* after = close + 1;
+        if (!pass_blanks_and_comments(after)) return;
+        write(q, after);
+        pos_ = index_of(after);
+        q = after;
+    }
+
+    const char* region_start;
+    const char* region_end;
+    if (q < e && *q == '{') {
+        write(q, q + 1);
+        pos_ = index_of(q + 1);
+        const char* close = find_closing(q, base(), e);
+        if (!close) return incomplete(row);
+        region_start = q + 1;
+        region_end = close;
+    } else {
+        if (q == e) return incomplete(row);
+        region_start = q;
+        region_end = q + 1;
+    }
+    elements(row, region_start, region_end);
+}
+
+void scanner::elements(const cmd_row& row, const char* start, const char* end) {
+    const char* q = start;
+    std::string name;
+    for (;;) {
+        // Leading blanks and comments give way to the line ends they held.
+        while (q < end) {
+            if (is_blank(*q)) {
+                if (*q == '\n') write("\n");
+                ++q;
+            } else if (*q == '%' && is_comment_start(q, base())) {
+                const void* nl = std::memchr(q, '\n', static_cast<std::size_t>(end - q));
+                write("%\n");
+                q = nl ? static_cast<const char*>(nl) + 1 : end;
+            } else {
+                break;
+            }
+        }
+        pos_ = index_of(q);
+        if (q >= end) return;
+
+        const char* element_start = q;
+        name.clear();
+        bool too_long = false;
+        int comments = 0;
+        while (q < end && (row.list_sep == '\0' || *q != row.list_sep)) {
+            if (*q == '%' && is_comment_start(q, base())) {
+                ++comments;
+                const void* nl = std::memchr(q, '\n', static_cast<std::size_t>(end - q));
+                if (!nl) {
+                    q = end;
+                    break;
+                }
+                q = static_cast<const char*>(nl) + 1;
+                while (q < end && (*q == ' ' || *q == '\t')) ++q;
+                continue;
+            }
+            if (name.size() < name_limit)
+                name += *q;
+            else
+                too_long = true;
+            ++q;
+        }
+        const char* element_end = q;
+        while (!name.empty() && is_blank(name.back())) name.pop_back();
+
+        bool handled = !too_long && name.find('\\') == std::string::npos &&
+                       emit_name(row, ctx_, name, out_, list_.get());
+        if (!handled) write(element_start, element_end);
+        if (row.list_sep != '\0' && q < end && *q == row.list_sep) {
+            write(q, q + 1);
+            ++q;
+        }
+        // The dropped text's comments held line ends; keep the line count.
+        if (handled)
+            for (int i = 0; i < comments; ++i) write("%\n");
+        pos_ = index_of(q);
+    }
+}
+
+}  // namespace
+
+bool match_word(const char*& pos, const char* end, std::string_view word) {
+    if (!starts_with(pos, end, word)) return false;
+    const char* after = pos + word.size();
+    if (after < end && is_letter(*after)) return false;
+    pos = after;
+    return true;
+}
+
+const char* find_closing(const char* open, const char* start, const char* end) {
+    static constexpr char pairs[][2] = {{'{', '}'}, {'[', ']'}, {'(', ')'}, {'`', '\''}};
+    char raise = *open, lower = '\0';
+    for (const auto& pair : pairs) {
+        if (pair[0] == raise) lower = pair[1];
+        if (pair[1] == raise) lower = pair[0];
+    }
+    if (lower == '\0') return nullptr;
+    int depth = 1;
+    for (const char* p = open + 1; p < end; ++p) {
+        if (*p == '%' && is_comment_start(p, start)) {
+            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (!nl) return nullptr;
+            p = static_cast<const char*>(nl);
+        } else if (*p == raise) {
+            ++depth;
+        } else if (*p == lower && --depth == 0) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+bool is_comment_start(const char* pos, const char* start) {
+    if (*pos != '%') return false;
+    std::size_t backslashes = 0;
+    for (const char* p = pos; p > start && p[-1] == '\\'; --p) ++backslashes;
+    return backslashes % 2 == 0;
+}
+
+bool emit_name(const cmd_row& row, bool ctx, std::string_view name, std::FILE* out,
+               std::FILE* list) {
+    if (name.empty() || name.size() > name_limit) return false;
+    if (name.find_first_of(unsafe_name_chars) != std::string_view::npos) return false;
+
+    std::string resolved(name);
+    if (row.default_ext) {
+        if (row.append_ext || (!file_exists(resolved) && file_ext(resolved).empty()))
+            resolved += row.default_ext;
+    }
+    std::string replacement = row.kind == kind_asset ? resolved : temp_name_of(resolved);
+
+    std::string_view ext = file_ext(resolved);
+    if ((ctx || !file_exists(resolved)) && (ext.empty() || same_ignoring_case(ext, ".tex"))) {
+        std::string stem = resolved.substr(0, file_ext_pos(resolved));
+        resolved = stem + ".ctx";
+        if (!file_exists(resolved)) resolved = stem + ".tex";
+    }
+    if (row.kind != kind_provides && !file_exists(resolved)) return false;
+    // Names longer than a path buffer are left as they stand.
+    if (resolved.size() > name_limit || replacement.size() > name_limit) return false;
+
+    std::string_view written = replacement;
+    if (row.append_ext) written = written.substr(0, file_ext_pos(written));
+    std::fwrite(written.data(), 1, written.size(), out);
+
+    if (row.kind == kind_source)
+        std::fprintf(list, "%s\n%s\n", resolved.c_str(), replacement.c_str());
+    else if (row.kind == kind_asset)
+        std::fprintf(list, "%s\n<nop>\n", resolved.c_str());
+    return true;
+}
+
+int scan_source(const char* source_path, const char* list_path, bool ctx, std::FILE* out) {
+    scanner s(ctx, out);
+    int result = s.open(source_path, list_path);
+    if (result != 0) return result;
+    s.run();
+    return 0;
+}
+
+}  // namespace ruvo

@@ -1,0 +1,67 @@
+// The source scanner: copies one TeX source with the names of the files it pulls in
+// rewritten to temporary names, and records those files in a list file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace ruvo {
+
+// The copy begins with this stamp, without a line end, so it keeps the source's lines.
+inline constexpr std::string_view scan_stamp =
+    "\\def\\RuvoPreproc{Created by ruvo v0.2.14, don't edit!}";
+
+inline constexpr std::size_t scan_window_size = 49152;
+// At the top of the main loop the window is refilled once the position lies this far in.
+inline constexpr std::size_t scan_refill_offset = 24575;
+// Bytes kept before the position when the window moves (the comment test looks back).
+inline constexpr std::size_t scan_keep_behind = 16;
+inline constexpr std::size_t scan_stream_buffer = 32768;
+
+enum cmd_kind : std::uint32_t {
+    kind_source = 0,     // preprocessed itself; temporary name, recorded
+    kind_asset = 1,      // read as it is; name kept, recorded with "<nop>"
+    kind_only_list = 2,  // \includeonly: temporary names, nothing recorded
+    kind_provides = 3,   // \Provides...: temporary names even without a file
+};
+
+struct cmd_row {
+    const char* name;         // without the backslash
+    std::int16_t opt_args;    // optional [..] arguments before the file argument
+    const char* default_ext;  // or nullptr
+    std::int16_t append_ext;  // default_ext always appended, and cut from what is written
+    cmd_kind kind;
+    char list_sep;  // separator of a list argument, or NUL for a single name
+};
+
+inline constexpr std::size_t cmd_table_size = 20;
+extern const cmd_row cmd_table[cmd_table_size];
+// The row of \input followed by a blank and a bare name.
+extern const cmd_row unbraced_input_row;
+
+// 0 when the whole source was copied to out, 1 when the source cannot be opened, 2 when
+// the list file cannot be created. out stays open; the scanner closes what it opened.
+int scan_source(const char* source_path, const char* list_path, bool ctx, std::FILE* out);
+
+// --- the pieces, over a window of data [start, end) followed by a NUL ---------------
+
+// True when the text at pos begins with word and the next character is no ASCII letter;
+// pos then moves past the word.
+bool match_word(const char*& pos, const char* end, std::string_view word);
+
+// The matching partner of the bracket at open ("{}", "[]", "()", "`'", either way round),
+// passing over comments; nullptr when the data ends first.
+const char* find_closing(const char* open, const char* start, const char* end);
+
+// True when pos holds a '%' preceded by an even number of backslashes (counted back no
+// further than start).
+bool is_comment_start(const char* pos, const char* start);
+
+// Resolves the collected name by the row's rules, writes its replacement to out and
+// records it in list. False (nothing written) when the name is not to be rewritten.
+bool emit_name(const cmd_row& row, bool ctx, std::string_view name, std::FILE* out,
+               std::FILE* list);
+
+}  // namespace ruvo

@@ -1,0 +1,65 @@
+"""Reading Korvane's scenario table: shared by the native runner and the Wine runner.
+
+The table and its fields are described in README.md beside this file.
+"""
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+REG_TYPES = {
+    "REG_NONE": 0, "REG_SZ": 1, "REG_EXPAND_SZ": 2, "REG_BINARY": 3,
+    "REG_DWORD": 4, "REG_MULTI_SZ": 7,
+}
+
+OK = "Succeeded in doing speicified operation(s)!\n"
+FAIL = "Error: Failed to do speicified operation(s)!\n"
+
+
+def read_text(name):
+    with open(os.path.join(HERE, name), "rb") as f:
+        return f.read().decode("latin-1")
+
+
+HELP = read_text("help.txt")
+EXAMPLES = read_text("examples.txt")
+SYNTAX = "Syntax error occurs!\n" + HELP
+
+
+def load(path):
+    with open(path, encoding="utf-8") as f:
+        table = json.load(f)
+    return table["cases"]
+
+
+def value_bytes(entry):
+    """The bytes a value of the table holds in the registry."""
+    kind = entry["type"]
+    data = entry.get("data", "")
+    if kind in ("REG_SZ", "REG_EXPAND_SZ"):
+        return data.encode("latin-1") + b"\0"
+    if kind == "REG_MULTI_SZ":
+        return b"".join(s.encode("latin-1") + b"\0" for s in data) + b"\0"
+    if kind == "REG_DWORD":
+        return int(data).to_bytes(4, "little")
+    if kind in ("REG_BINARY", "REG_NONE"):
+        return bytes.fromhex(data)
+    raise ValueError("unknown type " + kind)
+
+
+def expand(text, cwd):
+    """The expected output with its placeholders filled in."""
+    for name, value in (("{HELP}", HELP), ("{EXAMPLES}", EXAMPLES), ("{SYNTAX}", SYNTAX),
+                        ("{OK}", OK), ("{FAIL}", FAIL)):
+        text = text.replace(name, value)
+    return text.replace("{CWD}", cwd)
+
+
+def expand_args(args, cwd):
+    return [a.replace("{CWD}", cwd) for a in args]
+
+
+def applies(case, runner):
+    """Whether a case runs on this runner ("native" or "wine")."""
+    only = case.get("platform")
+    return only is None or only == runner

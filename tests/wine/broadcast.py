@@ -1,0 +1,120 @@
+"""The change broadcast of Korvane.exe under Wine: a hidden listener window records every
+WM_SETTINGCHANGE, and each case checks how many "Environment" messages one run sent.
+
+Run by scripts/wine-tests with DISPLAY set to its Xvfb server.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winelib  # noqa: E402
+
+ENV_KEY = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
+USER_ENV_KEY = r"HKCU\Environment"
+RECORD = "WM_SETTINGCHANGE 0 Environment"
+
+# (name, arguments, broadcasts expected, value of WT_BCAST in the system scope afterwards;
+# None: not looked at, "" : absent)
+CASES = [
+    ("=env sends exactly one", ["=env", "WT_BCAST", "one"], 1, "one"),
+    ("-no-refresh before =env sends none", ["-no-refresh", "=env", "WT_BCAST", "two"], 0, "two"),
+    ("-refresh alone sends one", ["-refresh"], 1, None),
+    ("-refresh then -no-refresh sends none", ["-refresh", "-no-refresh"], 0, None),
+    ("probe word -javaw sends none", ["-javaw"], 0, None),
+    ("=env followed by a probe sends none", ["=env", "WT_BCAST", "three", "-gswin32c"], 0,
+     "three"),
+    ("two edits send one", ["=env", "WT_BCAST", "four", "-user", "=env", "WT_BCAST", "u"], 1,
+     "four"),
+    ("failed deletion sends none", ["-env", "WT_NEVER_SET"], 0, None),
+    ("+path then -help sends none", ["-user", "+path", r"C:\wt_bcast", "-help"], 0, None),
+    ("-env deletes and sends one", ["-env", "WT_BCAST"], 1, ""),
+]
+
+
+def records(log):
+    try:
+        with open(log, "rb") as f:
+            return f.read().decode("latin-1").replace("\r\n", "\n").splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def start_listener(work):
+    log = os.path.join(work, "settingchange.log")
+    ready = log + ".ready"
+    proc = subprocess.Popen(["wine", winelib.program("wine_listener.exe"),
+                             winelib.winpath(log), "600"],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            start_new_session=True, cwd=work)
+    deadline = time.time() + winelib.CALL_TIMEOUT
+    while time.time() < deadline:
+        if os.path.exists(ready):
+            return proc, log
+        if proc.poll() is not None:
+            break
+        time.sleep(0.1)
+    stop_listener(proc, log)
+    out = proc.stdout.read().decode("latin-1", "replace") if proc.stdout else ""
+    print("broadcast: the listener did not start: " + out.strip())
+    return None, log
+
+
+def stop_listener(proc, log):
+    open(log + ".stop", "w").close()
+    try:
+        proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, 9)
+        proc.wait()
+
+
+def main():
+    korvane = winelib.program("Korvane.exe")
+    if not korvane or not winelib.program("wine_listener.exe"):
+        winelib.skip_section("broadcast: Korvane.exe or wine_listener.exe not built")
+    work = winelib.fresh_dir("broadcast")
+    winelib.reg_add(ENV_KEY, "WT_BCAST", "REG_SZ", "start")
+    # +path needs an existing directory and a user variable Path to add it to.
+    os.makedirs(os.path.join(winelib.DRIVE_C, "wt_bcast"), exist_ok=True)
+    winelib.reg_add(USER_ENV_KEY, "Path", "REG_SZ", r"C:\windows")
+    winelib.wine(["reg", "delete", ENV_KEY, "/v", "WT_NEVER_SET", "/f"])
+
+    proc, log = start_listener(work)
+    if proc is None:
+        return 1
+    report = winelib.Report("broadcast")
+    try:
+        # A run of the listener alone: nothing may arrive without a sender.
+        report.start("no message without a sender")
+        time.sleep(0.5)
+        report.check_equal("records", [], records(log))
+        for name, args, expected, value in CASES:
+            report.start(name)
+            before = len(records(log))
+            r = winelib.wine([korvane] + args, cwd=work)
+            if r.timed_out:
+                report.fail("Korvane.exe %s: no end within %d s" %
+                            (" ".join(args), winelib.CALL_TIMEOUT))
+                continue
+            # SendMessageTimeout waits for each window's answer, so the listener has
+            # written its line before Korvane ends.
+            got = records(log)[before:]
+            report.check_equal("WM_SETTINGCHANGE records of Korvane %s" % " ".join(args),
+                               [RECORD] * expected, got)
+            report.check_equal("exit status", 0, r.rc)
+            if value is not None:
+                q = winelib.reg_query_value(ENV_KEY, "WT_BCAST")
+                report.check_equal("WT_BCAST afterwards", value, q[1] if q else "")
+    finally:
+        stop_listener(proc, log)
+    winelib.wine(["reg", "delete", ENV_KEY, "/v", "WT_BCAST", "/f"])
+    winelib.wine(["reg", "delete", USER_ENV_KEY, "/v", "WT_BCAST", "/f"])
+    winelib.wine(["reg", "delete", USER_ENV_KEY, "/v", "Path", "/f"])
+    return report.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

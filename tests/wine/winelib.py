@@ -1,0 +1,281 @@
+"""Shared helpers of the Wine runners: Wine calls under a time limit, Windows paths, Wine's
+own registry tools (reg, regedit) and a small pass/fail report.
+
+The runners are started by scripts/wine-tests, which sets WINEPREFIX, WINEDEBUG and the
+rest, keeps one wineserver up and passes WINE_TESTS_BUILD, WINE_TESTS_ROOT and
+WINE_TESTS_CALL_TIMEOUT. Exit status of a runner: 0 passed, 1 failed, 77 skipped.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+
+BUILD = os.environ.get("WINE_TESTS_BUILD", "")
+ROOT = os.environ.get("WINE_TESTS_ROOT", os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))))
+CALL_TIMEOUT = int(os.environ.get("WINE_TESTS_CALL_TIMEOUT", "60"))
+BIN = os.path.join(BUILD, "bin")
+WORK = os.path.join(BUILD, "wine-work")
+PREFIX = os.environ.get("WINEPREFIX", "")
+DRIVE_C = os.path.join(PREFIX, "drive_c")
+
+# The code page in which Wine's console tools write to a pipe (the OEM code page of the
+# prefix's locale); scripts/wine-tests runs Wine in a Simplified Chinese locale when it can.
+TOOL_ENCODING = os.environ.get("WINE_TESTS_TOOL_ENCODING", "cp936")
+CHINESE = os.environ.get("WINE_TESTS_CHINESE", "0") == "1"
+
+EXIT_SKIPPED = 77
+
+
+class Result:
+    def __init__(self, rc, out, err, timed_out):
+        self.rc = rc
+        self.out = out
+        self.err = err
+        self.timed_out = timed_out
+
+    def text(self):
+        """stdout as text with the CRLF of Windows text mode turned into LF."""
+        return self.out.replace(b"\r\n", b"\n").decode(TOOL_ENCODING, "replace")
+
+
+def run(args, timeout=None, cwd=None, env=None, stdin=b""):
+    """Runs a host program; a run past its time limit is killed with its process group."""
+    if timeout is None:
+        timeout = CALL_TIMEOUT
+    full_env = None
+    if env:
+        full_env = dict(os.environ)
+        full_env.update(env)
+    proc = subprocess.Popen(args, cwd=cwd, env=full_env, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            start_new_session=True)
+    try:
+        out, err = proc.communicate(stdin, timeout=timeout)
+        return Result(proc.returncode, out, err, False)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        out, err = proc.communicate()
+        return Result(124, out, err, True)
+
+
+def wine(args, timeout=None, cwd=None, env=None, stdin=b"", retries=0):
+    """One Wine call; `retries` more attempts after a timeout (only for calls that may be
+    repeated, such as reads)."""
+    for attempt in range(retries + 1):
+        r = run(["wine"] + list(args), timeout=timeout, cwd=cwd, env=env, stdin=stdin)
+        if not r.timed_out:
+            return r
+        sys.stdout.write("    (Wine call timed out: %s; attempt %d)\n" %
+                         (" ".join(args), attempt + 1))
+    return r
+
+
+def winpath(path):
+    """The Windows form of a host path as Wine shows it (Z: is the host's /)."""
+    path = os.path.abspath(path)
+    return "Z:" + path.replace("/", "\\")
+
+
+def fresh_dir(*parts):
+    d = os.path.join(WORK, *parts)
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
+    return d
+
+
+def program(name):
+    p = os.path.join(BIN, name)
+    return p if os.path.exists(p) else None
+
+
+# --- Wine's registry tools --------------------------------------------------------------
+
+# Root names as reg.exe and regedit.exe want them (regedit /E takes only the long ones).
+LONG_ROOTS = {
+    "HKLM": "HKEY_LOCAL_MACHINE", "HKCU": "HKEY_CURRENT_USER", "HKCR": "HKEY_CLASSES_ROOT",
+    "HKU": "HKEY_USERS", "HKCC": "HKEY_CURRENT_CONFIG",
+}
+
+
+def long_key(key):
+    root, sep, rest = key.partition("\\")
+    return LONG_ROOTS.get(root.upper(), root) + sep + rest
+
+
+def reg(args, retries=1):
+    return wine(["reg"] + list(args), retries=retries)
+
+
+def reg_add(key, name, reg_type, data):
+    """reg add of one value; name None is the default value. REG_MULTI_SZ data is a list."""
+    args = ["add", key]
+    args += ["/ve"] if name is None else ["/v", name]
+    args += ["/t", reg_type]
+    if reg_type == "REG_MULTI_SZ":
+        data = "\\0".join(data)
+    if reg_type == "REG_BINARY":
+        data = data.hex()
+    args += ["/d", str(data), "/f"]
+    return wine(["reg"] + args)
+
+
+def reg_delete_key(key):
+    return wine(["reg", "delete", key, "/f"], retries=1)
+
+
+def reg_query_value(key, name):
+    """(type, data text) of one value as `reg query` prints it, or None when it is absent."""
+    args = ["query", key] + (["/ve"] if name is None else ["/v", name])
+    r = wine(["reg"] + args, retries=1)
+    if r.rc != 0:
+        return None
+    for line in r.text().split("\n"):
+        m = re.match(r"^    (.*?)    (REG_[A-Z_]+)    ?(.*)$", line)
+        if m:
+            return m.group(2), m.group(3)
+    return None
+
+
+def regedit_export(key, path):
+    """Exports a key with everything below it through `regedit /E` (UTF-16) into path.
+    Gives the text, or None when the key does not exist or the export failed."""
+    if os.path.exists(path):
+        os.remove(path)
+    r = wine(["regedit", "/E", winpath(path), long_key(key)], retries=1)
+    if r.rc != 0 or not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        raw = f.read()
+    return raw.decode("utf-16")
+
+
+def regedit_import(path):
+    return wine(["regedit", "/S", winpath(path)])
+
+
+def _unquote(text, pos):
+    """Reads a quoted text of a .reg export from text[pos] == '"'; gives (value, end)."""
+    out = []
+    i = pos + 1
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            nxt = text[i + 1]
+            out.append({"n": "\n", "0": "\0"}.get(nxt, nxt))
+            i += 2
+            continue
+        if c == '"':
+            return "".join(out), i + 1
+        out.append(c)
+        i += 1
+    raise ValueError("unclosed quote")
+
+
+def parse_export(text):
+    """The keys and values of a regedit export: {key: {name: (type, bytes)}}, name None
+    for the default value, type a number (1 REG_SZ, 2 REG_EXPAND_SZ, 3 REG_BINARY,
+    4 REG_DWORD, 7 REG_MULTI_SZ), bytes as stored (strings as UTF-16LE with their NUL)."""
+    lines = text.replace("\r\n", "\n").split("\n")
+    joined = []
+    for line in lines:
+        if joined and joined[-1].endswith("\\") and re.match(r"^  ", line) and \
+                re.search(r"=hex(\([0-9a-f]+\))?:", joined[-1]):
+            joined[-1] = joined[-1][:-1] + line.strip()
+        else:
+            joined.append(line)
+    keys = {}
+    current = None
+    for line in joined:
+        if line.startswith("["):
+            current = keys.setdefault(line[1:line.rindex("]")], {})
+            continue
+        if current is None or not line or line.startswith("Windows Registry") or \
+                line.startswith("REGEDIT"):
+            continue
+        if line.startswith("@="):
+            name, rest = None, line[2:]
+        elif line.startswith('"'):
+            name, end = _unquote(line, 0)
+            if line[end:end + 1] != "=":
+                raise ValueError("bad value line: " + line)
+            rest = line[end + 1:]
+        else:
+            continue
+        if rest.startswith('"'):
+            s, _ = _unquote(rest, 0)
+            current[name] = (1, (s + "\0").encode("utf-16-le"))
+        elif rest.startswith("dword:"):
+            current[name] = (4, int(rest[6:], 16).to_bytes(4, "little"))
+        else:
+            m = re.match(r"^hex(?:\(([0-9a-f]+)\))?:(.*)$", rest)
+            if not m:
+                raise ValueError("bad value data: " + line)
+            t = int(m.group(1), 16) if m.group(1) else 3
+            data = bytes(int(b, 16) for b in m.group(2).split(",") if b)
+            current[name] = (t, data)
+    return keys
+
+
+# --- report -----------------------------------------------------------------------------
+
+class Report:
+    """Counts cases; each failure is printed with its case name and the difference."""
+
+    def __init__(self, title):
+        self.title = title
+        self.passed = 0
+        self.failed = []
+        self.skipped = []
+        self.case_name = None
+        self.case_failed = False
+
+    def start(self, name):
+        self.end()
+        self.case_name = name
+        self.case_failed = False
+
+    def fail(self, message):
+        if not self.case_failed:
+            self.failed.append(self.case_name)
+            print("  FAIL %s" % self.case_name)
+        self.case_failed = True
+        for line in str(message).rstrip("\n").split("\n"):
+            print("       " + line)
+
+    def check_equal(self, what, expected, actual):
+        if expected != actual:
+            self.fail("%s differs:\n  expected: %r\n  actual:   %r" % (what, expected, actual))
+            return False
+        return True
+
+    def skip(self, reason):
+        self.skipped.append((self.case_name, reason))
+        print("  skip %s: %s" % (self.case_name, reason))
+        self.case_name = None
+
+    def end(self):
+        if self.case_name is not None and not self.case_failed:
+            self.passed += 1
+        self.case_name = None
+
+    def finish(self):
+        self.end()
+        print("%s: %d passed, %d failed, %d skipped" %
+              (self.title, self.passed, len(self.failed), len(self.skipped)))
+        if self.failed:
+            return 1
+        if self.passed == 0 and self.skipped:
+            return EXIT_SKIPPED
+        return 0
+
+
+def skip_section(message):
+    print(message)
+    sys.exit(EXIT_SKIPPED)
