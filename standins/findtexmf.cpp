@@ -1,6 +1,7 @@
 // Stand-in for the TeX distribution's file finder: `findtexmf NAME` prints the full path of
-// the first file called NAME (letters compared without regard to case) below the folder that
-// FINDTEXMF_ROOT names, with backslashes as a Windows program would print it, or nothing.
+// the first file called NAME (letters compared without regard to case) below the folders that
+// FINDTEXMF_ROOT names (separated by ';', searched in order), with backslashes as a Windows
+// program would print it, or nothing.
 // Options (words beginning with '-') are accepted and ignored. Status 0 found, 1 not.
 //
 // FINDTEXMF_ROOT is a path as a Windows program sees it (C:\MiKTeX). On Linux a drive path is
@@ -106,9 +107,17 @@ int main(int argc, char** argv) {
     }
     const char* root = std::getenv("FINDTEXMF_ROOT");
     if (name.empty() || !root || !*root) return 1;
-    std::string folder, shown, rel;
-    if (!locate_root(root, folder, shown) || !find_below(folder, name, rel)) return 1;
-    if (shown.empty() || shown.back() != '\\') shown += '\\';
-    std::printf("%s%s\n", shown.c_str(), with_backslashes(rel).c_str());
-    return 0;
+    std::string roots = root;
+    for (std::size_t start = 0; start <= roots.size();) {
+        std::size_t end = std::min(roots.find(';', start), roots.size());
+        std::string folder, shown, rel;
+        if (end > start && locate_root(roots.substr(start, end - start), folder, shown) &&
+            find_below(folder, name, rel)) {
+            if (shown.back() != '\\') shown += '\\';
+            std::printf("%s%s\n", shown.c_str(), with_backslashes(rel).c_str());
+            return 0;
+        }
+        start = end + 1;
+    }
+    return 1;
 }

@@ -35,8 +35,8 @@ int append_component(std::string& directory, std::string_view component);
 // emptied, when the result would pass path_limit.
 int join_path(std::string& destination, std::string_view directory, std::string_view component);
 
-// Cuts the last component: C:\a\b and C:\a\b\ give C:\a, C:\a gives C:, the roots C:\ and \
-// stay. 1, text unchanged, when the text holds no backslash (there is no parent to go to).
+// Cuts the last component: C:\a\b and C:\a\b\ give C:\a, C:\a gives C:; the roots (C:\ and
+// a lone backslash) stay. 1, text unchanged, when the text holds no backslash.
 int parent_directory(std::string& directory);
 
 // True when the path, as given, names an existing directory (a drive root and a path with a

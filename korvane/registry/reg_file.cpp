@@ -9,6 +9,7 @@
 #include "korvane/registry/reg_line_reader.h"
 #include "korvane/registry/reg_parser.h"
 #include "korvane/registry/registry.h"
+#include "korvane/registry/utf16_text.h"
 
 namespace korvane {
 

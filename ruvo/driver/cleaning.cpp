@@ -17,7 +17,8 @@ int clean_temporary_files() {
             continue;
         }
         if (settings.verbose) std::fprintf(stderr, " Deleting \"%s\"\n", name);
-        if (delete_file(name) != 0) std::fprintf(stderr, "Warning: removing file %s failed!\n", name);
+        if (delete_file(name) != 0)
+            std::fprintf(stderr, "Warning: removing file %s failed!\n", name);
     }
     if (settings.verbose) std::fprintf(stderr, "Done.\n");
     return 0;

@@ -76,9 +76,9 @@ struct option_row {
     option_kind kind;
     flag takes_value;  // 1 when written as -name=value
     int value;         // what an option without a value stores
-    int driver_settings::* integer_setting;
-    flag driver_settings::* flag_setting;
-    std::string driver_settings::* string_setting;
+    int driver_settings::*integer_setting;
+    flag driver_settings::*flag_setting;
+    std::string driver_settings::*string_setting;
 };
 
 extern const option_row option_table[option_count];

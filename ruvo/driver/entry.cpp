@@ -6,11 +6,14 @@
 
 #include "ruvo/driver/driver.h"
 #include "ruvo/platform/runtime.h"
+#include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
 namespace {
 
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_space(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 bool equal_ignoring_case(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -18,19 +21,6 @@ bool equal_ignoring_case(const char* a, const char* b) {
             std::tolower(static_cast<unsigned char>(*b)))
             return false;
     return *a == *b;
-}
-
-const char* without_directory(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\' || *p == ':') name = p + 1;
-    return name;
-}
-
-// The extension from the last '.' of the name without its directory; "" when none.
-const char* extension_of(const char* path) {
-    const char* dot = std::strrchr(without_directory(path), '.');
-    return dot ? dot : "";
 }
 
 std::FILE* open_document(const std::string& name) {
@@ -59,7 +49,7 @@ void read_start_dir() {
 }  // namespace
 
 void choose_format_from_name(const char* argv0) {
-    std::string name = without_directory(argv0);
+    std::string name(name_without_dir(argv0));
     if (name.size() >= 4 && equal_ignoring_case(name.c_str() + name.size() - 4, ".exe"))
         name.resize(name.size() - 4);
     if (name.size() >= 3 && equal_ignoring_case(name.substr(0, 3).c_str(), "cct")) name.erase(0, 3);
@@ -73,7 +63,7 @@ std::FILE* open_main_document(const char* argument) {
                      input_name_limit);
         std::exit(1);
     }
-    bool has_extension = *extension_of(argument) != '\0';
+    bool has_extension = !file_ext(argument).empty();
     for (const char* suffix : {".ctx", ".tex"}) {
         std::string name = std::string(argument) + suffix;
         if (std::FILE* file = open_document(name)) {
@@ -112,7 +102,7 @@ int driver_main(int argc, char** argv) {
         read_document_options(document);
         std::fclose(document);
     }
-    ctx_document = equal_ignoring_case(extension_of(input_path.c_str()), ".ctx") ? 1 : 0;
+    ctx_document = equal_ignoring_case(std::string(file_ext(input_path)).c_str(), ".ctx") ? 1 : 0;
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] != '-' && argv[i][0] != '&') continue;
         if (!parse_option(argv[i])) append_tex_option(argv[i]);

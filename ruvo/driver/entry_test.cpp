@@ -1,12 +1,15 @@
 #include "ruvo/driver/driver.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "ruvo/driver/test_support.h"
 
 namespace ruvo {
 namespace {
 
 class entry_test : public testing_support::scratch_folder_test {
-protected:
+  protected:
     void SetUp() override {
         scratch_folder_test::SetUp();
         settings = driver_settings{};
@@ -126,8 +129,8 @@ TEST_F(entry_test, cleaning_mode_deletes_only_temporary_files) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(clean_temporary_files(), 0);
     std::string err = ::testing::internal::GetCapturedStderr();
-    for (const char* f : {"ruvotemp_thesis.tex", "RUVOTEMP_x.aux", "ruvotemp_.a1b2c3",
-                          "ruvotemp_noext"})
+    for (const char* f :
+         {"ruvotemp_thesis.tex", "RUVOTEMP_x.aux", "ruvotemp_.a1b2c3", "ruvotemp_noext"})
         EXPECT_FALSE(exists(f)) << f;
     for (const char* f : {"thesis.tex", "ruvotemp", "my_ruvotemp_a.tex", "ruvotemp_dir.d"})
         EXPECT_TRUE(exists(f)) << f;

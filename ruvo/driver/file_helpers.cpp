@@ -6,13 +6,9 @@
 
 #include "ruvo/driver/driver.h"
 #include "ruvo/platform/runtime.h"
+#include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
-namespace {
-
-constexpr std::size_t temp_prefix_length = 9;  // "ruvotemp_"
-
-}  // namespace
 
 void move_file(const char* from, const char* to) {
     std::string echo = std::string("move \"") + from + "\" -> \"" + to + "\"";

@@ -86,14 +86,15 @@ TEST(string_pool, holds_strings_one_after_another) {
 TEST_F(file_helpers_test, cleanup_deletes_the_scratch_file_and_returns) {
     ASSERT_EQ(make_scratch_name("ruvotemp_.XXXXXX", scratch_name), 0);
     EXPECT_TRUE(exists(scratch_name));
+    cleanup_at_exit();
+    EXPECT_FALSE(exists(scratch_name));
+    cleanup_at_exit();  // already gone: fine
     std::string here = std::filesystem::current_path().string();
     std::filesystem::create_directory("sub");
     std::filesystem::current_path("sub");
     start_dir = here;
     cleanup_at_exit();
     EXPECT_EQ(std::filesystem::current_path().string(), here);
-    EXPECT_FALSE(exists(scratch_name));
-    cleanup_at_exit();  // already gone: fine
     scratch_name.clear();
     start_dir = ".";
 }

@@ -10,7 +10,9 @@
 namespace ruvo {
 namespace {
 
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_space(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 bool same_start(const char* text, const char* name, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
@@ -29,7 +31,8 @@ int read_integer(const char* text) {
     long long value = 0;
     for (; *text >= '0' && *text <= '9'; ++text) {
         value = value * 10 + (*text - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
     }
     if (negative) value = -value;
     if (value > INT_MAX) value = INT_MAX;
@@ -51,8 +54,7 @@ std::string string_value(const char* option_text, const char* value) {
             result += *p++;
         }
         if (!*p)
-            std::fprintf(stderr, "Warning: missing closing quote in option \"%s\".\n",
-                         option_text);
+            std::fprintf(stderr, "Warning: missing closing quote in option \"%s\".\n", option_text);
     }
     if (!result.empty() && result.back() == '\n') result.pop_back();
     return result;

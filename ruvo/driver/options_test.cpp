@@ -8,7 +8,7 @@ namespace ruvo {
 namespace {
 
 class options_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         settings = driver_settings{};
         tex_options = initial_tex_options;
@@ -34,7 +34,7 @@ TEST_F(options_test, integers_and_flags) {
     struct {
         const char* text;
         int recognised;
-        int driver_settings::* field;
+        int driver_settings::*field;
         int expected;
     } cases[] = {
         {"-dpi=300", 1, &driver_settings::dpi, 300},
@@ -81,7 +81,7 @@ TEST_F(options_test, flag_options) {
 TEST_F(options_test, string_values) {
     struct {
         const char* text;
-        std::string driver_settings::* field;
+        std::string driver_settings::*field;
         const char* expected;
         bool warns;
     } cases[] = {
@@ -91,8 +91,8 @@ TEST_F(options_test, string_values) {
         {"-bibtex_opts='a\\'b' c'", &driver_settings::bibtex_opts, "a\\'b", false},
         {"-bibtex_opts=\"a\\\\\" rest", &driver_settings::bibtex_opts, "a\\\\", false},
         {"-bibtex_opts=\"no end", &driver_settings::bibtex_opts, "no end", true},
-        {"-bibtex_opts='ends in backslash\\", &driver_settings::bibtex_opts,
-         "ends in backslash\\", true},
+        {"-bibtex_opts='ends in backslash\\", &driver_settings::bibtex_opts, "ends in backslash\\",
+         true},
         {"-bibtex_opts=line end\n", &driver_settings::bibtex_opts, "line end", false},
         {"-gbk2uni_opts=", &driver_settings::gbk2uni_opts, "", false},
         {"-gbk2uni_opts=\"\"", &driver_settings::gbk2uni_opts, "", false},
@@ -125,9 +125,15 @@ TEST_F(options_test, format_from_program_name) {
         const char* name;
         int format;
     } cases[] = {
-        {"ruvo", 4},           {"C:\\bin\\cctpdflatex.exe", 6}, {"/usr/bin/ccttex", 1},
-        {"true.exe", 0},       {"ccttrue.exe", 0},              {"CCTLaTeX.EXE", 4},
-        {"d:amstex", 2},       {"cct", 4},                      {"pdflatex.exe.exe", 4},
+        {"ruvo", 4},
+        {"C:\\bin\\cctpdflatex.exe", 6},
+        {"/usr/bin/ccttex", 1},
+        {"true.exe", 0},
+        {"ccttrue.exe", 0},
+        {"CCTLaTeX.EXE", 4},
+        {"d:amstex", 2},
+        {"cct", 4},
+        {"pdflatex.exe.exe", 4},
         {"cctcctlatex", 4},
     };
     for (const auto& c : cases) {
@@ -159,8 +165,8 @@ TEST_F(options_test, document_cannot_enable_shell_escape) {
         EXPECT_NE(err.find("command line"), std::string::npos) << text;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << text;
     }
-    const char* passed[] = {"--src-specials", "-shell-restricted", "-no-shell-escape",
-                            "&myformat", "-interaction=nonstopmode"};
+    const char* passed[] = {"--src-specials", "-shell-restricted", "-no-shell-escape", "&myformat",
+                            "-interaction=nonstopmode"};
     for (const char* text : passed) EXPECT_EQ(parse_document_option(text), 0) << text;
     EXPECT_EQ(enables_shell_escape("\"-x -shell-escape\""), 0);
     EXPECT_EQ(enables_shell_escape("-x \"a\" -shell-escape"), 1);
@@ -169,7 +175,7 @@ TEST_F(options_test, document_cannot_enable_shell_escape) {
 TEST_F(options_test, document_cannot_choose_a_program_or_unsafe_dvips) {
     struct {
         const char* text;
-        std::string driver_settings::* field;
+        std::string driver_settings::*field;
         const char* stored;
         bool refused;
     } cases[] = {
@@ -178,12 +184,11 @@ TEST_F(options_test, document_cannot_choose_a_program_or_unsafe_dvips) {
          "C:\\tex\\bin\\MENDEX.EXE", false},
         {"-makeindex_prog=/usr/bin/xindy", &driver_settings::makeindex_prog, "/usr/bin/xindy",
          false},
-        {"-makeindex_prog=upmendex.exe", &driver_settings::makeindex_prog, "upmendex.exe",
-         false},
+        {"-makeindex_prog=upmendex.exe", &driver_settings::makeindex_prog, "upmendex.exe", false},
         {"-makeindex_prog=evil", &driver_settings::makeindex_prog, "cctmkind", true},
         {"-makeindex_prog=evil makeindex", &driver_settings::makeindex_prog, "cctmkind", true},
-        {"-makeindex_prog=\"/tmp/a b/makeindex\"", &driver_settings::makeindex_prog,
-         "cctmkind", true},
+        {"-makeindex_prog=\"/tmp/a b/makeindex\"", &driver_settings::makeindex_prog, "cctmkind",
+         true},
         {"-makeindex_prog=makeindex.bat", &driver_settings::makeindex_prog, "cctmkind", true},
         {"-makeindex_prog=", &driver_settings::makeindex_prog, "cctmkind", true},
         {"-dvips_opts=-Ppdf -R0", &driver_settings::dvips_opts, "", true},

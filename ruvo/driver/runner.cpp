@@ -12,7 +12,9 @@
 namespace ruvo {
 namespace {
 
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_space(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 void add_exe_when_bare(std::string& program) {
     std::size_t last = program.find_last_of("./\\");
@@ -27,8 +29,7 @@ void build_line(const char* format, ...) {
     int length = std::vsnprintf(line_buffer, line_buffer_size, format, args);
     va_end(args);
     if (length < 0 || static_cast<std::size_t>(length) >= line_buffer_size) {
-        std::fprintf(stderr, "Command line longer than %zu characters, abort.\n",
-                     line_read_limit);
+        std::fprintf(stderr, "Command line longer than %zu characters, abort.\n", line_read_limit);
         std::exit(1);
     }
 }

@@ -60,7 +60,7 @@ TEST(build_line, refuses_a_line_that_does_not_fit) {
 
 // The helper program argrec records what it receives in argrec.log.
 class run_command_test : public scratch_folder_test {
-protected:
+  protected:
     static std::string helper() { return std::string(PROJECT_BINARY_DIR) + "/bin/argrec"; }
     int16_t run(const std::string& rest, flag fatal = 0) {
         build_line("%s %s", helper().c_str(), rest.c_str());
@@ -94,13 +94,16 @@ TEST_F(run_command_test, line_is_left_unchanged_and_echoed) {
     std::string out = ::testing::internal::GetCapturedStderr();
     std::string line = helper() + " a";
     EXPECT_STREQ(line_buffer, line.c_str());
-    if (line.size() <= echo_limit) EXPECT_EQ(out, "+++ " + line + "\n");
-    else EXPECT_EQ(out, "+++ " + line.substr(0, echo_keep) + " ...\n");
+    if (line.size() <= echo_limit)
+        EXPECT_EQ(out, "+++ " + line + "\n");
+    else
+        EXPECT_EQ(out, "+++ " + line.substr(0, echo_keep) + " ...\n");
 }
 
 TEST_F(run_command_test, results) {
     settings.verbose = 0;
     EXPECT_EQ(run("exit=3"), 3);
+    std::filesystem::remove("argrec.log");
     build_line("   \t  ");
     EXPECT_EQ(run_command(1), 0);
     EXPECT_FALSE(exists("argrec.log"));
@@ -120,8 +123,7 @@ TEST_F(run_command_test, fatal_failure_ends_the_process_with_its_result) {
         ::testing::ExitedWithCode posix(255), windows(-1);
         return posix(status) || windows(status);
     };
-    EXPECT_EXIT(run_command(1), minus_one,
-                "Cannot execute \"no_such_program_of_ruvo\", abort.");
+    EXPECT_EXIT(run_command(1), minus_one, "Cannot execute \"no_such_program_of_ruvo\", abort.");
     settings.verbose = 1;
 }
 

@@ -14,23 +14,23 @@ std::string scratch_name;
 std::string base_name;
 std::string main_temp_name;
 
-const char* const format_names[format_count] = {"true",     "tex",   "amstex",  "pdftex",
-                                                "latex",    "amslatex", "pdflatex"};
+const char* const format_names[format_count] = {"true",  "tex",      "amstex",  "pdftex",
+                                                "latex", "amslatex", "pdflatex"};
 
 namespace {
 
-constexpr option_row integer_row(const char* name, const char* help, int driver_settings::* s,
+constexpr option_row integer_row(const char* name, const char* help, int driver_settings::*s,
                                  flag takes_value, int value) {
     return {name, help, option_kind::integer, takes_value, value, s, nullptr, nullptr};
 }
 
-constexpr option_row flag_row(const char* name, const char* help, flag driver_settings::* s,
+constexpr option_row flag_row(const char* name, const char* help, flag driver_settings::*s,
                               int value) {
     return {name, help, option_kind::flag, 0, value, nullptr, s, nullptr};
 }
 
 constexpr option_row string_row(const char* name, const char* help,
-                                std::string driver_settings::* s) {
+                                std::string driver_settings::*s) {
     return {name, help, option_kind::string, 1, 0, nullptr, nullptr, s};
 }
 

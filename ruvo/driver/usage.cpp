@@ -3,16 +3,10 @@
 #include <cstring>
 
 #include "ruvo/driver/driver.h"
+#include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
 namespace {
-
-const char* without_directory(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\' || *p == ':') name = p + 1;
-    return name;
-}
 
 void write_entry(std::FILE* out, const option_row& row) {
     std::string left = std::string("  -") + row.name;
@@ -46,8 +40,9 @@ void write_usage(std::FILE* out, const char* program) {
     std::fprintf(out,
                  "All other options as well as the '&fmt' string (if present) are passed to "
                  "TeX.\n");
-    std::fprintf(out, "Options may also be put on top of the main document using the `%%&' "
-                      "convention.\n");
+    std::fprintf(out,
+                 "Options may also be put on top of the main document using the `%%&' "
+                 "convention.\n");
 }
 
 void print_usage(const char* program) {
@@ -56,8 +51,8 @@ void print_usage(const char* program) {
 }
 
 void print_banner(const char* program) {
-    std::fprintf(stderr, "%s %s ($Date: 2010/01/22 06:07:06 $)\n", without_directory(program),
-                 version_text);
+    std::string name(name_without_dir(program));
+    std::fprintf(stderr, "%s %s ($Date: 2010/01/22 06:07:06 $)\n", name.c_str(), version_text);
 }
 
 }  // namespace ruvo

@@ -17,9 +17,9 @@ public:
     explicit operator bool() const { return f_ != nullptr; }
     // Closes the stream now; returns what fclose returned (0 when nothing was open).
     int close() {
-        int r = f_ ? std::fclose(f_) : 0;
+        std::FILE* f = f_;
         f_ = nullptr;
-        return r;
+        return f ? std::fclose(f) : 0;
     }
 
 private:

@@ -4,7 +4,9 @@
 namespace ruvo {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Argument zero: up to the next quote when it starts with one, else up to a blank;
 // backslashes are ordinary here.

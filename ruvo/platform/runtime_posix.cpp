@@ -63,8 +63,7 @@ int spawn_wait(const std::vector<std::string>& args) {
     if (rc == ENOENT && ends_with_exe(args[0])) {
         // latex.exe is TeX Live's latex here; it also sees itself named so.
         std::string file = args[0].substr(0, args[0].size() - 4);
-        if (ends_with_exe(child_args[0]))
-            child_args[0].resize(child_args[0].size() - 4);
+        if (ends_with_exe(child_args[0])) child_args[0].resize(child_args[0].size() - 4);
         rc = start(file, child_args, pid);
     }
     if (rc != 0) return -1;
@@ -99,8 +98,7 @@ int list_directory(const char* pattern, std::vector<dir_entry>& entries) {
         dir_entry entry;
         entry.name = e->d_name;
         struct stat st;
-        entry.is_directory =
-            stat((prefix + entry.name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entry.is_directory = stat((prefix + entry.name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         entries.push_back(entry);
     }
     closedir(handle);
@@ -121,7 +119,9 @@ int get_current_dir(std::string& dir) {
     }
 }
 
-int change_dir(const char* dir) { return chdir(dir) == 0 ? 0 : 1; }
+int change_dir(const char* dir) {
+    return chdir(dir) == 0 ? 0 : 1;
+}
 
 int stat_file(const char* path, file_status& status) {
     struct stat st;
@@ -132,12 +132,16 @@ int stat_file(const char* path, file_status& status) {
     return 0;
 }
 
-int delete_file(const char* path) { return unlink(path) == 0 ? 0 : 1; }
+int delete_file(const char* path) {
+    return unlink(path) == 0 ? 0 : 1;
+}
 
 int rename_file(const char* from, const char* to) {
     return std::rename(from, to) == 0 ? 0 : 1;
 }
 
-int add_exit_hook(void (*hook)()) { return std::atexit(hook) == 0 ? 0 : 1; }
+int add_exit_hook(void (*hook)()) {
+    return std::atexit(hook) == 0 ? 0 : 1;
+}
 
 }  // namespace ruvo

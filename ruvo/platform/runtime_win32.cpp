@@ -71,7 +71,9 @@ int get_current_dir(std::string& dir) {
     return 0;
 }
 
-int change_dir(const char* dir) { return _chdir(dir) == 0 ? 0 : 1; }
+int change_dir(const char* dir) {
+    return _chdir(dir) == 0 ? 0 : 1;
+}
 
 int stat_file(const char* path, file_status& status) {
     struct _stati64 st;
@@ -82,12 +84,16 @@ int stat_file(const char* path, file_status& status) {
     return 0;
 }
 
-int delete_file(const char* path) { return _unlink(path) == 0 ? 0 : 1; }
+int delete_file(const char* path) {
+    return _unlink(path) == 0 ? 0 : 1;
+}
 
 int rename_file(const char* from, const char* to) {
     return std::rename(from, to) == 0 ? 0 : 1;
 }
 
-int add_exit_hook(void (*hook)()) { return std::atexit(hook) == 0 ? 0 : 1; }
+int add_exit_hook(void (*hook)()) {
+    return std::atexit(hook) == 0 ? 0 : 1;
+}
 
 }  // namespace ruvo

@@ -103,10 +103,11 @@ def run_case(case, bin_dir):
         for k, v in case.get("env", {}).items():
             env[k] = v
         make_files(case.get("files", []), home, cwd)
-        rc, answers = regstate(tool, setup_lines(case.get("before", [])), env)
+        wcwd = windows_form(cwd)
+        rc, answers = regstate(tool, setup_lines(st.expand_state(case.get("before", []), wcwd)),
+                               env)
         if rc != 0:
             return ["setting up the registry failed: %s" % answers]
-        wcwd = windows_form(cwd)
         args = st.expand_args(case["args"], wcwd)
         proc = subprocess.run([os.path.join(bin_dir, "Korvane")] + args, cwd=cwd, env=env,
                               capture_output=True, timeout=60)
@@ -119,7 +120,7 @@ def run_case(case, bin_dir):
             problems.append("status: want %d, got %d" % (case.get("status", 0), proc.returncode))
         if proc.stderr:
             problems.append("stderr: %r" % proc.stderr.decode("latin-1"))
-        problems += check_after(tool, case.get("after", []), env)
+        problems += check_after(tool, st.expand_state(case.get("after", []), wcwd), env)
         if "broadcast" in case:
             log = os.path.join(home, "broadcasts.log")
             count = 0
@@ -143,6 +144,7 @@ def main():
     parser.add_argument("--table", default=os.path.join(st.HERE, "scenarios.json"))
     parser.add_argument("--case", action="append")
     opts = parser.parse_args()
+    opts.bin = os.path.abspath(opts.bin)
     for prog in ("Korvane", "korvane_regstate", "findtexmf"):
         if not os.path.exists(os.path.join(opts.bin, prog)):
             print("missing %s in %s: build it first" % (prog, opts.bin))

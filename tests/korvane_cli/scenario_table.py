@@ -59,6 +59,17 @@ def expand_args(args, cwd):
     return [a.replace("{CWD}", cwd) for a in args]
 
 
+def expand_state(entries, cwd):
+    """Registry entries with {CWD} filled in their string data."""
+    out = []
+    for e in entries:
+        e = dict(e)
+        if isinstance(e.get("data"), str):
+            e["data"] = e["data"].replace("{CWD}", cwd)
+        out.append(e)
+    return out
+
+
 def applies(case, runner):
     """Whether a case runs on this runner ("native" or "wine")."""
     only = case.get("platform")

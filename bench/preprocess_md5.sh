@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# comp_md5 against md5sum on a 500 MB file. The file lives in /tmp and is removed afterwards.
+set -euo pipefail
+build=$(cd "${1:?usage: preprocess_md5.sh BUILD}" && pwd)
+md5=$build/bin/bench_ruvo_md5
+work=$(mktemp -d /tmp/ruvo-bench-md5.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+head -c 500M /dev/urandom > job.aux
+cat job.aux > /dev/null
+
+now() { date +%s.%N; }
+best3() {
+    local best=""
+    for _ in 1 2 3; do
+        local t0 t1 t
+        t0=$(now); "$@" > /dev/null; t1=$(now)
+        t=$(echo "$t1 - $t0" | bc -l)
+        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+    done
+    echo "$best"
+}
+t_ref=$(best3 md5sum job.aux)
+t_ruvo=$(best3 "$md5" job.aux)
+ratio=$(echo "$t_ref / $t_ruvo" | bc -l)
+printf '%-32s %10s %10s %8s %8s\n' "measure" "ruvo s" "md5sum s" "ratio" "target"
+printf '%-32s %10.3f %10.3f %8.2f %8s\n' "comp_md5 on 500 MB" "$t_ruvo" "$t_ref" "$ratio" ">=0.90"
+awk -v r="$ratio" 'BEGIN { exit !(r >= 0.9) }' && echo "comp_md5: PASS" || echo "comp_md5: FAIL"

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Stage 1 of a document of 200 files, built once and then again unchanged: the rebuild must
+# scan nothing and start no CCT tool. Runs in a folder of /tmp, removed afterwards.
+set -euo pipefail
+build=$(cd "${1:?usage: preprocess_rebuild.sh BUILD}" && pwd)
+stage1=$build/bin/bench_ruvo_scan_rebuild
+work=$(mktemp -d /tmp/ruvo-bench-rebuild.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export PATH="$build/bin:$PATH"
+export CCT_STANDIN_LOG="$work/tools.log"
+
+# main.tex includes 19 chapters, each chapter 10 sections: 200 files.
+{
+    echo '\documentclass{book}'
+    echo '\begin{document}'
+    for c in $(seq 1 19); do echo "\\include{chap$c}"; done
+    echo '\end{document}'
+} > main.tex
+for c in $(seq 1 19); do
+    { echo "\\chapter{C$c}"; for s in $(seq 1 10); do echo "\\input{sec${c}_$s}"; done; } > chap$c.tex
+    for s in $(seq 1 10); do printf 'Text of %s %s.\n%%%% comment\n' "$c" "$s" > sec${c}_$s.tex; done
+done
+
+run() {  # run LABEL: one Stage 1, then its time, files, scans and tool runs
+    rm -f tools.log
+    read -r secs entries < <("$stage1" main.tex 2> stage1.err)
+    scans=$(grep -c '^+++ ruvoscan: ' stage1.err || true)
+    tools=0
+    [ -f tools.log ] && tools=$(wc -l < tools.log)
+    printf '%-16s %10.3f %8d %8d %8d\n' "$1" "$secs" "$entries" "$scans" "$tools"
+    last_scans=$scans last_tools=$tools last_secs=$secs
+}
+printf '%-16s %10s %8s %8s %8s\n' "build" "seconds" "files" "scans" "tools"
+run "first build"
+first_secs=$last_secs
+sleep 1  # let the copies be strictly newer than nothing that follows
+run "rebuild"
+printf 'rebuild/first time ratio: %.3f\n' "$(echo "$last_secs / $first_secs" | bc -l)"
+if [ "$last_scans" = 0 ] && [ "$last_tools" = 0 ]; then echo "rebuild: PASS"; else echo "rebuild: FAIL"; fi

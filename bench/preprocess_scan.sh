@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Scanner throughput against cat on a 200 MB generated source, and its peak memory from a
+# 1 MB to a 1 GB source. Generated files live in /tmp and are removed afterwards.
+set -euo pipefail
+build=$(cd "${1:?usage: preprocess_scan.sh BUILD}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+scan=$build/bin/bench_ruvo_scan
+work=$(mktemp -d /tmp/ruvo-bench-scan.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir -p figs
+for i in 0 1 2 3 4 5 6; do echo "chapter $i" > chap$i.tex; done
+for i in 0 1 2 3 4; do echo "%!PS" > figs/f$i.eps; done
+
+now() { date +%s.%N; }
+# best of three runs of a command, in seconds
+best3() {
+    local best=""
+    for _ in 1 2 3; do
+        local t0 t1 t
+        t0=$(now); "$@"; t1=$(now)
+        t=$(echo "$t1 - $t0" | bc -l)
+        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+    done
+    echo "$best"
+}
+cat_copy() { cat src.tex > copy.cat; }
+scan_copy() { "$scan" src.tex copy.scan > scan.out; }
+
+python3 "$here/preprocess_gen.py" src.tex 200
+cat src.tex > /dev/null  # into the page cache
+t_cat=$(best3 cat_copy)
+t_scan=$(best3 scan_copy)
+size=$(stat -c %s src.tex)
+ratio=$(echo "$t_cat / $t_scan" | bc -l)
+rm -f copy.cat copy.scan
+
+printf '%-36s %12s %12s %8s %8s\n' "measure" "ruvo" "cat" "ratio" "target"
+printf '%-36s %10.1f/s %10.1f/s %8.2f %8s\n' "scan_source throughput (MB, 200 MB)" \
+    "$(echo "$size / 1048576 / $t_scan" | bc -l)" "$(echo "$size / 1048576 / $t_cat" | bc -l)" \
+    "$ratio" ">=0.50"
+
+for mb in 1 64 1024; do
+    python3 "$here/preprocess_gen.py" src.tex "$mb"
+    read -r _ rss _ < <("$scan" src.tex copy.scan)
+    printf '%-36s %9d KB %12s %8s %8s\n' "scan_source peak RSS, $mb MB source" "$rss" "-" "-" "<16384"
+    rm -f copy.scan src.tex
+done
+awk -v r="$ratio" 'BEGIN { exit !(r >= 0.5) }' && echo "throughput: PASS" || echo "throughput: FAIL"

@@ -1,0 +1,253 @@
+// Benchmarks of the DVI copy and the postamble check, each against cp in the same run.
+//   bench_ruvo_dvi patch [MB] [DIR]   patch_dvi_file on a generated file of many pages
+//   bench_ruvo_dvi check [DIR]        patchdvi_check on a 1-page and a 10,000-page file
+// Generated files go to DIR (default /tmp) and are removed afterwards.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ruvo/dvi/dvi.h"
+#include "ruvo/preprocess/preprocess.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+class generator {
+public:
+    explicit generator(std::FILE* f) : f_(f) {}
+    void byte(int b) {
+        buf_.push_back(static_cast<unsigned char>(b));
+        if (buf_.size() >= (1 << 16)) flush();
+    }
+    void be(std::uint32_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) byte(static_cast<int>((v >> (8 * i)) & 0xFF));
+    }
+    void text(const char* s) {
+        for (; *s; ++s) byte(*s & 0x7F);
+    }
+    void special(const std::string& s) {
+        byte(239);
+        byte(static_cast<int>(s.size()));
+        for (char c : s) byte(static_cast<unsigned char>(c));
+    }
+    void font_def(int k) {
+        byte(243);
+        byte(k);
+        be(0x4BF16079, 4);
+        be(655360, 4);
+        be(655360, 4);
+        byte(0);
+        byte(5);
+        text(k == 0 ? "cmr10" : "cmbx9");
+    }
+    std::uint64_t offset() const { return done_ + buf_.size(); }
+    void flush() {
+        std::fwrite(buf_.data(), 1, buf_.size(), f_);
+        done_ += buf_.size();
+        buf_.clear();
+    }
+
+private:
+    std::FILE* f_;
+    std::vector<unsigned char> buf_;
+    std::uint64_t done_ = 0;
+};
+
+// A DVI file as latex --src-specials writes it: pages of lines of words, a source special
+// before every paragraph, naming one of nine temporary copies.
+void generate(const std::string& path, std::uint64_t target_bytes, std::uint64_t max_pages) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "cannot create %s\n", path.c_str());
+        std::exit(1);
+    }
+    generator g(f);
+    g.byte(247);
+    g.byte(2);
+    g.be(25400000, 4);
+    g.be(473628672, 4);
+    g.be(1000, 4);
+    g.byte(27);
+    g.text(" TeX output 2026.12.22:0100");
+    static const char* const words[] = {"The", "quick", "brown", "fox", "jumps", "over",
+                                        "lazy", "dogs", "while", "source", "specials"};
+    std::int64_t prev = -1;
+    std::uint64_t pages = 0;
+    while (g.offset() < target_bytes && pages < max_pages) {
+        std::uint64_t here = g.offset();
+        g.byte(139);
+        g.be(static_cast<std::uint32_t>(pages + 1), 4);
+        for (int i = 0; i < 9; ++i) g.be(0, 4);
+        g.be(static_cast<std::uint32_t>(prev), 4);
+        prev = static_cast<std::int64_t>(here);
+        if (pages == 0) {
+            g.font_def(0);
+            g.font_def(1);
+        }
+        g.byte(171);  // fnt_num_0
+        for (int line = 0; line < 45; ++line) {
+            if (line % 9 == 0) {
+                char s[64];
+                std::snprintf(s, sizeof s, "src:%d ruvotemp_chap%d.tex",
+                              static_cast<int>(line + 1 + pages % 300), static_cast<int>(pages % 9 + 1));
+                g.special(s);
+            }
+            g.byte(141);  // push
+            g.byte(159);  // down3
+            g.be(786432, 3);
+            for (int w = 0; w < 9; ++w) {
+                g.text(words[(line * 7 + w + pages) % 11]);
+                if (w == 0) {
+                    g.byte(150);  // w3
+                    g.be(218453, 3);
+                } else {
+                    g.byte(147);  // w0
+                }
+            }
+            g.byte(142);  // pop
+        }
+        g.byte(140);
+        ++pages;
+    }
+    std::uint64_t post = g.offset();
+    g.byte(248);
+    g.be(static_cast<std::uint32_t>(prev), 4);
+    g.be(25400000, 4);
+    g.be(473628672, 4);
+    g.be(1000, 4);
+    g.be(43725786, 4);
+    g.be(30785863, 4);
+    g.be(3, 2);
+    g.be(static_cast<std::uint32_t>(pages), 2);
+    g.font_def(0);
+    g.font_def(1);
+    g.byte(249);
+    g.be(static_cast<std::uint32_t>(post), 4);
+    g.byte(2);
+    int pad = g.offset() % 4 == 0 ? 4 : static_cast<int>(8 - g.offset() % 4);
+    for (int i = 0; i < pad; ++i) g.byte(223);
+    g.flush();
+    std::fclose(f);
+}
+
+double seconds_since(clock_type::time_point t) {
+    return std::chrono::duration<double>(clock_type::now() - t).count();
+}
+
+double time_cp(const std::string& from, const std::string& to) {
+    std::string cmd = "cp '" + from + "' '" + to + "'";
+    auto t = clock_type::now();
+    if (std::system(cmd.c_str()) != 0) {
+        std::fprintf(stderr, "cp failed\n");
+        std::exit(1);
+    }
+    return seconds_since(t);
+}
+
+std::vector<ruvo::fnmap_entry> bench_map() {
+    std::vector<ruvo::fnmap_entry> m;
+    for (int i = 1; i <= 9; ++i) {
+        std::string key = "chap" + std::to_string(i) + ".tex";
+        m.push_back({"chapters/part" + std::to_string(i) + "/" + key, key});
+    }
+    ruvo::sort_fnmap(m);
+    return m;
+}
+
+long file_size(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::fseek(f, 0, SEEK_END);
+    long n = std::ftell(f);
+    std::fclose(f);
+    return n;
+}
+
+int bench_patch(std::uint64_t megabytes, const std::string& dir) {
+    std::string in = dir + "/bench_ruvo_dvi_in.dvi";
+    std::string out = dir + "/bench_ruvo_dvi_out.dvi";
+    std::string copy = dir + "/bench_ruvo_dvi_cp.dvi";
+    generate(in, megabytes << 20, UINT64_MAX);
+    double mb = static_cast<double>(file_size(in)) / (1 << 20);
+    auto map = bench_map();
+    const int rounds = 5;
+    double best_cp = 1e9, best_patch = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+        std::remove(copy.c_str());
+        std::remove(out.c_str());
+        double c = time_cp(in, copy);
+        auto t = clock_type::now();
+        int result = ruvo::patch_dvi_file(in.c_str(), out.c_str(), map.data(), map.size());
+        double p = seconds_since(t);
+        if (result != 0) {
+            std::fprintf(stderr, "patch_dvi_file failed: %d\n", result);
+            return 1;
+        }
+        if (c < best_cp) best_cp = c;
+        if (p < best_patch) best_patch = p;
+    }
+    std::printf("%-28s %10s %12s %10s\n", "patch_dvi_file (best of 5)", "MB", "MB/s", "vs cp");
+    std::printf("%-28s %10.1f %12.1f %10.2f\n", "cp", mb, mb / best_cp, 1.0);
+    std::printf("%-28s %10.1f %12.1f %10.2f\n", "patch_dvi_file", mb, mb / best_patch,
+                best_cp / best_patch);
+    std::printf("target: patch_dvi_file at least 0.50 of cp's rate: %s\n",
+                best_cp / best_patch >= 0.5 ? "met" : "NOT met");
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    std::remove(copy.c_str());
+    return 0;
+}
+
+int bench_check(const std::string& dir) {
+    std::string small = dir + "/bench_ruvo_dvi_1.dvi";
+    std::string big = dir + "/bench_ruvo_dvi_10000.dvi";
+    std::string copy = dir + "/bench_ruvo_dvi_check_cp.dvi";
+    generate(small, UINT64_MAX, 1);
+    generate(big, UINT64_MAX, 10000);
+    const int calls = 2000;
+    auto per_call = [&](const std::string& name) {
+        double best = 1e9;
+        for (int r = 0; r < 5; ++r) {
+            auto t = clock_type::now();
+            for (int i = 0; i < calls; ++i)
+                if (ruvo::patchdvi_check(name.c_str()) != 0) std::exit(1);
+            double s = seconds_since(t) / calls;
+            if (s < best) best = s;
+        }
+        return best;
+    };
+    double t1 = per_call(small), t2 = per_call(big);
+    double cp1 = 1e9, cp2 = 1e9;
+    for (int r = 0; r < 3; ++r) {
+        double a = time_cp(small, copy), b = time_cp(big, copy);
+        if (a < cp1) cp1 = a;
+        if (b < cp2) cp2 = b;
+    }
+    std::printf("%-28s %10s %14s %14s\n", "patchdvi_check", "bytes", "us per call", "cp us");
+    std::printf("%-28s %10ld %14.2f %14.1f\n", "1 page", file_size(small), t1 * 1e6, cp1 * 1e6);
+    std::printf("%-28s %10ld %14.2f %14.1f\n", "10,000 pages", file_size(big), t2 * 1e6,
+                cp2 * 1e6);
+    std::printf("ratio 10,000 pages / 1 page: check %.2f, cp %.2f\n", t2 / t1, cp2 / cp1);
+    std::remove(small.c_str());
+    std::remove(big.c_str());
+    std::remove(copy.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string mode = argc > 1 ? argv[1] : "patch";
+    if (mode == "patch") {
+        std::uint64_t mb = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 100;
+        return bench_patch(mb, argc > 3 ? argv[3] : "/tmp");
+    }
+    if (mode == "check") return bench_check(argc > 2 ? argv[2] : "/tmp");
+    std::fprintf(stderr, "usage: bench_ruvo_dvi patch [MB] [DIR] | check [DIR]\n");
+    return 1;
+}

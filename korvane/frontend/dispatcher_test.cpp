@@ -1,0 +1,263 @@
+#include "korvane/frontend/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+constexpr const char* ok = "Succeeded in doing speicified operation(s)!\n";
+constexpr const char* fail = "Error: Failed to do speicified operation(s)!\n";
+
+std::string or_none(const char* value) { return value ? value : "(none)"; }
+
+// Operations that record their calls; `result` is what every editing operation gives.
+struct recorder {
+    std::vector<std::string> calls;
+    std::string locale = "C";
+    int result = 0;
+
+    void log(const std::string& call) { calls.push_back(call); }
+
+    operations ops() {
+        operations o;
+        o.env_add_path = [this](const char* p, const char* n, bool u, bool e) {
+            log("add " + std::string(n) + " " + p + (u ? " user" : " sys") + (e ? " end" : " start"));
+            return result;
+        };
+        o.env_remove_path = [this](const char* p, const char* n, bool u) {
+            log("remove " + std::string(n) + " " + p + (u ? " user" : " sys"));
+            return result;
+        };
+        o.write_env_variable = [this](const char* v, const char* n, bool u) {
+            log("set " + std::string(n) + "=" + v + (u ? " user" : " sys"));
+            return result;
+        };
+        o.delete_env_variable = [this](const char* n, bool u) {
+            log("unset " + std::string(n) + (u ? " user" : " sys"));
+            return result;
+        };
+        o.add_path_to_value = [this](const char* p, const char* k, const char* v, bool e) {
+            log("regp+ " + std::string(k) + " " + or_none(v) + " " + p + (e ? " end" : ""));
+            return result;
+        };
+        o.remove_path_from_value = [this](const char* p, const char* k, const char* v) {
+            log("regp- " + std::string(k) + " " + or_none(v) + " " + p);
+            return result;
+        };
+        o.write_path_string = [this](const char* d, const char* k, const char* v) {
+            log("regv+ " + std::string(k) + " " + or_none(v) + " " + d);
+            return result;
+        };
+        o.delete_path_value = [this](const char* k, const char* v) {
+            log("regv- " + std::string(k) + " " + or_none(v));
+            return result;
+        };
+        o.create_path_key = [this](const char* k) {
+            log("regk+ " + std::string(k));
+            return result;
+        };
+        o.delete_path_key = [this](const char* k) {
+            log("regk- " + std::string(k));
+            return result;
+        };
+        o.apply_reg_file = [this](const char* f, int mode) {
+            log("regf " + std::string(f) + " " + std::to_string(mode));
+            return result;
+        };
+        o.read_path_value = [this](std::string& text, const char* k, const char* v) {
+            log("read " + std::string(k) + " " + v);
+            text = "DATA";
+            return result;
+        };
+        o.read_latest_value = [this](std::string& text, std::string& sub, const char* k,
+                                     const char* v) {
+            log("latest " + std::string(k) + " " + v);
+            text = "DATA";
+            sub = "9.0";
+            return result;
+        };
+        o.detect_miktex = [this](std::string& root, std::string& local) {
+            log("miktex");
+            root = "R";
+            local = "L";
+            return 2;
+        };
+        o.detect_winedt = [this](std::string& t) {
+            log("winedt");
+            t = "W";
+            return 0;
+        };
+        o.detect_ghostscript = [this](std::string& t) {
+            log("gs");
+            t = "G";
+            return 0;
+        };
+        o.add_ghostscript_to_path = [this] {
+            log("gs+");
+            return 0;
+        };
+        o.detect_java = [this](std::string& t) {
+            log("java");
+            t = "J";
+            return 0;
+        };
+        o.add_javaw_variable = [this](const char* v) {
+            log("java+ " + std::string(v));
+            return 0;
+        };
+        o.set_locale = [this](const char* name) {
+            if (std::string(name) == "bogus") return false;
+            locale = name;
+            log("locale " + locale);
+            return true;
+        };
+        o.lower_case = [this](const std::string& text) {
+            log("lower " + text + " in " + locale);
+            std::string l = text;
+            for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return l;
+        };
+        o.mark_environment_changed = [this] { log("changed"); };
+        o.broadcast_environment_change = [this] { log("broadcast"); };
+        return o;
+    }
+};
+
+// Only the operation calls, without the lower-casing and the start locale.
+std::vector<std::string> operations_of(const std::vector<std::string>& calls) {
+    std::vector<std::string> out;
+    for (const std::string& c : calls) {
+        if (c.rfind("lower ", 0) == 0 || c == "locale chinese-simplified") continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+struct walk_case {
+    std::vector<std::string> args;
+    std::vector<std::string> calls;  // operations in order, the end of the run included
+    std::string out;
+    int status;
+};
+
+class WalkTest : public ::testing::TestWithParam<walk_case> {};
+
+TEST_P(WalkTest, CallsOperationsWithTheArgumentsAsTyped) {
+    const walk_case& c = GetParam();
+    recorder r;
+    ::testing::internal::CaptureStdout();
+    int status = run_korvane(c.args, r.ops());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(operations_of(r.calls), c.calls);
+    if (c.out != "*") {
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+const std::string K = "HKEY_CURRENT_USER\\Software\\T";
+
+INSTANTIATE_TEST_SUITE_P(
+    Dispatch, WalkTest,
+    ::testing::Values(
+        // Selection by the lower-cased copy; the operation gets the text as typed.
+        walk_case{{"+PATH", "C:\\Tools"}, {"add Path C:\\Tools sys start", "broadcast"}, ok, 0},
+        walk_case{{"-USER", "-END", "+Env", "Inc", "D:\\x"},
+                  {"add Inc D:\\x user end", "broadcast"}, ok, 0},
+        // Any word of four characters with 'u' second acts as -user; 'e' and 'd' as -end.
+        walk_case{{"=uxyz", "+eqdq", "-qd"}, {}, "*", 1},
+        walk_case{{"=uxyz", "+eqdq", "+path", "p"}, {"add Path p user end", "broadcast"}, ok, 0},
+        // Optional arguments are decided by counting alone.
+        walk_case{{"+regp", K, "-user"}, {"regp+ " + K + " (none) -user", "broadcast"}, ok, 0},
+        walk_case{{"+regp", K, "v", "p"}, {"regp+ " + K + " v p", "broadcast"}, ok, 0},
+        walk_case{{"-end", "+regp", K, "p"}, {"regp+ " + K + " (none) p end", "broadcast"}, ok, 0},
+        walk_case{{"-regp", K, "v", "p"}, {"regp- " + K + " v p", "broadcast"}, ok, 0},
+        walk_case{{"+regv", K, "d"}, {"regv+ " + K + " (none) d", "broadcast"}, ok, 0},
+        walk_case{{"=regv", K, "v", "d"}, {"regv+ " + K + " v d", "broadcast"}, ok, 0},
+        walk_case{{"-regv", K}, {"regv- " + K + " (none)", "broadcast"}, ok, 0},
+        walk_case{{"-regv", K, "-refresh"}, {"regv- " + K + " -refresh", "broadcast"}, ok, 0},
+        walk_case{{"+regk", K, "-regk", K}, {"regk+ " + K, "regk- " + K, "broadcast"},
+                  std::string(ok) + ok, 0},
+        walk_case{{"+regf", "a.reg", "-regf", "b.reg"}, {"regf a.reg 0", "regf b.reg 1", "broadcast"},
+                  std::string(ok) + ok, 0},
+        walk_case{{"-env", "X", "-user"}, {"remove X -user sys", "broadcast"}, ok, 0},
+        walk_case{{"=env", "X", "v"}, {"set X=v sys", "broadcast"}, ok, 0},
+        walk_case{{"=env", "X"}, {"unset X sys", "broadcast"}, ok, 0},
+        walk_case{{"-user", "-env", "X"}, {"unset X user", "broadcast"}, ok, 0},
+        // Prefixes an operation does not take.
+        walk_case{{"*env", "X", "v"}, {}, "*", 1},
+        walk_case{{"-user", "=regk", K}, {}, "*", 1},
+        walk_case{{"-user", "=regf", "a.reg"}, {}, "*", 1},
+        walk_case{{"-user", "=regp", K, "p"}, {}, "*", 1},
+        walk_case{{"-user", "*regv", K, "d"}, {}, "*", 1},
+        // Too few arguments left.
+        walk_case{{"+path"}, {}, "*", 1},
+        walk_case{{"-env"}, {}, "*", 1},
+        walk_case{{"+regk"}, {}, "*", 1},
+        walk_case{{"+regp", K}, {}, "*", 1},
+        walk_case{{"-regl", K}, {}, "*", 1},
+        walk_case{{"-regz"}, {}, "*", 1},
+        walk_case{{"-language"}, {}, "*", 1},
+        // Reads: output formats, raw mode, the end of the run.
+        walk_case{{"-read-reg", K, "Name", "-qqqq"}, {"read " + K + " Name"},
+                  "\n[" + K + "]\nName=DATA\n", 0},
+        walk_case{{"-x", "-read-reg", K, "Name"}, {"read " + K + " Name"}, "DATA", 0},
+        walk_case{{"=regr", K, "Name"}, {"read " + K + " Name"}, "\n[" + K + "]\nName=DATA\n", 0},
+        walk_case{{"=regl", K, "Name"}, {"latest " + K + " Name"},
+                  "\n[" + K + "\\9.0]\nName=DATA\n", 0},
+        walk_case{{"-xa", "-regl", K, "Name"}, {"latest " + K + " Name"}, "9.0\nDATA", 0},
+        // Probes print without a newline and end the run.
+        walk_case{{"-javaw", "-qqqq"}, {"java"}, "J", 0},
+        walk_case{{"+javaw"}, {"java+ javacommand"}, "", 0},
+        walk_case{{"+javaw", "-user"}, {"java+ -user"}, "", 0},
+        walk_case{{"-gswin32c"}, {"gs"}, "G", 0},
+        walk_case{{"+gswin32c"}, {"gs+"}, "", 0},
+        walk_case{{"-WinEdt"}, {"winedt"}, "W", 0},
+        walk_case{{"-MiKTeX"}, {"miktex"}, "MiKTeX DirectCD:\nTeXMF=R\nLocalTeXMF=L\n", 0},
+        // Refresh words and the end of the run.
+        walk_case{{"-refresh"}, {"changed", "broadcast"}, ok, 0},
+        walk_case{{"-refresh", "-no-refresh"}, {}, std::string(ok) + ok, 0},
+        walk_case{{"-no-refresh", "-refresh"}, {"changed", "broadcast"}, std::string(ok) + ok, 0},
+        walk_case{{"-user"}, {"broadcast"}, "", 0},
+        // A refused locale name changes nothing and the run goes on.
+        walk_case{{"-code-page", "bogus", "-user"}, {"broadcast"}, "", 0},
+        walk_case{{"-lang", "chs", "-path", "P"}, {"locale chs", "remove Path P sys", "broadcast"},
+                  ok, 0}));
+
+TEST(WalkTest, FailedOperationsPrintTheFailureAndTheRunGoesOn) {
+    recorder r;
+    r.result = 2;
+    ::testing::internal::CaptureStdout();
+    int status = run_korvane({"+path", "a", "-regq", "-no-refresh"}, r.ops());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    // -regq performs nothing and reports the latest result; -no-refresh is then a word.
+    EXPECT_EQ(out, std::string(fail) + fail + fail);
+    EXPECT_EQ(operations_of(r.calls), (std::vector<std::string>{"add Path a sys start"}));
+}
+
+TEST(WalkTest, StartLocaleIsSetAfterTheFirstWordIsCheckedAndBeforeLowerCasing) {
+    recorder r;
+    ::testing::internal::CaptureStdout();
+    run_korvane({"-Language", "chs", "-PATH", "x"}, r.ops());
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_GE(r.calls.size(), 4u);
+    EXPECT_EQ(r.calls[0], "locale chinese-simplified");
+    EXPECT_EQ(r.calls[1], "lower -Language in chinese-simplified");
+    EXPECT_EQ(r.calls[2], "locale chs");
+    EXPECT_EQ(r.calls[3], "lower -PATH in chs");
+
+    recorder bare;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run_korvane({"path", "x"}, bare.ops()), 1);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(bare.calls.empty());
+    EXPECT_EQ(out.rfind("Syntax error occurs!\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace korvane

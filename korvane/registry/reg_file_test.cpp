@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "korvane/registry/reg_line_reader.h"
+#include "korvane/registry/reg_parser.h"
+#include "korvane/registry/registry.h"
+#include "korvane/registry/registry_test_support.h"
+
+namespace korvane {
+namespace {
+
+using test::stored_value;
+using test::sz;
+
+// How a case's text is written to the file.
+enum class form { bytes_lf, bytes_crlf, utf16 };
+const char* form_name(form f) {
+    switch (f) {
+        case form::bytes_lf: return "8-bit";
+        case form::bytes_crlf: return "8-bit CRLF";
+        case form::utf16: return "UTF-16";
+    }
+    return "";
+}
+
+struct value_expectation {
+    std::string key;  // below the scratch key; empty for the scratch key itself
+    std::string name;
+    std::optional<stored_value> value;
+};
+
+struct key_expectation {
+    std::string key;
+    bool exists;
+};
+
+// One .reg file: @KEY@ stands for the scratch key's path. setup, when given, is imported
+// first; then text is applied in mode.
+struct reg_case {
+    const char* title;
+    std::string text;
+    int mode;
+    std::vector<value_expectation> values;
+    std::vector<key_expectation> keys = {};
+    std::string setup = "";
+    bool bytes_only = false;  // the case is about 8-bit files
+    bool utf16_only = false;
+};
+
+stored_value bin(const std::string& bytes) { return {reg_binary, bytes}; }
+stored_value dword(std::uint32_t v) {
+    return {reg_dword, std::string(reinterpret_cast<const char*>(&v), 4)};
+}
+stored_value multi(const std::string& bytes) { return {reg_multi_sz, bytes}; }
+
+const char* header = "Windows Registry Editor Version 5.00\n\n";
+
+const std::string two_sections = std::string(header) + R"([@KEY@\Test]--uninstall
+"A"="1"
+
+[@KEY@\Other]
+"Tmp"="2"--uninstall
+"Keep"="3"
+)";
+
+std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+// n bytes "01," per continuation line of 20.
+std::string hex_lines(std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        s += "01,";
+        if (i % 20 == 19 && i + 1 < n) s += "\\\n  ";
+    }
+    return s;
+}
+
+const std::vector<reg_case>& cases() {
+    static const std::vector<reg_case> all = {
+        {"strings: a doubled backslash is one, a single one ends the text",
+         std::string(header) + R"([@KEY@]
+"Dir"="C:\\tools"
+"One"="C:\tools"
+"Quote"="say \"hi\""
+"Na\"me"="x"
+)",
+         reg_file_import,
+         {{"", "Dir", sz("C:\\tools")},
+          {"", "One", sz("C:")},
+          {"", "Quote", sz("say \"hi\"")},
+          {"", "Na\"me", sz("x")}}},
+        {"a string without its closing quote runs to the end of the line",
+         std::string(header) + "[@KEY@]\n\"Open\"=\"no closing quote\n",
+         reg_file_import,
+         {{"", "Open", sz("no closing quote\n")}},
+         {},
+         "",
+         true},
+        {"dword values",
+         std::string(header) + R"([@KEY@]
+"Ten"=dword:0000000a
+"Max"=dword:ffffffff
+"Bad"=dword:xyz
+"Empty"=dword:
+"Word"=dwordy:00000001
+)",
+         reg_file_import,
+         {{"", "Ten", dword(10)},
+          {"", "Max", dword(0xffffffffu)},
+          {"", "Bad", std::nullopt},
+          {"", "Empty", std::nullopt},
+          {"", "Word", std::nullopt}}},
+        {"the default value, and blanks around '=' make a line ignored",
+         std::string(header) + R"([@KEY@]
+@="def"
+"Spaced" = "x"
+"Spaced2"= "x"
+
+[@KEY@\Sub]
+@ ="x"
+)",
+         reg_file_import,
+         {{"", "", sz("def")},
+          {"", "Spaced", std::nullopt},
+          {"", "Spaced2", std::nullopt},
+          {"Sub", "", std::nullopt}},
+         {{"Sub", true}}},
+        {"binary data with a continuation line",
+         std::string(header) + "[@KEY@]\n\"Bin\"=hex:01,02,\\\n  03,04\n\"After\"=hex:ff\n"
+                               "\"Odd\"=hex:1,2\n\"Other\"=hex(4):01,00,00,00\n\"Del\"=-\n",
+         reg_file_import,
+         {{"", "Bin", bin("\x01\x02\x03\x04")},
+          {"", "After", bin("\xff")},
+          {"", "Odd", bin("\x01")},  // three characters per byte: "1,2" reads one
+          {"", "Other", std::nullopt},
+          {"", "Del", std::nullopt}}},
+        {"hex(7) and hex(2) as UTF-16 units",
+         std::string(header) + R"([@KEY@]
+"Multi"=hex(7):61,00,00,00,62,00,00,00,00,00
+"Exp"=hex(2):25,00,41,00,25,00,00,00
+"EmptyMulti"=hex(7):00,00,00,00
+)",
+         reg_file_import,
+         {{"", "Multi", multi(std::string("a\0b\0\0", 5))},
+          {"", "Exp", sz("%A%", reg_expand_sz)},
+          {"", "EmptyMulti", multi(std::string("\0\0", 2))}}},
+        {"hex(2) and hex(7) data without their closing zero units are not written",
+         std::string(header) + R"([@KEY@]
+"Exp"=hex(2):25,00,41,00
+"Multi"=hex(7):61,00,00,00,62,00
+"MultiOne"=hex(7):61,00,00,00
+"Next"="ok"
+)",
+         reg_file_import,
+         {{"", "Exp", std::nullopt},
+          {"", "Multi", std::nullopt},
+          {"", "MultiOne", std::nullopt},
+          {"", "Next", sz("ok")}}},
+        {"value lines before the first section and after a broken header are ignored",
+         std::string(header) + R"("Early"="x"
+[@KEY@]
+"In"="1"
+[@KEY@\Broken
+"Lost"="x"
+)",
+         reg_file_import,
+         {{"", "Early", std::nullopt}, {"", "In", sz("1")}, {"", "Lost", std::nullopt}},
+         {{"Broken", false}}},
+        {"import of the removal example creates both keys and writes every value",
+         two_sections,
+         reg_file_import,
+         {{"Test", "A", sz("1")}, {"Other", "Tmp", sz("2")}, {"Other", "Keep", sz("3")}}},
+        {"removal deletes the marked key and value and keeps the rest",
+         two_sections,
+         reg_file_remove,
+         {{"Other", "Tmp", std::nullopt}, {"Other", "Keep", sz("3")}},
+         {{"Test", false}, {"Test\\Deep", false}, {"Other", true}},
+         two_sections + "[@KEY@\\Test\\Deep]\n\"D\"=\"4\"\n"},
+        {"removal creates a section's key that does not exist",
+         two_sections,
+         reg_file_remove,
+         {},
+         {{"Test", false}, {"Other", true}}},
+        {"removal markers of strings, dword and hex values",
+         std::string(header) + R"([@KEY@]
+"Literal"="--uninstall"
+"Str"="x" --uninstall
+"Dw"=dword:00000001--uninstall
+"Bin"=hex:01,02--uninstall
+"Plain"=hex:01,02
+)",
+         reg_file_remove,
+         {{"", "Literal", sz("--uninstall")},
+          {"", "Str", std::nullopt},
+          {"", "Dw", std::nullopt},
+          {"", "Bin", std::nullopt},
+          {"", "Plain", bin("\x01\x02")}},
+         {},
+         std::string(header) + R"([@KEY@]
+"Literal"="--uninstall"
+"Str"="x"
+"Dw"=dword:00000001
+"Bin"=hex:01,02
+"Plain"=hex:01,02
+)"},
+        {"import ignores the removal markers",
+         std::string(header) + R"([@KEY@\Marked]--uninstall
+"A"="1"--uninstall
+"B"=hex:01,02--uninstall
+)",
+         reg_file_import,
+         {{"Marked", "A", sz("1")}, {"Marked", "B", bin("\x01\x02")}}},
+        {"a value name longer than 512 bytes is not written",
+         std::string(header) + "[@KEY@]\n\"" + repeat('n', 513) + "\"=\"x\"\n\"" +
+             repeat('m', 512) + "\"=\"y\"\n\"Next\"=\"ok\"\n",
+         reg_file_import,
+         {{"", repeat('n', 513), std::nullopt},
+          {"", repeat('m', 512), sz("y")},
+          {"", "Next", sz("ok")}}},
+        {"string data beyond the data buffer is not written",
+         std::string(header) + "[@KEY@]\n\"Big\"=\"" + repeat('s', reg_data_limit) +
+             "\"\n\"Fits\"=\"" + repeat('s', reg_data_limit - 1) + "\"\n\"Next\"=\"ok\"\n",
+         reg_file_import,
+         {{"", "Big", std::nullopt},
+          {"", "Fits", sz(repeat('s', reg_data_limit - 1))},
+          {"", "Next", sz("ok")}},
+         {},
+         "",
+         true},
+        {"a UTF-16 line holds at most 16648 units, its carriage return included",
+         std::string(header) + "[@KEY@]\n\"U\"=\"" + repeat('u', 16641) + "\"\n\"V\"=\"" +
+             repeat('v', 16642) + "\"\n\"Next\"=\"ok\"\n",
+         reg_file_import,
+         {{"", "U", sz(repeat('u', 16641))}, {"", "V", std::nullopt}, {"", "Next", sz("ok")}},
+         {},
+         "",
+         false,
+         true},
+        {"hex data beyond the data buffer is not written",
+         std::string(header) + "[@KEY@]\n\"Big\"=hex:" + hex_lines(reg_data_limit + 1) +
+             "\n\"Fits\"=hex:" + hex_lines(reg_data_limit) + "\n\"Next\"=\"ok\"\n",
+         reg_file_import,
+         {{"", "Big", std::nullopt},
+          {"", "Fits", bin(repeat('\x01', reg_data_limit))},
+          {"", "Next", sz("ok")}}},
+        {"a line longer than the line buffer is dropped whole",
+         std::string(header) + "[@KEY@]\n\"Long\"=\"" + repeat('x', 40000) +
+             "\"\n\"Next\"=\"ok\"\n",
+         reg_file_import,
+         {{"", "Long", std::nullopt}, {"", "Next", sz("ok")}}},
+        {"the rest of a long line is not read as a line of its own",
+         std::string(header) + "[@KEY@]\n\"Long\"=\"" + repeat('x', reg_line_limit - 1 - 8) +
+             "\"Trap\"=\"bad\"\n\"Next\"=\"ok\"\n",
+         reg_file_import,
+         {{"", "Long", std::nullopt}, {"", "Trap", std::nullopt}, {"", "Next", sz("ok")}},
+         {},
+         "",
+         true},
+        {"REGEDIT4 files hold hex(2) and hex(7) data as code-page bytes",
+         "REGEDIT4\n\n[@KEY@]\n\"Exp\"=hex(2):25,41,25,00\n"
+         "\"Multi\"=hex(7):61,00,62,63,00,00\n\"NoEnd\"=hex(2):25,41\n",
+         reg_file_import,
+         {{"", "Exp", sz("%A%", reg_expand_sz)},
+          {"", "Multi", multi(std::string("a\0bc\0\0", 6))},
+          {"", "NoEnd", std::nullopt}},
+         {},
+         "",
+         true},
+        {"a UTF-16 last line without a line feed is not applied",
+         std::string(header) + "[@KEY@]\n\"First\"=\"1\"\n\"Last\"=\"2\"",
+         reg_file_import,
+         {{"", "First", sz("1")}, {"", "Last", std::nullopt}},
+         {},
+         "",
+         false,
+         true},
+        {"an 8-bit last line without a line feed is applied",
+         std::string(header) + "[@KEY@]\n\"First\"=\"1\"\n\"Last\"=\"2\"",
+         reg_file_import,
+         {{"", "First", sz("1")}, {"", "Last", sz("2")}},
+         {},
+         "",
+         true},
+        {"an empty file", "", reg_file_import, {}, {{"", false}}},
+    };
+    return all;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The file as regedit would write it in that form; the texts are ASCII.
+std::string encode(const std::string& text, form f) {
+    if (f == form::bytes_lf) return text;
+    const std::string crlf = replace_all(text, "\n", "\r\n");
+    if (f == form::bytes_crlf) return crlf;
+    std::string out = "\xff\xfe";
+    for (char c : crlf) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+class reg_file_test : public test::scratch_key_test,
+                      public ::testing::WithParamInterface<std::tuple<std::size_t, form>> {
+protected:
+    void TearDown() override {
+        std::error_code ec;
+        if (!file_.empty()) std::filesystem::remove(file_, ec);
+        scratch_key_test::TearDown();
+    }
+
+    int apply(const std::string& text, form f, int mode) {
+        file_ = (std::filesystem::temp_directory_path() /
+                 ("korvane-reg-" + subkey_.substr(subkey_.rfind('\\') + 1) + ".reg"))
+                    .string();
+        std::ofstream(file_, std::ios::binary) << encode(replace_all(text, "@KEY@", path_), f);
+        return apply_reg_file(file_.c_str(), mode);
+    }
+
+    std::string file_;
+};
+
+TEST_P(reg_file_test, AppliesTheFile) {
+    const auto [index, f] = GetParam();
+    const reg_case& c = cases()[index];
+    if (c.bytes_only && f == form::utf16) {
+        GTEST_SKIP() << "a case of 8-bit files";
+    }
+    if (c.utf16_only && f != form::utf16) {
+        GTEST_SKIP() << "a case of UTF-16 files";
+    }
+    SCOPED_TRACE(std::string(c.title) + ", " + form_name(f));
+    if (!c.setup.empty()) {
+        ASSERT_EQ(apply(c.setup, f, reg_file_import), 0);
+    }
+    ASSERT_EQ(apply(c.text, f, c.mode), 0);
+    for (const auto& v : c.values) {
+        EXPECT_EQ(stored(key(v.key), v.name.c_str()), v.value)
+            << "value " << v.name.substr(0, 40) << " of key " << v.key;
+    }
+    for (const auto& k : c.keys) {
+        EXPECT_EQ(key_exists(key(k.key)), k.exists) << "key " << k.key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    files, reg_file_test,
+    ::testing::Combine(::testing::Range<std::size_t>(0, cases().size()),
+                       ::testing::Values(form::bytes_lf, form::bytes_crlf, form::utf16)));
+
+TEST(apply_reg_file, AFileThatCannotBeOpenedGivesOne) {
+    EXPECT_EQ(apply_reg_file("no/such/dir/file.reg", reg_file_import), 1);
+    EXPECT_EQ(apply_reg_file("no/such/dir/file.reg", reg_file_remove), 1);
+}
+
+// Locale-dependent conversion of UTF-16 files.
+class reg_file_locale_test : public reg_file_test {
+protected:
+    void SetUp() override {
+        reg_file_test::SetUp();
+        saved_ = std::setlocale(LC_ALL, nullptr);
+    }
+    void TearDown() override {
+        std::setlocale(LC_ALL, saved_.c_str());
+        reg_file_test::TearDown();
+    }
+
+    // The UTF-16 file of a text whose one non-ASCII character is U+4E2D.
+    int apply_with_chinese(const std::string& text, int mode) {
+        std::string ascii = encode(replace_all(text, "@KEY@", path_), form::utf16);
+        const std::string mark = std::string("#\0", 2);
+        const std::size_t at = ascii.find(mark);
+        if (at != std::string::npos) ascii.replace(at, 2, "\x2d\x4e", 2);
+        file_ = (std::filesystem::temp_directory_path() /
+                 ("korvane-reg-" + subkey_.substr(subkey_.rfind('\\') + 1) + ".reg"))
+                    .string();
+        std::ofstream(file_, std::ios::binary) << ascii;
+        return apply_reg_file(file_.c_str(), mode);
+    }
+
+    std::string saved_;
+};
+
+TEST_F(reg_file_locale_test, ConvertsUtf16LinesToTheCodePageOfTheLocale) {
+    std::string expected;
+    if (std::setlocale(LC_ALL, "C.UTF-8")) {
+        expected = "\xe4\xb8\xad";
+    } else if (std::setlocale(LC_ALL, "chinese-simplified")) {
+        expected = "\xd6\xd0";
+    } else {
+        GTEST_SKIP() << "no locale with the character";
+    }
+    ASSERT_EQ(apply_with_chinese(std::string(header) + "[@KEY@]\n\"Name\"=\"#\"\n"
+                                                        "\"Exp\"=hex(2):2d,4e,00,00\n",
+                                 reg_file_import),
+              0);
+    EXPECT_EQ(stored(key(), "Name"), sz(expected));
+    EXPECT_EQ(stored(key(), "Exp"), sz(expected, reg_expand_sz));
+}
+
+TEST_F(reg_file_locale_test, ACharacterTheCodePageLacksEndsTheReading) {
+    ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
+    ASSERT_EQ(apply_with_chinese(std::string(header) +
+                                     "[@KEY@]\n\"Before\"=\"1\"\n\"Bad\"=\"#\"\n\"After\"=\"2\"\n",
+                                 reg_file_import),
+              0);
+    EXPECT_EQ(stored(key(), "Before"), sz("1"));
+    EXPECT_EQ(stored(key(), "Bad"), std::nullopt);
+    EXPECT_EQ(stored(key(), "After"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,146 @@
+// The index passes against a small sorting script (POSIX shell) in a scratch folder.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "ruvo/driver/stages.h"
+#include "ruvo/driver/test_support.h"
+#include "ruvo/preprocess/preprocess.h"
+
+namespace ruvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* entries = "\\indexentry{digest}{3}\n";
+// Writes its -o file and logs its arguments; exits with $SORT_STATUS when that is set.
+constexpr const char* sorter =
+    "#!/bin/sh\n"
+    "echo \"$@\" >> calls.log\n"
+    "[ -n \"$SORT_STATUS\" ] && exit \"$SORT_STATUS\"\n"
+    "for a in \"$@\"; do last=$a; done\n"
+    "cp \"$last\" \"$2\"\n";
+
+class index_pass_test : public testing_support::scratch_folder_test {
+protected:
+    void SetUp() override {
+        scratch_folder_test::SetUp();
+        settings = driver_settings{};
+        settings.verbose = 0;
+        settings.makeindex_prog = "./sorter.sh";
+        ctx_document = 0;
+        base_name = "ruvotemp_doc";
+        main_temp_name = "ruvotemp_doc.tex";
+        scratch_name = "ruvotemp_.x1y2z3";
+        write("sorter.sh", sorter);
+        fs::permissions("sorter.sh", fs::perms::owner_all);
+        write(main_temp_name, "copy");
+        age(main_temp_name, 1);
+        // The remembered digest of "idx" starts from zero in every test.
+        fs::remove("ruvotemp_doc.idx");
+        comp_md5("idx");
+    }
+    void TearDown() override {
+        unsetenv("SORT_STATUS");
+        scratch_folder_test::TearDown();
+    }
+    // The copy is an hour old; a stale file is older still.
+    static void age(const std::string& name, int hours = 2) {
+        fs::last_write_time(name, fs::file_time_type::clock::now() - std::chrono::hours(hours));
+    }
+    int calls() {
+        std::string log = read("calls.log");
+        return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+    }
+    const index_pass& index = index_passes[0];
+    const std::string comment =
+        "\n% ./sorter.sh -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n";
+};
+
+TEST_F(index_pass_test, empty_input_without_output_is_skipped) {
+    write("ruvotemp_doc.idx", "");
+    EXPECT_EQ(run_index_pass(index), 0);
+    EXPECT_EQ(read("ruvotemp_doc.idx"), "");
+    EXPECT_EQ(calls(), 0);
+}
+
+TEST_F(index_pass_test, empty_input_beside_an_output_is_processed) {
+    write("ruvotemp_doc.idx", "");
+    write("ruvotemp_doc.ind", "old");
+    EXPECT_EQ(run_index_pass(index), 1);
+    EXPECT_EQ(read("ruvotemp_doc.idx"), comment);
+    EXPECT_EQ(calls(), 1);
+}
+
+TEST_F(index_pass_test, stale_input_and_missing_input_are_skipped) {
+    EXPECT_EQ(run_index_pass(index), 0);
+    write("ruvotemp_doc.idx", entries);
+    age("ruvotemp_doc.idx");
+    EXPECT_EQ(run_index_pass(index), 0);
+    EXPECT_EQ(read("ruvotemp_doc.idx"), entries);
+    EXPECT_EQ(calls(), 0);
+}
+
+TEST_F(index_pass_test, comment_line_and_digest_decide_the_reruns) {
+    write("ruvotemp_doc.idx", entries);
+    EXPECT_EQ(run_index_pass(index), 1);  // no output yet
+    EXPECT_EQ(read("ruvotemp_doc.idx"), entries + comment);
+    EXPECT_EQ(read("ruvotemp_doc.ind"), entries + comment);
+    // The next runs write the same entries: the first one still differs from the digest
+    // remembered before the output existed, the second one is unchanged.
+    write("ruvotemp_doc.idx", entries);
+    EXPECT_EQ(run_index_pass(index), 1);
+    write("ruvotemp_doc.idx", entries);
+    EXPECT_EQ(run_index_pass(index), 0);
+    EXPECT_EQ(calls(), 2);
+    // Other options change the comment line, and with it the digest.
+    settings.makeindex_opts = "-l";
+    write("ruvotemp_doc.idx", entries);
+    EXPECT_EQ(run_index_pass(index), 1);
+    EXPECT_EQ(read("ruvotemp_doc.idx"),
+              std::string(entries) +
+                  "\n% ./sorter.sh -o \"ruvotemp_doc.ind\" -l \"ruvotemp_doc.idx\"\n");
+    EXPECT_EQ(calls(), 3);
+}
+
+TEST_F(index_pass_test, stale_output_is_sorted_again_whatever_the_digest) {
+    write("ruvotemp_doc.idx", entries);
+    EXPECT_EQ(run_index_pass(index), 1);
+    write("ruvotemp_doc.idx", entries);
+    EXPECT_EQ(run_index_pass(index), 1);
+    write("ruvotemp_doc.idx", entries);
+    age("ruvotemp_doc.ind");
+    EXPECT_EQ(run_index_pass(index), 1);
+    EXPECT_EQ(calls(), 3);
+}
+
+TEST_F(index_pass_test, glossary_pass_uses_its_own_files_and_options) {
+    write("ruvotemp_doc.glo", "\\glossaryentry{a}{1}\n");
+    EXPECT_EQ(run_index_pass(index_passes[1]), 1);
+    EXPECT_EQ(read("calls.log"), "-o ruvotemp_doc.gls -s gglo.ist ruvotemp_doc.glo\n");
+    EXPECT_TRUE(exists("ruvotemp_doc.gls"));
+}
+
+TEST_F(index_pass_test, ctx_document_has_uncct_replace_the_input_first) {
+    std::string bin = std::string(PROJECT_BINARY_DIR) + "/bin";
+    if (!exists(bin + "/uncct")) GTEST_SKIP() << "the uncct stand-in is not built";
+    setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+    ctx_document = 1;
+    write("ruvotemp_doc.idx", entries);
+    EXPECT_EQ(run_index_pass(index), 1);
+    EXPECT_EQ(read("ruvotemp_doc.idx"), entries + comment);
+    EXPECT_FALSE(exists(scratch_name));  // moved over the input
+}
+
+TEST_F(index_pass_test, failing_sorter_ends_the_build_with_its_status) {
+    setenv("SORT_STATUS", "3", 1);
+    write("ruvotemp_doc.idx", entries);
+    EXPECT_EXIT(run_index_pass(index), ::testing::ExitedWithCode(3),
+                "Cannot execute \"./sorter.sh -o \\\"ruvotemp_doc.ind\\\"  "
+                "\\\"ruvotemp_doc.idx\\\"\", abort.");
+}
+
+}  // namespace
+}  // namespace ruvo

@@ -1,0 +1,361 @@
+// The preprocessing runs in a scratch folder, with the CCT stand-ins first on PATH; each
+// stand-in notes its run in the file named by CCT_STANDIN_LOG.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ruvo/driver/driver.h"
+#include "ruvo/platform/runtime.h"
+#include "ruvo/preprocess/preprocess.h"
+#include "ruvo/preprocess/scanner.h"
+#include "ruvo/preprocess/test_folder.h"
+
+namespace ruvo {
+namespace {
+
+using testing_support::set_env;
+using entries = std::vector<std::pair<std::string, std::string>>;
+
+class preprocess_test : public testing_support::scratch_folder_test {
+protected:
+    void SetUp() override {
+        scratch_folder_test::SetUp();
+        std::string bin = std::string(PROJECT_BINARY_DIR) + "/bin";
+        if (!std::filesystem::exists(bin + "/cctconv") && !std::filesystem::exists(bin + "/cctconv.exe"))
+            GTEST_SKIP() << "the CCT stand-ins are not built in " << bin;
+        const char* path = std::getenv("PATH");
+        old_path_ = path ? path : "";
+        set_env("PATH", (bin + testing_support::path_list_separator + old_path_).c_str());
+        log_ = (dir_ / "tools.log").string();
+        set_env("CCT_STANDIN_LOG", log_.c_str());
+        settings = driver_settings{};
+        settings.verbose = 0;
+        ctx_document = 0;
+        xref_file = nullptr;
+    }
+    void TearDown() override {
+        set_env("PATH", old_path_.c_str());
+        set_env("CCT_STANDIN_LOG", "");
+        settings = driver_settings{};
+        scratch_folder_test::TearDown();
+    }
+
+    // One Stage 1 over main; returns the tool runs as "program target" lines.
+    std::vector<std::string> build(const char* main) {
+        fnmap.clear();
+        fnmap_level = 0;
+        std::remove(log_.c_str());
+        EXPECT_EQ(make_scratch_name("ruvotemp_.XXXXXX", scratch_name), 0);
+        preprocess_inputs(main);
+        EXPECT_EQ(fnmap_level, 0);
+        std::vector<std::string> runs = tool_runs();
+        if (!runs.empty()) {
+            EXPECT_FALSE(exists(scratch_name)) << "deleted after each file";
+        }
+        return runs;
+    }
+
+    std::vector<std::string> tool_runs() {
+        std::vector<std::string> runs;
+        std::istringstream lines(read_file(log_));
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::string program = line.substr(0, line.find(' '));
+            std::string target = line.substr(line.rfind(' ') + 1);
+            std::string options = line.find(" -t ") != std::string::npos ? " -t" : "";
+            if (line.find(" -q ") != std::string::npos) options += " -q";
+            runs.push_back(program + options + " " + target);
+        }
+        return runs;
+    }
+
+    static entries map_entries() {
+        entries e;
+        for (const fnmap_entry& entry : fnmap) e.emplace_back(entry.path, entry.key);
+        return e;
+    }
+
+    static void make_newer(const std::string& name) {
+        std::filesystem::last_write_time(
+            name, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(10));
+    }
+
+    void write_thesis() {
+        write_file("thesis.tex",
+                   "\\documentclass{article}\n\\begin{document}\n\\include{chap1}\n"
+                   "\\includegraphics{fig.eps}\n\\end{document}\n");
+        write_file("chap1.tex", "\\input{sec}\n");
+        write_file("sec.tex", "text\n");
+        write_file("fig.eps", "%!PS\n");
+    }
+
+    std::string old_path_;
+    std::string log_;
+};
+
+const std::string stamp(scan_stamp);
+
+TEST_F(preprocess_test, first_build_and_unchanged_rebuild) {
+    write_thesis();
+    std::vector<std::string> first = build("thesis.tex");
+    EXPECT_EQ(first, (std::vector<std::string>{
+                         "cctspace ruvotemp_thesis.tex", "cctconv ruvotemp_thesis.tex",
+                         "cctspace ruvotemp_chap1.tex", "cctconv ruvotemp_chap1.tex",
+                         "cctspace ruvotemp_sec.tex", "cctconv ruvotemp_sec.tex"}));
+    entries expected = {{"thesis.tex", "thesis.tex"}, {"chap1.tex", "chap1.tex"}, {"sec.tex", "sec.tex"}};
+    EXPECT_EQ(map_entries(), expected);
+    EXPECT_EQ(main_temp_name, "ruvotemp_thesis.tex");
+    EXPECT_EQ(base_name, "ruvotemp_thesis");
+    EXPECT_EQ(read_file("ruvotemp_thesis.tex"),
+              stamp + "\\documentclass{article}\n\\begin{document}\n\\include{ruvotemp_chap1}\n"
+                      "\\includegraphics{fig.eps}\n\\end{document}\n");
+    EXPECT_EQ(read_file("ruvotemp_thesis.tex.lst"),
+              "chap1.tex\nruvotemp_chap1.tex\nfig.eps\n<nop>\n");
+    EXPECT_EQ(read_file("ruvotemp_chap1.tex"), stamp + "\\input{ruvotemp_sec.tex}\n");
+
+    // Nothing changed: no tool runs, yet the same map.
+    EXPECT_EQ(build("thesis.tex"), std::vector<std::string>{});
+    EXPECT_EQ(map_entries(), expected);
+    EXPECT_EQ(main_temp_name, "ruvotemp_thesis.tex");
+
+    // A copy of one byte is made again.
+    write_file("ruvotemp_sec.tex", "x");
+    EXPECT_EQ(build("thesis.tex"),
+              (std::vector<std::string>{"cctspace ruvotemp_sec.tex", "cctconv ruvotemp_sec.tex"}));
+    EXPECT_EQ(read_file("ruvotemp_sec.tex"), stamp + "text\n");
+}
+
+TEST_F(preprocess_test, force_pre_and_a_file_included_twice) {
+    write_file("main.tex", "\\input{sec}\\input{sec}");
+    write_file("sec.tex", "s");
+    build("main.tex");
+    entries expected = {{"main.tex", "main.tex"}, {"sec.tex", "sec.tex"}, {"sec.tex", "sec.tex"}};
+    EXPECT_EQ(map_entries(), expected);
+    settings.force_pre = 1;
+    EXPECT_EQ(build("main.tex"), (std::vector<std::string>{
+                                     "cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
+                                     "cctspace ruvotemp_sec.tex", "cctconv ruvotemp_sec.tex",
+                                     "cctspace ruvotemp_sec.tex", "cctconv ruvotemp_sec.tex"}));
+    EXPECT_EQ(map_entries(), expected);
+}
+
+TEST_F(preprocess_test, changed_included_file_alone_is_made_again) {
+    write_thesis();
+    build("thesis.tex");
+    write_file("chap1.tex", "\\input{sec}\nmore\n");
+    make_newer("chap1.tex");
+    EXPECT_EQ(build("thesis.tex"), (std::vector<std::string>{"cctspace ruvotemp_chap1.tex",
+                                                             "cctconv ruvotemp_chap1.tex"}));
+    EXPECT_EQ(read_file("ruvotemp_chap1.tex"), stamp + "\\input{ruvotemp_sec.tex}\nmore\n");
+    EXPECT_EQ(fnmap.size(), 3u);
+}
+
+TEST_F(preprocess_test, cycle_ends_at_the_depth_bound) {
+    write_file("a.tex", "\\input{b}");
+    write_file("b.tex", "\\input{a}");
+    build("a.tex");
+    ASSERT_EQ(fnmap.size(), 8u);
+    for (std::size_t i = 0; i < fnmap.size(); ++i) EXPECT_EQ(fnmap[i].path, i % 2 ? "b.tex" : "a.tex");
+}
+
+TEST_F(preprocess_test, max_depth_one_registers_the_main_document_only) {
+    write_thesis();
+    settings.max_depth = 1;
+    EXPECT_EQ(build("thesis.tex"), (std::vector<std::string>{"cctspace ruvotemp_thesis.tex",
+                                                             "cctconv ruvotemp_thesis.tex"}));
+    EXPECT_EQ(map_entries(), (entries{{"thesis.tex", "thesis.tex"}}));
+    EXPECT_FALSE(exists("ruvotemp_chap1.tex"));
+}
+
+TEST_F(preprocess_test, tool_chains) {
+    write_file("main.tex", "\\input{plain}\\input{nospace}");
+    write_file("plain.tex", "p");
+    write_file("nospace.tex", "%& -quiet -no-cctspace\nq");
+    EXPECT_EQ(build("main.tex"), (std::vector<std::string>{
+                                     "cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
+                                     "cctspace ruvotemp_plain.tex", "cctconv ruvotemp_plain.tex",
+                                     "cctconv ruvotemp_nospace.tex"}));
+    settings.force_pre = 1;
+    settings.force_tilde = 1;
+    EXPECT_EQ(build("main.tex"), (std::vector<std::string>{
+                                     "cctspace -t ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
+                                     "cctspace -t ruvotemp_plain.tex", "cctconv ruvotemp_plain.tex",
+                                     "cctconv ruvotemp_nospace.tex"}));
+    settings.run_cctspace = 0;
+    EXPECT_EQ(build("main.tex"), (std::vector<std::string>{"cctconv ruvotemp_main.tex",
+                                                           "cctconv ruvotemp_plain.tex",
+                                                           "cctconv ruvotemp_nospace.tex"}));
+    EXPECT_EQ(read_file("ruvotemp_nospace.tex"), stamp + "%& -quiet -no-cctspace\nq");
+}
+
+TEST_F(preprocess_test, ctx_document_goes_through_cct) {
+    write_file("thesis.ctx", "\\input{chap}");
+    write_file("chap.ctx", "c");
+    write_file("chap.tex", "t");
+    ctx_document = 1;
+    EXPECT_EQ(build("thesis.ctx"),
+              (std::vector<std::string>{"cct -q ruvotemp_thesis.tex", "cct -q ruvotemp_chap.tex"}));
+    EXPECT_EQ(map_entries(), (entries{{"thesis.ctx", "thesis.tex"}, {"chap.ctx", "chap.tex"}}));
+    EXPECT_EQ(main_temp_name, "ruvotemp_thesis.tex");
+    EXPECT_EQ(base_name, "ruvotemp_thesis");
+    EXPECT_EQ(read_file("ruvotemp_chap.tex"), stamp + "c");
+}
+
+TEST_F(preprocess_test, same_name_in_two_directories_shares_one_copy) {
+    write_file("main.tex", "\\input{a/intro}\\input{b/intro}");
+    write_file("a/intro.tex", "from a");
+    write_file("b/intro.tex", "from b");
+    EXPECT_EQ(build("main.tex"), (std::vector<std::string>{
+                                     "cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
+                                     "cctspace ruvotemp_intro.tex", "cctconv ruvotemp_intro.tex"}));
+    EXPECT_EQ(map_entries(), (entries{{"main.tex", "main.tex"},
+                                      {"a/intro.tex", "intro.tex"},
+                                      {"b/intro.tex", "intro.tex"}}));
+}
+
+TEST_F(preprocess_test, kept_list_naming_a_deleted_file_ends_the_build) {
+    write_thesis();
+    build("thesis.tex");
+    std::filesystem::remove("sec.tex");
+    EXPECT_EXIT(build("thesis.tex"), ::testing::ExitedWithCode(1),
+                "Can't find sec.tex.\nThis shouldn't happen \\(try 'ruvo -clean' first\\).\n");
+}
+
+TEST_F(preprocess_test, xref_lines) {
+    write_thesis();
+    std::FILE* xref = std::fopen("thesis.xref", "w+");
+    ASSERT_NE(xref, nullptr);
+    xref_file = xref;
+    build("thesis.tex");
+    build("thesis.tex");  // the kept lists give the same text
+    xref_file = nullptr;
+    std::fclose(xref);
+    std::string one =
+        "thesis.tex:\n\tthesis.tex: chap1.tex fig.eps\nfig.eps:\n\tfig.eps:\n"
+        "chap1.tex:\n\tchap1.tex: sec.tex\nsec.tex:\n\tsec.tex:\n";
+    EXPECT_EQ(read_file("thesis.xref"), one + one);
+}
+
+TEST_F(preprocess_test, progress_lines) {
+    write_file("main.tex", "m");
+    settings.verbose = 1;
+    ::testing::internal::CaptureStderr();
+    build("main.tex");
+    std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("+++ ruvoscan: main.tex -> " + scratch_name + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("+++ del \"" + scratch_name + "\"\n"), std::string::npos) << out;
+}
+
+// A list may name files that are used as they stand ("<copy>"); they are registered but
+// never written, and neither is a user's file that a list gives as its own copy.
+TEST_F(preprocess_test, user_files_are_never_overwritten) {
+    write_file("thesis.tex", "t");
+    build("thesis.tex");
+    // One-byte files: a copy that short would be made again.
+    write_file("user.tex", "u");
+    write_file("ruvotemp_self.tex", "s");
+    write_file("ruvotemp_thesis.tex.lst",
+               "user.tex\n<copy>\nruvotemp_self.tex\nruvotemp_self.tex\n./ruvotemp_self.tex\n"
+               "ruvotemp_self.tex\n");
+    EXPECT_EQ(build("thesis.tex"), std::vector<std::string>{});
+    EXPECT_EQ(read_file("user.tex"), "u");
+    EXPECT_EQ(read_file("ruvotemp_self.tex"), "s");
+    EXPECT_EQ(map_entries(), (entries{{"thesis.tex", "thesis.tex"},
+                                      {"user.tex", "user.tex"},
+                                      {"ruvotemp_self.tex", "self.tex"},
+                                      {"./ruvotemp_self.tex", "self.tex"}}));
+}
+
+TEST_F(preprocess_test, kept_list_with_a_bad_temporary_name_ends_the_build) {
+    write_file("thesis.tex", "t");
+    write_file("a.tex", "a");
+    build("thesis.tex");
+    write_file("ruvotemp_thesis.tex.lst", "a.tex\nruvotemp_\" -x \"a.tex\n");
+    EXPECT_EXIT(build("thesis.tex"), ::testing::ExitedWithCode(1),
+                "add_to_fnmap: bad temporary name");
+    write_file("ruvotemp_thesis.tex.lst", "a.tex\nruvotemp_/../../a.tex\n");
+    EXPECT_EXIT(build("thesis.tex"), ::testing::ExitedWithCode(1),
+                "add_to_fnmap: bad temporary name");
+}
+
+TEST_F(preprocess_test, list_lines_longer_than_a_name_are_passed_over) {
+    write_file("thesis.tex", "t");
+    write_file("a.tex", "a");
+    build("thesis.tex");
+    write_file("ruvotemp_thesis.tex.lst",
+               std::string(400, 'x') + "\nruvotemp_x.tex\na.tex\n" + std::string(300, 'y') +
+                   "\na.tex\nruvotemp_a.tex\n");
+    ::testing::internal::CaptureStderr();
+    build("thesis.tex");
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "Warning: name too long in list file \"ruvotemp_thesis.tex.lst\", ignored.\n"
+                      "Warning: name too long in list file \"ruvotemp_thesis.tex.lst\", ignored.\n");
+    EXPECT_EQ(map_entries(), (entries{{"thesis.tex", "thesis.tex"}, {"a.tex", "a.tex"}}));
+}
+
+TEST_F(preprocess_test, scratch_file_that_cannot_be_created_ends_the_build) {
+    write_file("main.tex", "m");
+    fnmap.clear();
+    scratch_name = "no/such/dir/ruvotemp_.x";
+    EXPECT_EXIT(preprocess_inputs("main.tex"), ::testing::ExitedWithCode(1),
+                "^Cannot create 'no/such/dir/ruvotemp_.x', abort.\n$");
+}
+
+TEST(fnmap_order, comparison_and_search) {
+    EXPECT_LT(compare_keys("a_b.tex", "aa.tex"), 0);  // '_' before the letters
+    EXPECT_EQ(compare_keys("Chap1.TEX", "chap1.tex"), 0);
+    EXPECT_LT(compare_keys("chap", "chap1"), 0);
+    EXPECT_GT(compare_keys("\xe4.tex", "z.tex"), 0);  // unsigned bytes
+    std::vector<fnmap_entry> map = {{"Zeta.tex", "Zeta.tex"}, {"a/intro.tex", "intro.tex"},
+                                    {"thesis.ctx", "thesis.tex"}, {"x_y.tex", "x_y.tex"},
+                                    {"xa.tex", "xa.tex"}};
+    sort_fnmap(map);
+    std::vector<std::string> keys;
+    for (const fnmap_entry& e : map) keys.push_back(e.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"intro.tex", "thesis.tex", "x_y.tex", "xa.tex",
+                                              "Zeta.tex"}));
+    for (const fnmap_entry& e : map) {
+        const fnmap_entry* found = find_fnmap_entry(map, e.key);
+        ASSERT_NE(found, nullptr) << e.key;
+        EXPECT_EQ(found->path, e.path);
+    }
+    ASSERT_NE(find_fnmap_entry(map, "THESIS.TEX"), nullptr);
+    EXPECT_EQ(find_fnmap_entry(map, "thesis.te"), nullptr);
+    EXPECT_EQ(find_fnmap_entry(map.data(), 0, "intro.tex"), nullptr);
+}
+
+TEST(name_rules, extensions_directories_and_temporary_names) {
+    struct {
+        const char* path;
+        const char* ext;
+        const char* bare;
+        const char* main_temp;
+    } cases[] = {
+        {"thesis.tex", ".tex", "thesis.tex", "ruvotemp_thesis.tex"},
+        {"thesis.ctx", ".ctx", "thesis.ctx", "ruvotemp_thesis.tex"},
+        {"dir/thesis.CTX", ".CTX", "thesis.CTX", "ruvotemp_thesis.tex"},
+        {"thesis.ltx", ".ltx", "thesis.ltx", "ruvotemp_thesis.ltx"},
+        {"thesis", "", "thesis", "ruvotemp_thesis.tex"},
+        {"a.b/thesis", "", "thesis", "ruvotemp_thesis.tex"},
+        {"c:\\x.y\\doc.tex", ".tex", "doc.tex", "ruvotemp_doc.tex"},
+        {"d:doc", "", "doc", "ruvotemp_doc.tex"},
+        {"dir/", "", "", "ruvotemp_.tex"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(file_ext(c.path), c.ext) << c.path;
+        EXPECT_EQ(name_without_dir(c.path), c.bare) << c.path;
+        EXPECT_EQ(main_temp_name_of(c.path), c.main_temp) << c.path;
+    }
+    EXPECT_EQ(temp_name_of("parts/one.tex"), "ruvotemp_one.tex");
+    EXPECT_EQ(key_of_temp_name("ruvotemp_one.tex"), "one.tex");
+    EXPECT_EQ(key_of_temp_name("user.tex"), "user.tex");
+}
+
+}  // namespace
+}  // namespace ruvo

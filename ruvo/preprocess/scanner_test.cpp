@@ -1,0 +1,290 @@
+#include "ruvo/preprocess/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ruvo/preprocess/test_folder.h"
+
+namespace ruvo {
+namespace {
+
+using testing_support::scratch_folder_test;
+
+struct scan_result {
+    int code;
+    std::string copy;  // without the stamp
+    std::string list;
+    std::string errors;
+};
+
+class scanner_test : public scratch_folder_test {
+protected:
+    scan_result scan(const std::string& source, bool ctx = false) {
+        write_file("src.tex", source);
+        scan_result r;
+        std::FILE* out = std::fopen("out.tex", "w");
+        ::testing::internal::CaptureStderr();
+        r.code = scan_source("src.tex", "src.lst", ctx, out);
+        r.errors = ::testing::internal::GetCapturedStderr();
+        std::fclose(out);
+        std::string copy = read_file("out.tex");
+        EXPECT_EQ(copy.substr(0, scan_stamp.size()), scan_stamp);
+        r.copy = copy.substr(scan_stamp.size());
+        r.list = read_file("src.lst");
+        return r;
+    }
+};
+
+struct scan_case {
+    const char* what;
+    std::string source;
+    std::vector<std::string> files;
+    bool ctx;
+    std::string copy;
+    std::string list;
+};
+
+const std::vector<scan_case> scan_cases = {
+    {"unbraced input", "\\input chap\nx", {"chap.tex"}, false, "\\input ruvotemp_chap.tex\nx",
+     "chap.tex\nruvotemp_chap.tex\n"},
+    {"unbraced input with extension", "\\input  chap.tex\\relax", {"chap.tex"}, false,
+     "\\input  ruvotemp_chap.tex\\relax", "chap.tex\nruvotemp_chap.tex\n"},
+    {"unbraced input of a missing file", "\\input chap\n", {}, false, "\\input chap\n", ""},
+    {"braced input", "\\input{chap}", {"chap.tex"}, false, "\\input{ruvotemp_chap.tex}",
+     "chap.tex\nruvotemp_chap.tex\n"},
+    {"include with a directory", "\\include{parts/one}", {"parts/one.tex"}, false,
+     "\\include{ruvotemp_one}", "parts/one.tex\nruvotemp_one.tex\n"},
+    {"package list", "\\usepackage[opt]{mine, amsmath}", {"mine.sty"}, false,
+     "\\usepackage[opt]{ruvotemp_mine,amsmath}", "mine.sty\nruvotemp_mine.sty\n"},
+    {"class with option", "\\documentclass [12pt] {mine}", {"mine.cls"}, false,
+     "\\documentclass [12pt] {ruvotemp_mine}", "mine.cls\nruvotemp_mine.cls\n"},
+    {"package named with its extension", "\\usepackage{mine.sty}", {"mine.sty"}, false,
+     "\\usepackage{mine.sty}", ""},
+    {"graphics asset", "\\includegraphics[width=3cm]{figs/a.eps}", {"figs/a.eps"}, false,
+     "\\includegraphics[width=3cm]{figs/a.eps}", "figs/a.eps\n<nop>\n"},
+    {"starred graphics with two options", "\\includegraphics*[a][b]{f.eps}", {"f.eps"}, false,
+     "\\includegraphics*[a][b]{f.eps}", "f.eps\n<nop>\n"},
+    {"asset written with a backslash", "\\includegraphics[width=3cm]{figs\\a.eps}",
+     {"figs/a.eps"}, false, "\\includegraphics[width=3cm]{figs\\a.eps}", ""},
+    {"provides without a file", "\\ProvidesPackage{mine}[2010/01/01]", {}, false,
+     "\\ProvidesPackage{ruvotemp_mine}[2010/01/01]", ""},
+    {"includeonly", "\\includeonly{ch1,ch2}", {"ch1.tex", "ch2.tex"}, false,
+     "\\includeonly{ruvotemp_ch1,ruvotemp_ch2}", ""},
+    {"ctx preferred with the flag", "\\input{a}", {"a.ctx", "a.tex"}, true,
+     "\\input{ruvotemp_a.tex}", "a.ctx\nruvotemp_a.tex\n"},
+    {"tex kept without the flag", "\\input{a}", {"a.ctx", "a.tex"}, false,
+     "\\input{ruvotemp_a.tex}", "a.tex\nruvotemp_a.tex\n"},
+    {"ctx when no tex exists", "\\input{a}", {"a.ctx"}, false, "\\input{ruvotemp_a.tex}",
+     "a.ctx\nruvotemp_a.tex\n"},
+    {"commands in comments, verb and verbatim",
+     "% \\input{c}\n\\verb|\\input{c}| \\verb*+\\input{c}+ \\begin{verbatim}\\input{c}"
+     "\\end{verbatim}\\begin{everbatim*}\\input{c}% \\end{everbatim*}\n\\end{everbatim*}"
+     "\\input{c}",
+     {"c.tex"}, false,
+     "% \\input{c}\n\\verb|\\input{c}| \\verb*+\\input{c}+ \\begin{verbatim}\\input{c}"
+     "\\end{verbatim}\\begin{everbatim*}\\input{c}% \\end{everbatim*}\n\\end{everbatim*}"
+     "\\input{ruvotemp_c.tex}",
+     "c.tex\nruvotemp_c.tex\n"},
+    {"escaped percent is no comment", "50\\% \\input{c}", {"c.tex"}, false,
+     "50\\% \\input{ruvotemp_c.tex}", "c.tex\nruvotemp_c.tex\n"},
+    {"macro argument", "\\input{\\jobname.aux}", {}, false, "\\input{\\jobname.aux}", ""},
+    {"doubled backslash", "\\\\input{a}", {"a.tex"}, false, "\\\\input{ruvotemp_a.tex}",
+     "a.tex\nruvotemp_a.tex\n"},
+    {"longer command name", "\\inputencoding{a}\\includex{a}", {"a.tex"}, false,
+     "\\inputencoding{a}\\includex{a}", ""},
+    {"comments and line ends in a list", "\\usepackage{%c\n  mine,\n  amsmath}", {"mine.sty"},
+     false, "\\usepackage{%\nruvotemp_mine,\namsmath}", "mine.sty\nruvotemp_mine.sty\n"},
+    {"comment inside an element", "\\usepackage{mi%x\n  ne}", {"mine.sty"}, false,
+     "\\usepackage{ruvotemp_mine%\n}", "mine.sty\nruvotemp_mine.sty\n"},
+    {"blanks after a name go with it", "\\usepackage{mine \n,amsmath}", {"mine.sty"}, false,
+     "\\usepackage{ruvotemp_mine,amsmath}", "mine.sty\nruvotemp_mine.sty\n"},
+    {"unhandled element keeps its comment", "\\usepackage{am%x\nsmath}", {}, false,
+     "\\usepackage{am%x\nsmath}", ""},
+    {"empty elements", "\\usepackage{,mine,, }", {"mine.sty"}, false,
+     "\\usepackage{,ruvotemp_mine,,}", "mine.sty\nruvotemp_mine.sty\n"},
+    {"separator as unbraced argument", "\\usepackage,x", {}, false, "\\usepackage,x", ""},
+    {"comment between command and argument", "\\include % c\n{a}", {"a.tex"}, false,
+     "\\include % c\n{ruvotemp_a}", "a.tex\nruvotemp_a.tex\n"},
+    {"unbraced single character", "\\include a b", {"a.tex"}, false, "\\include ruvotemp_a b",
+     "a.tex\nruvotemp_a.tex\n"},
+    {"verb as the last text", "x \\verb", {}, false, "x \\verb", ""},
+    {"verbatim never closed", "\\begin{verbatim}\\input{a}", {"a.tex"}, false,
+     "\\begin{verbatim}\\input{a}", ""},
+    {"first line kept on the stamp line", "\\documentclass{article}\n", {}, false,
+     "\\documentclass{article}\n", ""},
+    {"name with a double quote", "\\input{a\"b}", {"a\"b.tex"}, false, "\\input{a\"b}", ""},
+    {"name with a backquote or a bar", "\\input{a`b}\\input{a|b}", {"a`b.tex", "a|b.tex"}, false,
+     "\\input{a`b}\\input{a|b}", ""},
+    {"name with a line end", "\\input{a%\n\nb}", {"a\nb.tex"}, false, "\\input{a%\n\nb}", ""},
+    {"asset and source in order", "\\input{b}\\epsfbox{p.ps}\\input{a}", {"a.tex", "b.tex", "p.ps"},
+     false, "\\input{ruvotemp_b.tex}\\epsfbox{p.ps}\\input{ruvotemp_a.tex}",
+     "b.tex\nruvotemp_b.tex\np.ps\n<nop>\na.tex\nruvotemp_a.tex\n"},
+};
+
+TEST_F(scanner_test, table) {
+    for (const scan_case& c : scan_cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& f : c.files) write_file(f, "x\n");
+        scan_result r = scan(c.source, c.ctx);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.copy, c.copy);
+        EXPECT_EQ(r.list, c.list);
+        EXPECT_EQ(r.errors, "");
+        for (const std::string& f : c.files) std::filesystem::remove(f);
+    }
+}
+
+TEST_F(scanner_test, stamp_and_first_line_share_a_line) {
+    write_file("src.tex", "\\documentclass{article}\n");
+    std::FILE* out = std::fopen("out.tex", "w");
+    ASSERT_EQ(scan_source("src.tex", "src.lst", false, out), 0);
+    std::fclose(out);
+    EXPECT_EQ(read_file("out.tex"),
+              "\\def\\RuvoPreproc{Created by ruvo v0.2.14, don't edit!}\\documentclass{article}\n");
+    EXPECT_EQ(scan_stamp.size(), 54u);
+}
+
+TEST_F(scanner_test, incomplete_commands_warn_and_copy) {
+    scan_result r = scan("\\input{a\nmore", false);
+    EXPECT_EQ(r.copy, "\\input{a\nmore");
+    EXPECT_EQ(r.errors, "warning: incomplete command \"input\" ignored\n");
+
+    r = scan("\\includegraphics[x{a}", false);
+    EXPECT_EQ(r.copy, "\\includegraphics[x{a}");
+    EXPECT_EQ(r.errors, "warning: incomplete command \"includegraphics\" ignored\n");
+
+    r = scan("\\include", false);
+    EXPECT_EQ(r.copy, "\\include");
+    EXPECT_EQ(r.errors, "warning: incomplete command \"include\" ignored\n");
+
+    // A comment running into the end of the data gives the command up without a word.
+    r = scan("\\include %{a}", false);
+    EXPECT_EQ(r.copy, "\\include %{a}");
+    EXPECT_EQ(r.errors, "");
+}
+
+TEST_F(scanner_test, open_failures) {
+    std::FILE* out = std::fopen("out.tex", "w");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(scan_source("missing.tex", "src.lst", false, out), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open input file \"missing.tex\"\n");
+    write_file("src.tex", "text");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(scan_source("src.tex", "no/such/dir/src.lst", false, out), 2);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Cannot open list file \"no/such/dir/src.lst\"\n");
+    std::fclose(out);
+    EXPECT_EQ(read_file("out.tex"), "");
+    EXPECT_FALSE(exists("src.lst"));
+}
+
+TEST_F(scanner_test, names_longer_than_a_path_buffer_stay) {
+    // An existing file whose name is longer than 259 characters.
+    std::string dir;
+    for (int i = 0; i < 6; ++i) dir += std::string(50, 'd') + "/";
+    write_file(dir + "a.tex", "x");
+    std::string text = "\\input{" + dir + "a}\\input " + dir + "a.tex ";
+    scan_result r = scan(text);
+    EXPECT_EQ(r.copy, text);
+    EXPECT_EQ(r.list, "");
+    // An argument far longer than the name buffer, in a list.
+    std::string huge = "\\usepackage{" + std::string(5000, 'm') + ",x}";
+    r = scan(huge);
+    EXPECT_EQ(r.copy, huge);
+}
+
+// Commands at every distance from the window's refill points are found, and the copy of a
+// source several windows long is complete.
+TEST_F(scanner_test, commands_across_window_refills) {
+    write_file("c.tex", "x");
+    std::string source, expected;
+    std::size_t n = 0;
+    for (std::size_t target : {24570u, 24576u, 49140u, 49152u, 49160u, 73730u, 98300u, 150000u}) {
+        for (std::size_t shift = 0; shift < 12; ++shift) {
+            std::string filler(target + shift > source.size() ? target + shift - source.size() : 1,
+                               'x');
+            filler.back() = '\n';
+            source += filler;
+            expected += filler;
+            source += "\\input{c}%c\n";
+            expected += "\\input{ruvotemp_c.tex}%c\n";
+            ++n;
+        }
+    }
+    scan_result r = scan(source);
+    EXPECT_EQ(r.copy, expected);
+    std::string one = "c.tex\nruvotemp_c.tex\n", list;
+    for (std::size_t i = 0; i < n; ++i) list += one;
+    EXPECT_EQ(r.list, list);
+}
+
+TEST_F(scanner_test, long_verbatim_and_comment_spanning_windows) {
+    write_file("c.tex", "x");
+    std::string body(120000, 'v');
+    std::string source = "\\begin{verbatim}" + body + "\\input{c}\\end{verbatim}\\input{c}";
+    scan_result r = scan(source);
+    EXPECT_EQ(r.copy, "\\begin{verbatim}" + body + "\\input{c}\\end{verbatim}\\input{ruvotemp_c.tex}");
+}
+
+TEST(match_word, needs_a_non_letter_after_the_word) {
+    struct {
+        const char* text;
+        const char* word;
+        bool match;
+    } cases[] = {{"input{a}", "input", true}, {"inputx", "input", false}, {"input", "input", true},
+                 {"input1", "input", true},   {"inpu", "input", false},   {"input*", "input", true}};
+    for (const auto& c : cases) {
+        const char* p = c.text;
+        const char* end = p + std::char_traits<char>::length(p);
+        EXPECT_EQ(match_word(p, end, c.word), c.match) << c.text;
+        EXPECT_EQ(p, c.match ? c.text + 5 : c.text) << c.text;
+    }
+}
+
+TEST(find_closing, pairs_depth_and_comments) {
+    struct {
+        const char* text;
+        int result;  // index of the partner, -1 for none
+    } cases[] = {{"{a{b}c}d", 6},       {"[a]", 2},        {"(x(y))", 5},     {"`a'", 2},
+                 {"}a}b{c{", 6},        {"{a%}\n}", 5},    {"{a\\%}", 4},     {"{a\\}b}", 3},
+                 {"{a%}", -1},          {"{abc", -1},      {"xabc", -1}};
+    for (const auto& c : cases) {
+        const char* end = c.text + std::char_traits<char>::length(c.text);
+        const char* r = find_closing(c.text, c.text, end);
+        EXPECT_EQ(r ? static_cast<int>(r - c.text) : -1, c.result) << c.text;
+    }
+}
+
+TEST(is_comment_start, counts_backslashes_back_to_the_window_start) {
+    struct {
+        const char* text;
+        std::size_t at;
+        std::size_t start;
+        bool comment;
+    } cases[] = {{"%", 0, 0, true},         {"a%", 1, 0, true},       {"\\%", 1, 0, false},
+                 {"\\\\%", 2, 0, true},     {"\\\\\\%", 3, 0, false}, {"\\\\\\%", 3, 1, true},
+                 {"a", 0, 0, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(is_comment_start(c.text + c.at, c.text + c.start), c.comment) << c.text;
+}
+
+TEST(cmd_table, order_and_rows) {
+    ASSERT_EQ(cmd_table_size, 20u);
+    EXPECT_STREQ(cmd_table[0].name, "input");
+    EXPECT_STREQ(cmd_table[19].name, "ProvidesFile");
+    // Each starred name stands before its plain form.
+    for (std::size_t i = 0; i < cmd_table_size; ++i)
+        for (std::size_t j = i + 1; j < cmd_table_size; ++j) {
+            std::string a = cmd_table[i].name, b = cmd_table[j].name;
+            EXPECT_FALSE(b.size() > a.size() && b.compare(0, a.size(), a) == 0 &&
+                         !std::isalpha(static_cast<unsigned char>(b[a.size()])))
+                << a << " hides " << b;
+        }
+}
+
+}  // namespace
+}  // namespace ruvo

@@ -1,0 +1,415 @@
+#!/usr/bin/env python3
+"""Builds with real TeX: ruvo runs TeX Live's latex, bibtex, makeindex (through the cctmkind
+stand-in), dvips and dvipdfmx, with the stand-ins of the build folder first on PATH.
+
+usage: run_scenarios.py BIN_DIR EXAMPLES_DIR [NAME_FILTER]
+
+Each scenario is a list of builds in one scratch folder; each build gives its arguments and
+what must hold afterwards: exit status, the number of TeX runs (counted from the "+++"
+progress lines), texts that must or must not appear on stderr (in order where a list says
+so), and files that must or must not exist. Exit status 77 (skipped) when TeX is missing.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+BIN, EXAMPLES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+FILTER = sys.argv[3] if len(sys.argv) > 3 else ""
+RULE = "=" * 57
+
+for tool in ("latex", "pdflatex", "tex", "bibtex", "makeindex", "dvips", "dvipdfmx", "dvitype",
+             "kpsewhich"):
+    if shutil.which(tool) is None:
+        print(f"ruvo_tex: SKIPPED: {tool} (TeX Live) is not installed")
+        sys.exit(77)
+for prog in ("ruvo", "cct", "cctspace", "cctconv", "cctmkind", "gbk2uni", "uncct", "patchdvi"):
+    if not os.access(os.path.join(BIN, prog), os.X_OK):
+        print(f"ruvo_tex: {prog} is missing in {BIN}; build it first")
+        sys.exit(1)
+
+# ---- documents -------------------------------------------------------------------------
+
+PLAIN = r"""\documentclass{article}
+\begin{document}
+Hello, world.
+\end{document}
+"""
+LABEL = r"""\documentclass{article}
+\begin{document}
+\section{One}\label{one}
+See Section~\ref{one}.
+\end{document}
+"""
+CITE = r"""\documentclass{article}
+\begin{document}
+As shown by~\cite{knuth}.
+\bibliographystyle{plain}
+\bibliography{refs}
+\end{document}
+"""
+BIB = "@book{knuth, author={D. Knuth}, title={The Book}, publisher={AW}, year={1986}}\n"
+BROKEN = r"""\documentclass{article}
+\begin{document}
+\section{One}\label{one}
+\undefinedcommand
+\end{document}
+"""
+EMPTY_INDEX = r"""\documentclass{article}
+\usepackage{makeidx}
+\makeindex
+\begin{document}
+No entries.
+\end{document}
+"""
+INDEX = r"""\documentclass{article}
+\usepackage{makeidx}
+\makeindex
+\begin{document}
+A digest\index{digest} of a file.
+\printindex
+\end{document}
+"""
+BOOKMARKS = r"""\documentclass{article}
+\usepackage{hyperref}
+\begin{document}
+\section{One}
+Text.
+\end{document}
+"""
+PLAIN_TEX = "Hello from plain \\TeX.\n\\bye\n"
+CCT_FONT = r"""\documentclass{article}
+\font\cc=ccdummy
+\begin{document}
+Some text and {\cc x}.
+\end{document}
+"""
+
+CITE_FILES = {"doc.tex": CITE, "refs.bib": BIB}
+
+
+def cmr10():
+    return open(subprocess.check_output(["kpsewhich", "cmr10.tfm"], text=True).strip(), "rb").read()
+
+
+# ---- checks ----------------------------------------------------------------------------
+
+def tex_runs(err, fmt):
+    return len(re.findall(rf"^\+\+\+ {fmt} ", err, re.M))
+
+
+def in_order(err, texts):
+    pos = 0
+    for t in texts:
+        i = err.find(t, pos)
+        if i < 0:
+            return t
+        pos = i + len(t)
+    return None
+
+
+# A build: args (after the program), and the expectations. Keys:
+#   status, runs (with fmt, default latex), has, lacks, order, counts, files, no_files,
+#   stderr (exact), file_has {name: text}, file_ends {name: text}, setup (fn(dir)), program
+#   (a link to ruvo under that name), hide (programs left off PATH), dvi_names
+def build(args, **expect):
+    expect["args"] = args
+    return expect
+
+
+SCENARIOS = [
+    # --- run counts ---
+    ("plain document: two runs, then one on a rebuild that reuses every copy", {"doc.tex": PLAIN}, [
+        build(["doc"], runs=2, files=["doc.dvi", "doc.log", "ruvotemp_doc.aux", "ruvotemp_doc.tex"],
+              no_files=["ruvotemp_doc.dvi", "ruvotemp_doc.log"],
+              has=["Input file(s) preprocessed by `cctspace | cctconv'.", "'latex' has been run 2 times."],
+              lacks=["+++ bibtex", "+++ gbk2uni", "+++ cctmkind", "Warning", "Ruvo: Stage 3"],
+              order=[RULE + " Ruvo: Stage 1\n", "+++ ruvoscan: doc.tex",
+                     RULE + " Ruvo: Stage 2\n", "+++ latex --translate-file=cp8bit.tcx",
+                     "+++ Converting \"ruvotemp_doc.dvi\" --> \"doc.dvi\"", "\nStatistics:\n"]),
+        build(["doc"], runs=1, lacks=["ruvoscan", "+++ cctspace", "has been run", "Warning"]),
+    ]),
+    ("latex-runs 1 with a changing .aux: one run, then the advice", {"doc.tex": LABEL}, [
+        build(["-latex-runs=1", "doc"], runs=1,
+              has=["\nWarning: you may need to run \"ruvo\" again to get cross references right.\n"]),
+    ]),
+    ("latex-runs 0: no TeX run, the renaming still happens", {
+        "doc.tex": PLAIN, "ruvotemp_doc.log": "(./ruvotemp_doc.tex)\n"}, [
+        build(["-latex-runs=0", "doc"], runs=0, lacks=["Warning"],
+              has=["+++ Converting \"ruvotemp_doc.log\" --> \"doc.log\""],
+              file_has={"doc.log": "(doc.tex)\n"}, no_files=["ruvotemp_doc.log"]),
+    ]),
+    ("option bibtex: bibtex once, after the first run", CITE_FILES, [
+        build(["-bibtex", "doc"], runs=3,
+              order=["+++ latex ", "+++ bibtex  \"ruvotemp_doc\"\n", "+++ latex ", "+++ latex "],
+              counts={"+++ bibtex": 1},
+              file_has={"ruvotemp_doc.bbl": "The Book"}),
+    ]),
+    ("bibtex options from a %& line reach bibtex", {
+        "doc.tex": "%& -bibtex\n%& -bibtex_opts=-terse\n" + CITE, "refs.bib": BIB}, [
+        build(["doc"], has=["+++ bibtex -terse \"ruvotemp_doc\"\n", "  bibtex options:    `-terse'\n"]),
+    ]),
+    ("TeX failing in its first cycle: one run, both warnings, status 0", {"doc.tex": BROKEN}, [
+        build(["-interaction=nonstopmode", "doc"], runs=1, files=["doc.dvi", "doc.log"],
+              order=["\nWarning: exit code (1) of \"latex\" is not 0.\n",
+                     "\nWarning: you may need to run \"ruvo\" again to get cross references right.\n"]),
+    ]),
+    # --- index passes ---
+    ("empty .idx without .ind is skipped", {"doc.tex": EMPTY_INDEX}, [
+        build(["doc"], runs=2, lacks=["+++ cctmkind"], file_has={"ruvotemp_doc.idx": ""}),
+    ]),
+    ("empty .idx beside an .ind is processed", {"doc.tex": EMPTY_INDEX, "ruvotemp_doc.ind": "\n"}, [
+        build(["doc"], has=["+++ cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n"],
+              file_ends={"ruvotemp_doc.idx": "\n% cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n"}),
+    ]),
+    ("comment line appended; unchanged rebuild skips; new makeindex_opts force the index program",
+     {"doc.tex": INDEX}, [
+        build(["doc"], runs=3, has=["+++ cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n"],
+              file_ends={"ruvotemp_doc.idx": "\n% cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n"},
+              file_has={"ruvotemp_doc.ind": "digest"}),
+        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+        build(["-makeindex_opts=-l", "doc"],
+              has=["+++ cctmkind -o \"ruvotemp_doc.ind\" -l \"ruvotemp_doc.idx\"\n",
+                   "  makeindex options: `-l'\n"],
+              file_ends={"ruvotemp_doc.idx": "\n% cctmkind -o \"ruvotemp_doc.ind\" -l \"ruvotemp_doc.idx\"\n"}),
+    ]),
+    ("bookmarks: gbk2uni after every run that wrote the .out file", {"doc.tex": BOOKMARKS}, [
+        build(["doc"], runs=2, order=["+++ latex ", "+++ gbk2uni -s \"ruvotemp_doc.out\"\n",
+                                      "+++ latex ", "+++ gbk2uni -s \"ruvotemp_doc.out\"\n"],
+              counts={"+++ gbk2uni": 2}),
+    ]),
+    # --- formats and drivers ---
+    ("tex: exactly one run, no helpers", {"doc.tex": PLAIN_TEX}, [
+        build(["-tex", "-bibtex", "doc"], runs=1, fmt="tex", files=["doc.dvi", "doc.log"],
+              lacks=["+++ bibtex", "+++ gbk2uni", "+++ cctmkind", "has been run", "Warning"]),
+    ]),
+    ("pdflatex with option dvips: no Stage 3, no dvips line", {"doc.tex": PLAIN}, [
+        build(["-pdflatex", "-dvips", "doc"], runs=2, fmt="pdflatex", files=["doc.pdf"],
+              no_files=["doc.dvi", "ruvotemp_doc.pdf"],
+              lacks=["Ruvo: Stage 3", "+++ dvips", "dvips options", "+++ patchdvi"]),
+    ]),
+    ("latex with dvips and dvipdfmx: Stage 3 on the user's names", {"doc.tex": PLAIN}, [
+        build(["-dvips", "-dvips_opts=-q", "doc"], files=["doc.ps"],
+              has=[RULE + " Ruvo: Stage 3\n", "+++ dvips -D 600 -q \"doc\"\n",
+                   "  dvips options:     `-D 600 -q'\n"]),
+        build(["-dvipdfmx", "-dpi=300", "doc"], files=["doc.pdf"],
+              has=["+++ dvipdfmx -r 300  \"doc\"\n", "  dvipdfmx options:  `-r 300 '\n"],
+              lacks=["+++ patchdvi"]),
+    ]),
+    ("dvipdfmx with a CCT-font DVI: patchdvi despite no-patchdvi, the warning, no dvipdfmx", {
+        "doc.tex": CCT_FONT, "ccdummy.tfm": cmr10}, [
+        build(["-dvipdfmx", "-no-patchdvi", "doc"], files=["doc.dvi"], no_files=["doc.pdf", "ruvotemp_.dvi"],
+              order=["+++ patchdvi -b -q -y -r600 \"ruvotemp_doc.dvi\" ruvotemp_.dvi\n",
+                     "+++ move \"ruvotemp_.dvi\" -> \"ruvotemp_doc.dvi\"\n",
+                     "+++ Converting \"ruvotemp_doc.dvi\" --> \"doc.dvi\"",
+                     "Warning: CCT's dvi file format detected, dvipdfmx not executed\n"],
+              lacks=["+++ dvipdfmx"]),
+    ]),
+    ("force-patchdvi with no-patchdvi and no driver: patchdvi does not run", {"doc.tex": PLAIN}, [
+        build(["-force-patchdvi", "-no-patchdvi", "doc"], files=["doc.dvi"], lacks=["+++ patchdvi"]),
+        build(["-force-patchdvi", "-patchdvi_opts=", "doc"],
+              has=["+++ patchdvi  -q -y -r600 \"ruvotemp_doc.dvi\" ruvotemp_.dvi\n"]),
+    ]),
+    ("program named ccttrue: Stage 1 only, Stage 3 with the prefix still in base_name", {"doc.tex": PLAIN}, [
+        build(["doc"], runs=2),
+        build(["-dvipdfmx", "-force-pre", "doc"], program="ccttrue", runs=0,
+              setup=lambda d: shutil.copy(os.path.join(d, "doc.dvi"), os.path.join(d, "ruvotemp_doc.dvi")),
+              order=[RULE + " Ruvo: Stage 1\n", "+++ ruvoscan: doc.tex", RULE + " Ruvo: Stage 3\n",
+                     "+++ dvipdfmx -r 600  \"ruvotemp_doc\"\n", "\nStatistics:\n"],
+              lacks=["Ruvo: Stage 2", "Converting", "has been run", "Warning"],
+              files=["ruvotemp_doc.pdf"], no_files=["doc.pdf"]),
+    ]),
+    # --- the report ---
+    ("a .ctx document is preprocessed by cct", {"doc.ctx": PLAIN}, [
+        build(["doc"], runs=2, has=["+++ cct -q ", "Input file(s) preprocessed by `cct.exe'."],
+              files=["doc.dvi", "ruvotemp_doc.tex"]),
+    ]),
+    ("option no-cctspace: cctconv alone", {"doc.tex": PLAIN}, [
+        build(["-no-cctspace", "doc"], has=["Input file(s) preprocessed by `cctconv'."],
+              lacks=["+++ cctspace"]),
+    ]),
+    ("quiet keeps only the .xref line and the warnings", {"doc.tex": BROKEN}, [
+        build(["-quiet", "-xref", "-interaction=nonstopmode", "doc"], files=["doc.xref"],
+              stderr="  cross references written in \"doc.xref\".\n"
+                     "\nWarning: exit code (1) of \"latex\" is not 0.\n"
+                     "\nWarning: you may need to run \"ruvo\" again to get cross references right.\n",
+              file_has={"doc.xref": "doc.tex:\n\tdoc.tex:"}),
+    ]),
+    # --- failures ---
+    ("a missing gbk2uni ends the build with Cannot execute and its status", {"doc.tex": BOOKMARKS}, [
+        build(["doc"], hide=["gbk2uni"], status=255, runs=1,
+              has=["Cannot execute \"gbk2uni -s \"ruvotemp_doc.out\"\", abort.\n"],
+              lacks=["Statistics"], no_files=[r"ruvotemp_\..*"]),
+    ]),
+    ("a missing TeX program: one attempt, exit code -1 reported, status 0", {"doc.tex": PLAIN}, [
+        build(["doc"], hide=["latex"], status=0, runs=1,
+              has=["\nWarning: exit code (-1) of \"latex\" is not 0.\n"],
+              lacks=["you may need to run"], no_files=["doc.dvi"]),
+    ]),
+    ("a missing bibtex is ignored", CITE_FILES, [
+        build(["-bibtex", "doc"], hide=["bibtex"], status=0, files=["doc.dvi"],
+              has=["+++ bibtex  \"ruvotemp_doc\"\n"], no_files=["ruvotemp_doc.bbl"]),
+    ]),
+    # --- the example thesis ---
+    ("examples/thesis with dvipdfmx and source specials: names restored, copies reused", "thesis", [
+        build(["-dvipdfmx", "-src-specials", "thesis"], runs=3, files=["thesis.pdf", "thesis.dvi"],
+              has=["+++ bibtex  \"ruvotemp_thesis\"\n",
+                   "+++ cctmkind -o \"ruvotemp_thesis.ind\"  \"ruvotemp_thesis.idx\"\n",
+                   "+++ cctmkind -o \"ruvotemp_thesis.gls\" -s gglo.ist \"ruvotemp_thesis.glo\"\n",
+                   "+++ gbk2uni -s \"ruvotemp_thesis.out\"\n", "+++ dvipdfmx -r 600  \"thesis\"\n"],
+              file_has={"thesis.log": "(chapters/intro.tex", "ruvotemp_thesis.ind": "digest"},
+              dvi_names=("thesis.dvi", ["chapters/method.tex"])),
+        build(["-dvipdfmx", "-src-specials", "thesis"], files=["thesis.pdf"],
+              lacks=["ruvoscan", "+++ cctspace", "+++ cctmkind -o \"ruvotemp_thesis.ind\""]),
+    ]),
+]
+
+
+# ---- running -----------------------------------------------------------------------------
+
+def path_without(names, folder):
+    """A PATH on which the programs of `names` cannot be found: the stand-ins and the system's
+    folders are mirrored by links, leaving those names out."""
+    mirror = os.path.join(folder, "mirror-bin")
+    os.makedirs(mirror, exist_ok=True)
+    dirs = [BIN] + os.environ.get("PATH", "").split(os.pathsep)
+    for d in dirs:
+        if not os.path.isdir(d):
+            continue
+        for entry in os.listdir(d):
+            if entry in names or entry.split(".")[0] in names:
+                continue
+            link = os.path.join(mirror, entry)
+            if not os.path.lexists(link):
+                os.symlink(os.path.join(d, entry), link)
+    return mirror
+
+
+def run_build(folder, step, scratch):
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    env["PATH"] = path_without(step["hide"], scratch) if "hide" in step else \
+        BIN + os.pathsep + env.get("PATH", "")
+    program = os.path.join(BIN, "ruvo")
+    if "program" in step:
+        program = os.path.join(scratch, step["program"])
+        if not os.path.exists(program):
+            os.symlink(os.path.join(BIN, "ruvo"), program)
+    if "setup" in step:
+        step["setup"](folder)
+    p = subprocess.run([program] + step["args"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    return p.returncode, p.stderr.decode("latin-1"), p.stdout.decode("latin-1")
+
+
+def check(folder, step, status, err):
+    problems = []
+    want = step.get("status", 0)
+    if status != want:
+        problems.append(f"exit status {status}, expected {want}")
+    if "runs" in step:
+        n = tex_runs(err, step.get("fmt", "latex"))
+        if n != step["runs"]:
+            problems.append(f"{n} TeX runs, expected {step['runs']}")
+    for t in step.get("has", []):
+        if t not in err:
+            problems.append(f"missing on stderr: {t!r}")
+    for t, n in step.get("counts", {}).items():
+        if err.count(t) != n:
+            problems.append(f"{t!r} appears {err.count(t)} times on stderr, expected {n}")
+    for t in step.get("lacks", []):
+        if t in err:
+            problems.append(f"unexpected on stderr: {t!r}")
+    if "order" in step:
+        missing = in_order(err, step["order"])
+        if missing:
+            problems.append(f"not found in order on stderr: {missing!r}")
+    if "stderr" in step and err != step["stderr"]:
+        problems.append(f"stderr is {err!r}, expected {step['stderr']!r}")
+    names = os.listdir(folder)
+    for f in step.get("files", []):
+        if not os.path.exists(os.path.join(folder, f)):
+            problems.append(f"file missing: {f}")
+    for pattern in step.get("no_files", []):
+        hits = [n for n in names if re.fullmatch(pattern, n)]
+        if hits:
+            problems.append(f"files that should not exist: {hits}")
+    for f, text in step.get("file_has", {}).items():
+        content = read(folder, f)
+        if content is None or text not in content:
+            problems.append(f"{f} does not hold {text!r}")
+    for f, text in step.get("file_ends", {}).items():
+        content = read(folder, f)
+        if content is None or not content.endswith(text):
+            problems.append(f"{f} does not end with {text!r}: {content[-120:] if content else content!r}")
+    if "dvi_names" in step:
+        dvi, wanted = step["dvi_names"]
+        out = subprocess.run(["dvitype", dvi], cwd=folder, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT).stdout.decode("latin-1")
+        specials = re.findall(r"xxx '(src:[^']*)'", out)
+        if not specials:
+            problems.append("no source specials in the DVI file")
+        # Auxiliary files (.toc, .bbl, .ind) keep their names; the sources must not.
+        if any(re.search(r"ruvotemp_\S*\.(tex|sty|cls)$", s) for s in specials):
+            problems.append("a source special still names a temporary copy of a source")
+        for w in wanted:
+            if not any(w in s for s in specials):
+                problems.append(f"no source special names {w}")
+    return problems
+
+
+def read(folder, name):
+    try:
+        with open(os.path.join(folder, name), "rb") as f:
+            return f.read().decode("latin-1")
+    except OSError:
+        return None
+
+
+def prepare(folder, files):
+    if isinstance(files, str):
+        shutil.copytree(os.path.join(EXAMPLES, files), folder, dirs_exist_ok=True)
+        return
+    for name, content in files.items():
+        if callable(content):
+            content = content()
+        mode = "wb" if isinstance(content, bytes) else "w"
+        with open(os.path.join(folder, name), mode) as f:
+            f.write(content)
+
+
+def main():
+    failures = 0
+    count = 0
+    for title, files, steps in SCENARIOS:
+        if FILTER and FILTER not in title:
+            continue
+        count += 1
+        scratch = tempfile.mkdtemp(prefix="ruvo_tex_")
+        folder = os.path.join(scratch, "doc")
+        os.makedirs(folder)
+        try:
+            prepare(folder, files)
+            for i, step in enumerate(steps, 1):
+                status, err, _ = run_build(folder, step, scratch)
+                problems = check(folder, step, status, err)
+                if problems:
+                    failures += 1
+                    print(f"FAIL {title} (build {i}: ruvo {' '.join(step['args'])})")
+                    for p in problems:
+                        print(f"     {p}")
+                    print("     --- stderr ---")
+                    print("     " + err.replace("\n", "\n     "))
+                    break
+            else:
+                print(f"ok   {title}")
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+    print(f"{count - failures} of {count} scenarios passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

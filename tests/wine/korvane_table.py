@@ -1,0 +1,400 @@
+"""Korvane's scenario table (tests/korvane_cli/scenarios.json, the same file the native
+runner reads) run with Korvane.exe under Wine against Wine's real registry.
+
+For each case: the registry keys the table touches are put back as the fresh prefix had
+them, the case's state before is written with `regedit /S`, its files are made (C: is the
+prefix's drive_c), Korvane.exe runs, and standard output, status, stderr, broadcasts and
+the state after are compared. The state after is read back with Wine's own tools: every
+entry with `reg query`, and the bytes of every value with `regedit /E` as well.
+
+Differences of the platforms that are not failures:
+  - standard output of a Windows program in text mode ends its lines with CRLF; they are
+    compared as LF;
+  - the broadcast is counted by the listener window (under Xvfb) instead of broadcasts.log.
+A case that must differ carries "platform": "native" in the table, with a comment there.
+"""
+
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import winelib  # noqa: E402
+
+sys.path.insert(0, os.path.join(winelib.ROOT, "tests", "korvane_cli"))
+try:
+    import scenario_table as st  # noqa: E402
+except ImportError:
+    st = None
+
+TYPE_NAMES = {0: "REG_NONE", 1: "REG_SZ", 2: "REG_EXPAND_SZ", 3: "REG_BINARY", 4: "REG_DWORD",
+              7: "REG_MULTI_SZ"}
+RECORD = "WM_SETTINGCHANGE 0 Environment"
+
+
+def key_parts(key):
+    return [p for p in key.split("\\") if p]
+
+
+def norm_key(key):
+    return winelib.long_key(key).upper()
+
+
+# --- the keys the table touches -------------------------------------------------------
+
+def table_keys(cases):
+    """Every key path named in the table: state before and after, arguments, .reg files."""
+    keys = set()
+    for case in cases:
+        for part in ("before", "after"):
+            for e in case.get(part, []):
+                keys.add(e["key"])
+        for a in case["args"]:
+            if a.upper().startswith("HKEY_") and "\\" in a:
+                keys.add(a)
+        for f in case.get("files", []):
+            if isinstance(f, dict):
+                for line in f.get("content", "").splitlines():
+                    if line.startswith("[") and "]" in line:
+                        k = line[1:line.index("]")].lstrip("-")
+                        if k.upper().startswith("HKEY_"):
+                            keys.add(k)
+    return keys
+
+
+def key_exists(key):
+    return winelib.reg(["query", winelib.long_key(key)]).rc == 0
+
+
+class Baseline:
+    """How the touched keys looked in the fresh prefix, and a .reg text that restores it:
+    a key that existed is put back as exported, a key that did not is deleted from its
+    shallowest missing level down (so that no subkey a case made survives)."""
+
+    def __init__(self, keys, work):
+        self.delete = set()
+        self.restore = {}
+        seen = {}
+        for key in sorted(keys, key=lambda k: len(key_parts(k))):
+            parts = key_parts(winelib.long_key(key))
+            for depth in range(2, len(parts) + 1):
+                k = "\\".join(parts[:depth])
+                if k.upper() not in seen:
+                    seen[k.upper()] = key_exists(k)
+                if not seen[k.upper()]:
+                    self.delete.add(k)
+                    break
+            else:
+                k = "\\".join(parts)
+                if k.upper() not in self.restore:
+                    path = os.path.join(work, "baseline-%d.reg" % len(self.restore))
+                    text = winelib.regedit_export(k, path)
+                    if text is None:
+                        raise RuntimeError("cannot export " + k)
+                    self.restore[k.upper()] = (k, text)
+        # A deletion inside a deleted key is redundant.
+        self.delete = {k for k in self.delete
+                       if not any(k.upper().startswith(d.upper() + "\\") for d in self.delete)}
+
+    def reg_text(self):
+        out = []
+        for k in sorted(self.delete):
+            out.append("[-%s]" % k)
+        for k, text in self.restore.values():
+            out.append("[-%s]" % k)
+            body = text.replace("\r\n", "\n").split("\n", 1)[1]
+            out.append(body.strip("\n"))
+        return "\n\n".join(out) + "\n"
+
+
+def reg_hex(data):
+    return ",".join("%02x" % b for b in data)
+
+
+def setup_text(before, baseline):
+    """A registration file (regedit's own dialect) that restores the baseline and then
+    writes the state before of one case."""
+    out = ["Windows Registry Editor Version 5.00", "", baseline.reg_text()]
+    for e in before:
+        key = winelib.long_key(e["key"])
+        if e.get("absent"):
+            out.append("[-%s]" % key)
+        elif "type" in e:
+            name = e.get("name", "")
+            quoted = "@" if name == "" else '"%s"' % name.replace("\\", "\\\\").replace(
+                '"', '\\"')
+            data = st.value_bytes(e)
+            t = st.REG_TYPES[e["type"]]
+            if t in (1, 2, 7):
+                # The table's strings are 8-bit text: give them to the registry as UTF-16.
+                data = data.decode("latin-1").encode("utf-16-le")
+            out.append("[%s]\n%s=hex(%x):%s" % (key, quoted, t, reg_hex(data)))
+        else:
+            out.append("[%s]" % key)
+    return "\r\n".join("\n".join(out).split("\n")) + "\r\n"
+
+
+def write_utf16(path, text):
+    with open(path, "wb") as f:
+        f.write(b"\xff\xfe" + text.encode("utf-16-le"))
+
+
+# --- files ----------------------------------------------------------------------------
+
+def host_path(path, cwd):
+    if path[:3].upper() == "C:\\":
+        return os.path.join(winelib.DRIVE_C, *path[3:].split("\\"))
+    return os.path.join(cwd, *path.split("\\"))
+
+
+def make_files(files, cwd):
+    for entry in files:
+        if isinstance(entry, str):
+            entry = {"path": entry}
+        path = entry["path"]
+        target = host_path(path.rstrip("\\"), cwd)
+        if path.endswith("\\"):
+            os.makedirs(target, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "w", encoding="latin-1", newline="") as f:
+            f.write(entry.get("content", ""))
+        if entry.get("readonly"):
+            os.chmod(target, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+
+
+def remove_tree(path):
+    if os.path.isdir(path) and not os.path.islink(path):
+        for root, dirs, files in os.walk(path):
+            for n in dirs + files:
+                try:
+                    os.chmod(os.path.join(root, n), stat.S_IRWXU)
+                except OSError:
+                    pass
+        shutil.rmtree(path, ignore_errors=True)
+    elif os.path.lexists(path):
+        os.chmod(path, stat.S_IRUSR | stat.S_IWUSR)
+        os.remove(path)
+
+
+def clean_drive_c(pristine):
+    """Removes what a case added at the top of drive_c (C:\\tools, C:\\AUTOEXEC.BAT, ...)."""
+    for name in os.listdir(winelib.DRIVE_C):
+        if name not in pristine:
+            remove_tree(os.path.join(winelib.DRIVE_C, name))
+
+
+# --- reading the state back -----------------------------------------------------------
+
+def query_key(key):
+    """The values of one key as `reg query` shows them: {name upper: (type name, text)};
+    None when the key does not exist."""
+    r = winelib.reg(["query", winelib.long_key(key)])
+    if r.rc != 0:
+        return None
+    values = {}
+    for line in r.text().split("\n"):
+        if not line.startswith("    "):
+            continue
+        fields = line[4:].split("    ", 2)
+        if len(fields) < 2 or not fields[1].startswith("REG_"):
+            continue
+        name, kind = fields[0], fields[1]
+        text = fields[2] if len(fields) > 2 else ""
+        if name == "(Default)" or name.startswith("(") and name.endswith(")"):
+            # The default value: reg query names it in the prefix's language.
+            name = ""
+        values[name.upper()] = (kind, text)
+    return values
+
+
+def reg_query_text(e):
+    """What `reg query` prints for the value the table expects."""
+    kind = e["type"]
+    data = e.get("data", "")
+    if kind in ("REG_SZ", "REG_EXPAND_SZ"):
+        return data
+    if kind == "REG_MULTI_SZ":
+        return "\\0".join(data)
+    if kind == "REG_DWORD":
+        return "0x%x" % int(data)
+    return data.upper()
+
+
+def export_values(key, work):
+    """{name upper: (type, bytes)} of one key as `regedit /E` exports it; None if absent."""
+    path = os.path.join(work, "after.reg")
+    text = winelib.regedit_export(key, path)
+    if text is None:
+        return None
+    keys = winelib.parse_export(text)
+    for k, values in keys.items():
+        if k.upper() == norm_key(key):
+            return {("" if n is None else n.upper()): v for n, v in values.items()}
+    return {}
+
+
+def check_after(after, work):
+    problems = []
+    queried = {}
+    exported = {}
+    for e in after:
+        key = e["key"]
+        nk = norm_key(key)
+        if nk not in queried:
+            queried[nk] = query_key(key)
+        values = queried[nk]
+        where = key + ("" if "name" not in e else " [%s]" % e["name"])
+        if "name" not in e:
+            want = not e.get("absent")
+            if (values is not None) != want:
+                problems.append("%s: want %s, reg query says %s" % (
+                    where, "present" if want else "absent",
+                    "present" if values is not None else "absent"))
+            continue
+        got = None if values is None else values.get(e["name"].upper())
+        if e.get("absent"):
+            if got is not None:
+                problems.append("%s: want absent, reg query shows %s %r" % (where, got[0], got[1]))
+            continue
+        want = (e["type"], reg_query_text(e))
+        if got != want:
+            problems.append("%s: reg query: want %s %r, got %s" % (
+                where, want[0], want[1], "absent" if got is None else "%s %r" % got))
+            continue
+        # The exact bytes, through regedit's export.
+        if nk not in exported:
+            exported[nk] = export_values(key, work)
+        ev = exported[nk] or {}
+        t = st.REG_TYPES[e["type"]]
+        data = st.value_bytes(e)
+        if t in (1, 2, 7):
+            data = data.decode("latin-1").encode("utf-16-le")
+        got_exact = ev.get(e["name"].upper())
+        if got_exact != (t, data):
+            problems.append("%s: regedit /E: want type %d bytes %s, got %s" % (
+                where, t, data.hex(), got_exact and "type %d bytes %s" % (
+                    got_exact[0], got_exact[1].hex())))
+    return problems
+
+
+# --- the listener ---------------------------------------------------------------------
+
+class Listener:
+    def __init__(self, work):
+        self.proc = None
+        self.log = os.path.join(work, "settingchange.log")
+        listener = winelib.program("wine_listener.exe")
+        if not listener or not os.environ.get("DISPLAY"):
+            return
+        self.proc = subprocess.Popen(["wine", listener, winelib.winpath(self.log), "1800"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
+        deadline = time.time() + winelib.CALL_TIMEOUT
+        while time.time() < deadline and self.proc.poll() is None:
+            if os.path.exists(self.log + ".ready"):
+                return
+            time.sleep(0.1)
+        self.stop()
+
+    def count(self):
+        try:
+            with open(self.log, "rb") as f:
+                return f.read().decode("latin-1").count(RECORD)
+        except FileNotFoundError:
+            return 0
+
+    def stop(self):
+        if self.proc is None:
+            return
+        open(self.log + ".stop", "w").close()
+        try:
+            self.proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.proc.pid, 9)
+            self.proc.wait()
+        self.proc = None
+
+
+# --- one case -------------------------------------------------------------------------
+
+def run_case(case, korvane, baseline, pristine_c, listener, work):
+    cwd = winelib.fresh_dir("korvane", "cwd")
+    wcwd = winelib.winpath(cwd)
+    make_files(case.get("files", []), cwd)
+    setup = os.path.join(work, "setup.reg")
+    write_utf16(setup, setup_text(st.expand_state(case.get("before", []), wcwd), baseline))
+    r = winelib.regedit_import(setup)
+    if r.rc != 0:
+        return ["setting up the registry with regedit /S failed (%d): %s" % (
+            r.rc, r.text().strip())]
+    env = {"WINEPATH": winelib.winpath(winelib.BIN)}
+    env.update(case.get("env", {}))
+    unset = [k for k in ("MD_LOCALROOT", "FINDTEXMF_ROOT") if k not in env]
+    args = st.expand_args(case["args"], wcwd)
+    before_count = listener.count()
+    r = winelib.run(["env"] + ["-u" + k for k in unset] + ["wine", korvane] + args,
+                    cwd=cwd, env=env)
+    if r.timed_out:
+        return ["no end within %d s" % winelib.CALL_TIMEOUT]
+    problems = []
+    out = r.out.replace(b"\r\n", b"\n").decode("latin-1")
+    want = st.expand(case["stdout"], wcwd)
+    if out != want:
+        problems.append("stdout:\n  want %r\n  got  %r" % (want, out))
+    if r.rc != case.get("status", 0):
+        problems.append("status: want %d, got %d" % (case.get("status", 0), r.rc))
+    if r.err:
+        problems.append("stderr: %r" % r.err.decode("latin-1"))
+    problems += check_after(st.expand_state(case.get("after", []), wcwd), work)
+    if "broadcast" in case and listener.proc is not None:
+        count = listener.count() - before_count
+        want_count = 1 if case["broadcast"] else 0
+        if count != want_count:
+            problems.append("broadcasts: want %d, got %d" % (want_count, count))
+    clean_drive_c(pristine_c)
+    return problems
+
+
+def main():
+    korvane = winelib.program("Korvane.exe")
+    if not korvane:
+        winelib.skip_section("korvane: Korvane.exe not built")
+    if st is None:
+        winelib.skip_section("korvane: tests/korvane_cli/scenario_table.py not found")
+    table = os.path.join(winelib.ROOT, "tests", "korvane_cli", "scenarios.json")
+    only = sys.argv[1:]
+    cases = [c for c in st.load(table) if st.applies(c, "wine")]
+    skipped = [c for c in st.load(table) if not st.applies(c, "wine")]
+    work = winelib.fresh_dir("korvane-state")
+    pristine_c = set(os.listdir(winelib.DRIVE_C))
+    baseline = Baseline(table_keys(cases), work)
+    listener = Listener(work)
+    if listener.proc is None:
+        print("korvane: no listener window (no Xvfb): the broadcast fields are not checked")
+    report = winelib.Report("korvane")
+    try:
+        for case in skipped:
+            report.start(case["name"])
+            report.skip("native only")
+        for case in cases:
+            if only and case["name"] not in only:
+                continue
+            report.start("%s (Korvane %s)" % (case["name"], " ".join(case["args"])))
+            for p in run_case(case, korvane, baseline, pristine_c, listener, work):
+                report.fail(p)
+    finally:
+        listener.stop()
+        write_utf16(os.path.join(work, "restore.reg"),
+                    setup_text([], baseline))
+        winelib.regedit_import(os.path.join(work, "restore.reg"))
+        clean_drive_c(pristine_c)
+    return report.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
