@@ -1,6 +1,7 @@
 // Benchmarks of the DVI copy and the postamble check, each against cp in the same run.
 //   bench_ruvo_dvi patch [MB] [DIR]   patch_dvi_file on a generated file of many pages
 //   bench_ruvo_dvi check [DIR]        patchdvi_check on a 1-page and a 10,000-page file
+//   bench_ruvo_dvi generate MB FILE   only writes the generated file
 // Generated files go to DIR (default /tmp) and are removed afterwards.
 #include <chrono>
 #include <cstdint>
@@ -248,6 +249,10 @@ int main(int argc, char** argv) {
         return bench_patch(mb, argc > 3 ? argv[3] : "/tmp");
     }
     if (mode == "check") return bench_check(argc > 2 ? argv[2] : "/tmp");
-    std::fprintf(stderr, "usage: bench_ruvo_dvi patch [MB] [DIR] | check [DIR]\n");
+    if (mode == "generate" && argc > 3) {
+        generate(argv[3], std::strtoull(argv[2], nullptr, 10) << 20, UINT64_MAX);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: bench_ruvo_dvi patch [MB] [DIR] | check [DIR] | generate MB FILE\n");
     return 1;
 }

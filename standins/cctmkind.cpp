@@ -65,4 +65,6 @@ int run_makeindex(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_makeindex(argc, argv); }
+int main(int argc, char** argv) {
+    return run_makeindex(argc, argv);
+}

@@ -28,7 +28,8 @@ constexpr bool windows_build = false;
 std::string korvane_home() {
     if (const char* k = std::getenv("KORVANE_HOME"); k && *k) return k;
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/korvane";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/korvane";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::string(h) + "/.local/share/korvane";
     return "/tmp/korvane";
 }
 

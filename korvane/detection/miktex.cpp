@@ -32,7 +32,8 @@ bool ask_findtexmf(const char* command, const char* suffix, std::string& root) {
 
 bool find_texmf_root(std::string& root) {
     unsigned attributes = 0;
-    if (read_miktex_setting(install_root_value, root) && entry_exists(root, tex_program, attributes))
+    if (read_miktex_setting(install_root_value, root) &&
+        entry_exists(root, tex_program, attributes))
         return true;
     return ask_findtexmf("findtexmf.exe tex.exe", tex_suffix, root);
 }

@@ -25,7 +25,9 @@ std::string start_line(const char* name, const char* path) {
     return std::string("set ") + name + "=" + path + ";%" + name + "%\n";
 }
 
-bool breaks_line(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
+bool breaks_line(const char* text) {
+    return std::strpbrk(text, "\r\n") != nullptr;
+}
 
 // Reads one piece of a line: up to autoexec_line_piece bytes, ending after a newline.
 // Byte for byte, so that a NUL in the file is kept. False at the end of the file.

@@ -126,14 +126,16 @@ constexpr const char* autoexec_path = "C:\\AUTOEXEC.BAT";
 // Longest piece of a line read at once.
 constexpr std::size_t autoexec_line_piece = 259;
 
-// Appends a "set" line for PATH (as typed) to AUTOEXEC.BAT. 0 written; 2 NAME (in the
-// process environment) already holds PATH; 3 the file could not be opened.
+// Appends a "set" line for PATH (as typed) to AUTOEXEC.BAT. 0 written; 1 PATH or NAME holds
+// a line break (no line could match it later); 2 NAME (in the process environment) already
+// holds PATH; 3 the file could not be opened or written.
 int autoexec_add_path(const char* path, const char* name, bool append_at_end);
 
 // Rewrites AUTOEXEC.BAT without the lines autoexec_add_path writes for NAME and PATH and
 // without empty lines. 0 rewritten; 2 no variable Path in the process environment; 3 the
-// file could not be opened for reading or writing; 4 seeking failed; 5 the end position
-// could not be read; 6 no memory for the text.
+// file could not be opened for reading or writing, or the rewrite failed (the old text is
+// then written back); 4 seeking failed; 5 the end position could not be read, or the file
+// grew while it was read; 6 no memory for the text.
 int autoexec_remove_path(const char* path, const char* name);
 
 }  // namespace korvane

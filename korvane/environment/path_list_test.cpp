@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "korvane/environment/environment.h"
@@ -37,8 +39,8 @@ TEST(find_path_entry, finds_whole_entries_only) {
     };
     for (const row& r : rows) {
         size_t start = 0, end = 0;
-        EXPECT_EQ(find_path_entry(r.list, r.path, start, end), r.result) << r.list << " / "
-                                                                         << r.path;
+        EXPECT_EQ(find_path_entry(r.list, r.path, start, end), r.result)
+            << r.list << " / " << r.path;
         if (r.result == 0) {
             EXPECT_EQ(start, r.start) << r.list << " / " << r.path;
             EXPECT_EQ(end, r.end) << r.list << " / " << r.path;
@@ -47,7 +49,7 @@ TEST(find_path_entry, finds_whole_entries_only) {
 }
 
 class path_list_test : public test::scratch_test {
-protected:
+  protected:
     void SetUp() override {
         scratch_test::SetUp();
         make_dir("X");
@@ -158,9 +160,56 @@ TEST_F(path_list_test, remove_cases) {
     for (const row& r : rows) {
         enter(r.cwd);
         std::string list = expand(r.list, root());
-        EXPECT_EQ(remove_paths(list, expand(r.paths, root())), r.result) << r.list << " - "
-                                                                        << r.paths;
+        EXPECT_EQ(remove_paths(list, expand(r.paths, root())), r.result)
+            << r.list << " - " << r.paths;
         EXPECT_EQ(list, expand(r.after, root())) << r.list << " - " << r.paths;
+    }
+}
+
+// Texts of any shape and size: no operation may crash, write past a buffer (the sanitizers
+// watch) or break its contract on the list.
+TEST_F(path_list_test, random_texts_keep_the_contracts) {
+    make_dir("work\\a");
+    enter("work\\a");
+    std::mt19937 random(12345);
+    const char alphabet[] = {'a', 'B', '\\', '\\', '.', '.', ';', ':', 'C', 'x'};
+    auto text = [&](size_t max) {
+        std::string t(random() % (max + 1), ' ');
+        for (char& c : t) c = alphabet[random() % sizeof alphabet];
+        return t;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        std::string list = text(i % 100 == 0 ? 40000 : 80);
+        std::string path = text(i % 11 == 0 ? 600 : 30);
+        if (i % 5 == 0) path = at("bin");
+
+        std::string before = list;
+        int r = add_path(list, path, i % 2 == 0);
+        if (r == 0) {
+            EXPECT_LE(list.size(), std::max(before.size(), path_list_limit));
+        } else {
+            EXPECT_EQ(list, before) << path;
+        }
+
+        before = list;
+        r = remove_paths(list, path);
+        if (r != 0 && path.find(';') == std::string::npos) {
+            EXPECT_EQ(list, before);
+        }
+        EXPECT_LE(list.size(), before.size());
+
+        size_t start = 0, end = 0;
+        if (find_path_entry(list, path, start, end) == 0) {
+            EXPECT_LT(start, end);
+            EXPECT_LE(end, list.size());
+        }
+
+        std::string entry = path;
+        if (resolve_path_list(entry) != 0) {
+            EXPECT_EQ(entry, path);
+        } else if (path.find(';') == std::string::npos) {
+            EXPECT_LE(entry.size(), path_limit);
+        }
     }
 }
 

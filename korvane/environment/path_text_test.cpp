@@ -17,9 +17,15 @@ std::string expand(std::string text, const std::string& root) {
 
 TEST(trim_path, drops_one_semicolon_and_one_backslash_but_not_a_root_backslash) {
     const char* rows[][2] = {
-        {"C:\\x\\;", "C:\\x"}, {"C:\\x;;", "C:\\x;"}, {"C:\\x\\\\", "C:\\x\\"},
-        {"C:\\", "C:\\"},      {"C:\\;", "C:\\"},    {"\\", "\\"},
-        {"a\\", "a"},          {"", ""},            {";", ""},
+        {"C:\\x\\;", "C:\\x"},
+        {"C:\\x;;", "C:\\x;"},
+        {"C:\\x\\\\", "C:\\x\\"},
+        {"C:\\", "C:\\"},
+        {"C:\\;", "C:\\"},
+        {"\\", "\\"},
+        {"a\\", "a"},
+        {"", ""},
+        {";", ""},
     };
     for (auto& r : rows) {
         std::string text = r[0];
@@ -30,8 +36,9 @@ TEST(trim_path, drops_one_semicolon_and_one_backslash_but_not_a_root_backslash) 
 
 TEST(append_component, joins_with_one_backslash_or_replaces) {
     const char* rows[][3] = {
-        {"C:\\a", "b", "C:\\a\\b"}, {"C:\\a\\", "b", "C:\\a\\b"}, {"C:", "bin", "C:\\bin"},
-        {"C:\\a", "\\x", "\\x"},    {"", "b", "\\b"},
+        {"C:\\a", "b", "C:\\a\\b"}, {"C:\\a\\", "b", "C:\\a\\b"},
+        {"C:", "bin", "C:\\bin"},   {"C:\\a", "\\x", "\\x"},
+        {"", "b", "\\b"},
     };
     for (auto& r : rows) {
         std::string dir = r[0];
@@ -62,9 +69,15 @@ TEST(parent_directory, cuts_the_last_component_and_keeps_roots) {
         int result;
         const char* out;
     } rows[] = {
-        {"C:\\a\\b", 0, "C:\\a"}, {"C:\\a\\b\\", 0, "C:\\a"}, {"C:\\a", 0, "C:"},
-        {"C:\\", 0, "C:\\"},      {"\\", 0, "\\"},           {"\\a", 0, ""},
-        {"C:", 1, "C:"},          {"bin", 1, "bin"},         {"", 1, ""},
+        {"C:\\a\\b", 0, "C:\\a"},
+        {"C:\\a\\b\\", 0, "C:\\a"},
+        {"C:\\a", 0, "C:"},
+        {"C:\\", 0, "C:\\"},
+        {"\\", 0, "\\"},
+        {"\\a", 0, ""},
+        {"C:", 1, "C:"},
+        {"bin", 1, "bin"},
+        {"", 1, ""},
     };
     for (const row& r : rows) {
         std::string text = r.in;

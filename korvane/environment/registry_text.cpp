@@ -4,8 +4,8 @@
 
 namespace korvane {
 
-int read_string_value(std::string& text, unsigned long& type, root_key root,
-                      const char* subkey, const char* value_name) {
+int read_string_value(std::string& text, unsigned long& type, root_key root, const char* subkey,
+                      const char* value_name) {
     text.clear();
     type = reg_none;
     std::vector<char> buffer(registry_value_buffer_size);

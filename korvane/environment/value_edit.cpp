@@ -1,4 +1,5 @@
 // "+regp" and "-regp": path edits of a string value named by a registry key path.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,7 @@ int add_path_to_value(std::string_view path, const char* key_path, const char* v
                       [&](std::string& list) { return add_path(list, path, append_at_end); });
 }
 
-int remove_path_from_value(std::string_view path, const char* key_path,
-                           const char* value_name) {
+int remove_path_from_value(std::string_view path, const char* key_path, const char* value_name) {
     return edit_value(key_path, value_name,
                       [&](std::string& list) { return remove_paths(list, path); });
 }

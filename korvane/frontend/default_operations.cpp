@@ -91,7 +91,9 @@ operations default_operations() {
     ops.detect_ghostscript = [](std::string& text) {
         return in_transaction([&] { return detect_ghostscript(text); });
     };
-    ops.add_ghostscript_to_path = [] { return in_transaction([] { return add_ghostscript_to_path(); }); };
+    ops.add_ghostscript_to_path = [] {
+        return in_transaction([] { return add_ghostscript_to_path(); });
+    };
     ops.detect_java = [](std::string& text) {
         return in_transaction([&] { return detect_java(text); });
     };

@@ -46,7 +46,9 @@ struct walk {
     }
 };
 
-void print_text(const std::string& text) { std::fputs(text.c_str(), stdout); }
+void print_text(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+}
 
 outcome env_word(walk& w) {
     if (w.at(2) == 'x') return outcome::examples;
@@ -60,11 +62,14 @@ outcome env_word(walk& w) {
         w.consume(2);
         switch (w.prefix()) {
             case '+':
-                return w.done(w.ops.env_add_path(text, name, w.state.user_scope,
-                                                 w.state.append_at_end));
-            case '-': return w.done(w.ops.env_remove_path(text, name, w.state.user_scope));
-            case '=': return w.done(w.ops.write_env_variable(text, name, w.state.user_scope));
-            default: return outcome::syntax_error;
+                return w.done(
+                    w.ops.env_add_path(text, name, w.state.user_scope, w.state.append_at_end));
+            case '-':
+                return w.done(w.ops.env_remove_path(text, name, w.state.user_scope));
+            case '=':
+                return w.done(w.ops.write_env_variable(text, name, w.state.user_scope));
+            default:
+                return outcome::syntax_error;
         }
     }
     // An addition needs a path; "+env NAME" alone must not delete the variable.
@@ -109,7 +114,9 @@ outcome miktex_word(walk& w) {
             std::printf("MiKTeX DirectCD:\nTeXMF=%s\nLocalTeXMF=%s\n", root.c_str(),
                         local_root.c_str());
             break;
-        default: std::fputs("No MiKTeX installation is detected!\n", stdout); break;
+        default:
+            std::fputs("No MiKTeX installation is detected!\n", stdout);
+            break;
     }
     return outcome::finished;
 }
@@ -128,8 +135,10 @@ outcome path_word(walk& w) {
         case '+':
             return w.done(
                 w.ops.env_add_path(path, "Path", w.state.user_scope, w.state.append_at_end));
-        case '-': return w.done(w.ops.env_remove_path(path, "Path", w.state.user_scope));
-        default: return outcome::syntax_error;
+        case '-':
+            return w.done(w.ops.env_remove_path(path, "Path", w.state.user_scope));
+        default:
+            return outcome::syntax_error;
     }
 }
 
@@ -172,9 +181,12 @@ outcome reg_file_word(walk& w) {
     const char* file = w.ahead(1);
     w.consume(1);
     switch (w.prefix()) {
-        case '+': return w.done(w.ops.apply_reg_file(file, 0));
-        case '-': return w.done(w.ops.apply_reg_file(file, 1));
-        default: return outcome::syntax_error;
+        case '+':
+            return w.done(w.ops.apply_reg_file(file, 0));
+        case '-':
+            return w.done(w.ops.apply_reg_file(file, 1));
+        default:
+            return outcome::syntax_error;
     }
 }
 
@@ -182,9 +194,12 @@ outcome reg_key_word(walk& w) {
     const char* key = w.ahead(1);
     w.consume(1);
     switch (w.prefix()) {
-        case '+': return w.done(w.ops.create_path_key(key));
-        case '-': return w.done(w.ops.delete_path_key(key));
-        default: return outcome::syntax_error;
+        case '+':
+            return w.done(w.ops.create_path_key(key));
+        case '-':
+            return w.done(w.ops.delete_path_key(key));
+        default:
+            return outcome::syntax_error;
     }
 }
 
@@ -198,8 +213,10 @@ outcome reg_path_word(walk& w) {
     switch (w.prefix()) {
         case '+':
             return w.done(w.ops.add_path_to_value(path, key, value, w.state.append_at_end));
-        case '-': return w.done(w.ops.remove_path_from_value(path, key, value));
-        default: return outcome::syntax_error;
+        case '-':
+            return w.done(w.ops.remove_path_from_value(path, key, value));
+        default:
+            return outcome::syntax_error;
     }
 }
 
@@ -230,22 +247,34 @@ outcome registry_word(walk& w) {
     if (w.lower == "-read-reg") return plain_read(w);
     if (w.lower.size() != registry_word_length || w.left() < 1) return outcome::syntax_error;
     switch (w.at(4)) {
-        case 'f': return reg_file_word(w);
-        case 'k': return reg_key_word(w);
-        case 'l': return latest_read(w);
-        case 'p': return reg_path_word(w);
-        case 'r': return plain_read(w);
-        case 'v': return reg_value_word(w);
+        case 'f':
+            return reg_file_word(w);
+        case 'k':
+            return reg_key_word(w);
+        case 'l':
+            return latest_read(w);
+        case 'p':
+            return reg_path_word(w);
+        case 'r':
+            return plain_read(w);
+        case 'v':
+            return reg_value_word(w);
         // No operation: the result line reports the latest result as it stands.
-        default: return outcome::result_line;
+        default:
+            return outcome::result_line;
     }
 }
 
 outcome scope_or_start_word(walk& w) {
     switch (w.at(2)) {
-        case 'y': w.state.user_scope = false; return outcome::next;
-        case 't': w.state.append_at_end = false; return outcome::next;
-        default: return outcome::syntax_error;
+        case 'y':
+            w.state.user_scope = false;
+            return outcome::next;
+        case 't':
+            w.state.append_at_end = false;
+            return outcome::next;
+        default:
+            return outcome::syntax_error;
     }
 }
 
@@ -267,9 +296,9 @@ struct selector {
 };
 
 constexpr selector selectors[] = {
-    {'e', env_word},         {'g', ghostscript_word},    {'j', java_word},
-    {'m', miktex_word},      {'n', no_refresh_word},     {'p', path_word},
-    {'r', registry_word},    {'s', scope_or_start_word}, {'u', user_word},
+    {'e', env_word},      {'g', ghostscript_word},    {'j', java_word},
+    {'m', miktex_word},   {'n', no_refresh_word},     {'p', path_word},
+    {'r', registry_word}, {'s', scope_or_start_word}, {'u', user_word},
     {'w', winedt_word},
 };
 
@@ -277,15 +306,19 @@ outcome dispatch_word(walk& w) {
     w.lower = w.ops.lower_case(w.args[w.pos]);
     if (w.lower.size() < 2) return outcome::syntax_error;
     switch (w.lower[1]) {
-        case 'h': return outcome::help;
-        case 'x': w.state.raw_output = true; return outcome::next;
+        case 'h':
+            return outcome::help;
+        case 'x':
+            w.state.raw_output = true;
+            return outcome::next;
         case 'c':
         case 'l':
             if (w.left() < 1) return outcome::syntax_error;
             w.ops.set_locale(w.ahead(1));  // a name the runtime refuses changes nothing
             w.consume(1);
             return outcome::next;
-        default: break;
+        default:
+            break;
     }
     if (w.lower.size() < shortest_word) return outcome::syntax_error;
     for (const selector& s : selectors) {
@@ -313,14 +346,22 @@ int run_korvane(const std::vector<std::string>& args, const operations& ops) {
     walk w{args, ops, {}, 0, {}};
     for (; w.pos < args.size(); ++w.pos) {
         switch (dispatch_word(w)) {
-            case outcome::next: break;
+            case outcome::next:
+                break;
             case outcome::result_line:
                 std::fputs(w.state.last_result ? failure_line : success_line, stdout);
                 break;
-            case outcome::finished: return 0;
-            case outcome::help: print_help(); return 0;
-            case outcome::examples: print_examples(); return 0;
-            case outcome::syntax_error: report_syntax_error(); return 1;
+            case outcome::finished:
+                return 0;
+            case outcome::help:
+                print_help();
+                return 0;
+            case outcome::examples:
+                print_examples();
+                return 0;
+            case outcome::syntax_error:
+                report_syntax_error();
+                return 1;
         }
     }
     if (w.state.force_refresh) ops.mark_environment_changed();

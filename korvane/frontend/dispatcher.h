@@ -19,8 +19,7 @@ struct operations {
     std::function<int(const char* name, bool user_scope)> delete_env_variable;
     std::function<int(const char* path, const char* key, const char* value, bool append_at_end)>
         add_path_to_value;
-    std::function<int(const char* path, const char* key, const char* value)>
-        remove_path_from_value;
+    std::function<int(const char* path, const char* key, const char* value)> remove_path_from_value;
     std::function<int(const char* data, const char* key, const char* value)> write_path_string;
     std::function<int(const char* key, const char* value)> delete_path_value;
     std::function<int(const char* key)> create_path_key;

@@ -12,7 +12,9 @@ namespace {
 constexpr const char* ok = "Succeeded in doing speicified operation(s)!\n";
 constexpr const char* fail = "Error: Failed to do speicified operation(s)!\n";
 
-std::string or_none(const char* value) { return value ? value : "(none)"; }
+std::string or_none(const char* value) {
+    return value ? value : "(none)";
+}
 
 // Operations that record their calls; `result` is what every editing operation gives.
 struct recorder {
@@ -25,7 +27,8 @@ struct recorder {
     operations ops() {
         operations o;
         o.env_add_path = [this](const char* p, const char* n, bool u, bool e) {
-            log("add " + std::string(n) + " " + p + (u ? " user" : " sys") + (e ? " end" : " start"));
+            log("add " + std::string(n) + " " + p + (u ? " user" : " sys") +
+                (e ? " end" : " start"));
             return result;
         };
         o.env_remove_path = [this](const char* p, const char* n, bool u) {
@@ -144,9 +147,9 @@ struct walk_case {
     int status;
 };
 
-class WalkTest : public ::testing::TestWithParam<walk_case> {};
+class FrontendWalk : public ::testing::TestWithParam<walk_case> {};
 
-TEST_P(WalkTest, CallsOperationsWithTheArgumentsAsTyped) {
+TEST_P(FrontendWalk, CallsOperationsWithTheArgumentsAsTyped) {
     const walk_case& c = GetParam();
     recorder r;
     ::testing::internal::CaptureStdout();
@@ -162,12 +165,14 @@ TEST_P(WalkTest, CallsOperationsWithTheArgumentsAsTyped) {
 const std::string K = "HKEY_CURRENT_USER\\Software\\T";
 
 INSTANTIATE_TEST_SUITE_P(
-    Dispatch, WalkTest,
+    FrontendDispatch, FrontendWalk,
     ::testing::Values(
         // Selection by the lower-cased copy; the operation gets the text as typed.
         walk_case{{"+PATH", "C:\\Tools"}, {"add Path C:\\Tools sys start", "broadcast"}, ok, 0},
         walk_case{{"-USER", "-END", "+Env", "Inc", "D:\\x"},
-                  {"add Inc D:\\x user end", "broadcast"}, ok, 0},
+                  {"add Inc D:\\x user end", "broadcast"},
+                  ok,
+                  0},
         // Any word of four characters with 'u' second acts as -user; 'e' and 'd' as -end.
         walk_case{{"=uxyz", "+eqdq", "-qd"}, {}, "*", 1},
         walk_case{{"=uxyz", "+eqdq", "+path", "p"}, {"add Path p user end", "broadcast"}, ok, 0},
@@ -180,42 +185,43 @@ INSTANTIATE_TEST_SUITE_P(
         walk_case{{"=regv", K, "v", "d"}, {"regv+ " + K + " v d", "broadcast"}, ok, 0},
         walk_case{{"-regv", K}, {"regv- " + K + " (none)", "broadcast"}, ok, 0},
         walk_case{{"-regv", K, "-refresh"}, {"regv- " + K + " -refresh", "broadcast"}, ok, 0},
-        walk_case{{"+regk", K, "-regk", K}, {"regk+ " + K, "regk- " + K, "broadcast"},
-                  std::string(ok) + ok, 0},
-        walk_case{{"+regf", "a.reg", "-regf", "b.reg"}, {"regf a.reg 0", "regf b.reg 1", "broadcast"},
-                  std::string(ok) + ok, 0},
+        walk_case{{"+regk", K, "-regk", K},
+                  {"regk+ " + K, "regk- " + K, "broadcast"},
+                  std::string(ok) + ok,
+                  0},
+        walk_case{{"+regf", "a.reg", "-regf", "b.reg"},
+                  {"regf a.reg 0", "regf b.reg 1", "broadcast"},
+                  std::string(ok) + ok,
+                  0},
         walk_case{{"-env", "X", "-user"}, {"remove X -user sys", "broadcast"}, ok, 0},
         walk_case{{"=env", "X", "v"}, {"set X=v sys", "broadcast"}, ok, 0},
         walk_case{{"=env", "X"}, {"unset X sys", "broadcast"}, ok, 0},
         walk_case{{"-user", "-env", "X"}, {"unset X user", "broadcast"}, ok, 0},
         // Prefixes an operation does not take.
-        walk_case{{"*env", "X", "v"}, {}, "*", 1},
-        walk_case{{"-user", "=regk", K}, {}, "*", 1},
+        walk_case{{"*env", "X", "v"}, {}, "*", 1}, walk_case{{"-user", "=regk", K}, {}, "*", 1},
         walk_case{{"-user", "=regf", "a.reg"}, {}, "*", 1},
         walk_case{{"-user", "=regp", K, "p"}, {}, "*", 1},
         walk_case{{"-user", "*regv", K, "d"}, {}, "*", 1},
         // Too few arguments left.
-        walk_case{{"+path"}, {}, "*", 1},
-        walk_case{{"-env"}, {}, "*", 1},
-        walk_case{{"+regk"}, {}, "*", 1},
-        walk_case{{"+regp", K}, {}, "*", 1},
-        walk_case{{"-regl", K}, {}, "*", 1},
-        walk_case{{"-regz"}, {}, "*", 1},
+        walk_case{{"+path"}, {}, "*", 1}, walk_case{{"-env"}, {}, "*", 1},
+        walk_case{{"+regk"}, {}, "*", 1}, walk_case{{"+regp", K}, {}, "*", 1},
+        walk_case{{"-regl", K}, {}, "*", 1}, walk_case{{"-regz"}, {}, "*", 1},
         walk_case{{"-language"}, {}, "*", 1},
         // Reads: output formats, raw mode, the end of the run.
-        walk_case{{"-read-reg", K, "Name", "-qqqq"}, {"read " + K + " Name"},
-                  "\n[" + K + "]\nName=DATA\n", 0},
+        walk_case{{"-read-reg", K, "Name", "-qqqq"},
+                  {"read " + K + " Name"},
+                  "\n[" + K + "]\nName=DATA\n",
+                  0},
         walk_case{{"-x", "-read-reg", K, "Name"}, {"read " + K + " Name"}, "DATA", 0},
         walk_case{{"=regr", K, "Name"}, {"read " + K + " Name"}, "\n[" + K + "]\nName=DATA\n", 0},
-        walk_case{{"=regl", K, "Name"}, {"latest " + K + " Name"},
-                  "\n[" + K + "\\9.0]\nName=DATA\n", 0},
+        walk_case{
+            {"=regl", K, "Name"}, {"latest " + K + " Name"}, "\n[" + K + "\\9.0]\nName=DATA\n", 0},
         walk_case{{"-xa", "-regl", K, "Name"}, {"latest " + K + " Name"}, "9.0\nDATA", 0},
         // Probes print without a newline and end the run.
         walk_case{{"-javaw", "-qqqq"}, {"java"}, "J", 0},
         walk_case{{"+javaw"}, {"java+ javacommand"}, "", 0},
         walk_case{{"+javaw", "-user"}, {"java+ -user"}, "", 0},
-        walk_case{{"-gswin32c"}, {"gs"}, "G", 0},
-        walk_case{{"+gswin32c"}, {"gs+"}, "", 0},
+        walk_case{{"-gswin32c"}, {"gs"}, "G", 0}, walk_case{{"+gswin32c"}, {"gs+"}, "", 0},
         walk_case{{"-WinEdt"}, {"winedt"}, "W", 0},
         walk_case{{"-MiKTeX"}, {"miktex"}, "MiKTeX DirectCD:\nTeXMF=R\nLocalTeXMF=L\n", 0},
         // Refresh words and the end of the run.
@@ -225,10 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
         walk_case{{"-user"}, {"broadcast"}, "", 0},
         // A refused locale name changes nothing and the run goes on.
         walk_case{{"-code-page", "bogus", "-user"}, {"broadcast"}, "", 0},
-        walk_case{{"-lang", "chs", "-path", "P"}, {"locale chs", "remove Path P sys", "broadcast"},
-                  ok, 0}));
+        walk_case{{"-lang", "chs", "-path", "P"},
+                  {"locale chs", "remove Path P sys", "broadcast"},
+                  ok,
+                  0}));
 
-TEST(WalkTest, FailedOperationsPrintTheFailureAndTheRunGoesOn) {
+TEST(FrontendWalk, FailedOperationsPrintTheFailureAndTheRunGoesOn) {
     recorder r;
     r.result = 2;
     ::testing::internal::CaptureStdout();
@@ -240,7 +248,7 @@ TEST(WalkTest, FailedOperationsPrintTheFailureAndTheRunGoesOn) {
     EXPECT_EQ(operations_of(r.calls), (std::vector<std::string>{"add Path a sys start"}));
 }
 
-TEST(WalkTest, StartLocaleIsSetAfterTheFirstWordIsCheckedAndBeforeLowerCasing) {
+TEST(FrontendWalk, StartLocaleIsSetAfterTheFirstWordIsCheckedAndBeforeLowerCasing) {
     recorder r;
     ::testing::internal::CaptureStdout();
     run_korvane({"-Language", "chs", "-PATH", "x"}, r.ops());

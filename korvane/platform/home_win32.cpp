@@ -4,6 +4,8 @@
 
 namespace korvane {
 
-std::string korvane_home() { return std::string(); }
+std::string korvane_home() {
+    return std::string();
+}
 
 }  // namespace korvane

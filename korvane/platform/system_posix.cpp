@@ -27,7 +27,9 @@ bool has_drive(const char* path) {
     return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
 }
 
-std::string drive_c_folder() { return korvane_home() + "/drive_c"; }
+std::string drive_c_folder() {
+    return korvane_home() + "/drive_c";
+}
 
 // The folder a drive letter is mapped to, or empty when the drive is absent.
 std::string drive_folder(char letter) {
@@ -104,7 +106,8 @@ bool unix_path(const char* path, std::string& out) {
 // The Windows form of an absolute Unix path: C: inside drive_c, else Z:.
 std::string windows_path(const std::string& path) {
     std::string result;
-    std::unique_ptr<char, void (*)(void*)> c(realpath(drive_c_folder().c_str(), nullptr), std::free);
+    std::unique_ptr<char, void (*)(void*)> c(realpath(drive_c_folder().c_str(), nullptr),
+                                             std::free);
     std::string c_root = c ? c.get() : std::string();
     if (!c_root.empty() && path.compare(0, c_root.size(), c_root) == 0 &&
         (path.size() == c_root.size() || path[c_root.size()] == '/')) {
@@ -151,18 +154,42 @@ struct locale_name {
 };
 
 constexpr locale_name locale_names[] = {
-    {"chinese-simplified", "zh_CN"}, {"chs", "zh_CN"},      {"chinese", "zh_CN"},
-    {"chinese_china", "zh_CN"},      {".936", "zh_CN"},     {"936", "zh_CN"},
-    {"chinese-traditional", "zh_TW"}, {"cht", "zh_TW"},     {".950", "zh_TW"},
-    {"950", "zh_TW"},                {"english", "en_US"},  {"american", "en_US"},
-    {"english-us", "en_US"},         {"enu", "en_US"},      {"english-uk", "en_GB"},
-    {"eng", "en_GB"},                {".1252", "en_US"},    {"1252", "en_US"},
-    {"japanese", "ja_JP"},           {"jpn", "ja_JP"},      {".932", "ja_JP"},
-    {"932", "ja_JP"},                {"korean", "ko_KR"},   {"kor", "ko_KR"},
-    {".949", "ko_KR"},               {"949", "ko_KR"},      {"german", "de_DE"},
-    {"deu", "de_DE"},                {"french", "fr_FR"},   {"fra", "fr_FR"},
-    {"russian", "ru_RU"},            {"rus", "ru_RU"},      {".1251", "ru_RU"},
-    {"spanish", "es_ES"},            {"esp", "es_ES"},      {"italian", "it_IT"},
+    {"chinese-simplified", "zh_CN"},
+    {"chs", "zh_CN"},
+    {"chinese", "zh_CN"},
+    {"chinese_china", "zh_CN"},
+    {".936", "zh_CN"},
+    {"936", "zh_CN"},
+    {"chinese-traditional", "zh_TW"},
+    {"cht", "zh_TW"},
+    {".950", "zh_TW"},
+    {"950", "zh_TW"},
+    {"english", "en_US"},
+    {"american", "en_US"},
+    {"english-us", "en_US"},
+    {"enu", "en_US"},
+    {"english-uk", "en_GB"},
+    {"eng", "en_GB"},
+    {".1252", "en_US"},
+    {"1252", "en_US"},
+    {"japanese", "ja_JP"},
+    {"jpn", "ja_JP"},
+    {".932", "ja_JP"},
+    {"932", "ja_JP"},
+    {"korean", "ko_KR"},
+    {"kor", "ko_KR"},
+    {".949", "ko_KR"},
+    {"949", "ko_KR"},
+    {"german", "de_DE"},
+    {"deu", "de_DE"},
+    {"french", "fr_FR"},
+    {"fra", "fr_FR"},
+    {"russian", "ru_RU"},
+    {"rus", "ru_RU"},
+    {".1251", "ru_RU"},
+    {"spanish", "es_ES"},
+    {"esp", "es_ES"},
+    {"italian", "it_IT"},
     {"ita", "it_IT"},
 };
 
@@ -252,9 +279,8 @@ int search_along_variable(const char* file, const char* variable, std::string& f
     if (current_directory(cwd) == 0) dirs.push_back(cwd);
     std::string value;
     if (get_env_var(variable, value)) {
-        char sep = (value.find(';') == std::string::npos && !value.empty() && value[0] == '/')
-                       ? ':'
-                       : ';';
+        char sep =
+            (value.find(';') == std::string::npos && !value.empty() && value[0] == '/') ? ':' : ';';
         size_t pos = 0;
         while (pos <= value.size()) {
             size_t end = value.find(sep, pos);

@@ -20,10 +20,9 @@ namespace {
 using test::scratch_test;
 
 class posix_system_test : public scratch_test {
-protected:
+  protected:
     std::string unix_root() const { return korvane_home() + "/drive_c/" + root().substr(3); }
 };
-
 
 std::string backslashes(std::string path) {
     for (char& c : path) {
@@ -138,7 +137,10 @@ TEST(posix_locale, windows_chinese_name_maps_to_a_gbk_locale_when_one_exists) {
     setenv("LOCPATH", dir.c_str(), 1);
     ASSERT_EQ(set_locale("chinese-simplified"), 0);
     EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "zh_CN.GBK");
-    EXPECT_EQ(to_lower_copy("AB\x81\x41\xb0\x5a" "CD"), "ab\x81\x41\xb0\x5a" "cd");
+    EXPECT_EQ(to_lower_copy("AB\x81\x41\xb0\x5a"
+                            "CD"),
+              "ab\x81\x41\xb0\x5a"
+              "cd");
     EXPECT_EQ(set_locale("C"), 0);
     unsetenv("LOCPATH");
 }

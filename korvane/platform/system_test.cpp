@@ -97,7 +97,7 @@ TEST(system_version, query_answers) {
 }
 
 class locale_test : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
 
@@ -127,8 +127,23 @@ TEST_F(locale_test, double_byte_characters_keep_every_byte) {
     if (MB_CUR_MAX < 2 || std::mblen("\x81\x41", 2) != 2) {
         GTEST_SKIP() << "the locale is not a double-byte one";
     }
-    const std::string text = "AB\x81\x41\xb0\x5a" "CD";
-    EXPECT_EQ(to_lower_copy(text.c_str()), "ab\x81\x41\xb0\x5a" "cd");
+    const std::string text =
+        "AB\x81\x41\xb0\x5a"
+        "CD";
+    EXPECT_EQ(to_lower_copy(text.c_str()),
+              "ab\x81\x41\xb0\x5a"
+              "cd");
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// No window, hung or not, may keep the broadcast from returning.
+TEST(system_broadcast, returns_and_reports_success) {
+    EXPECT_EQ(broadcast_setting_change("Environment"), 0);
 }
 
 }  // namespace

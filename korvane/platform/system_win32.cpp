@@ -1,6 +1,5 @@
 // System services on Windows: the real calls.
 #include <windows.h>
-#include <direct.h>
 
 #include <clocale>
 #include <cstdio>
@@ -52,7 +51,9 @@ int current_directory(std::string& directory) {
     return 0;
 }
 
-int change_directory(const char* path) { return SetCurrentDirectoryA(path) ? 0 : 1; }
+int change_directory(const char* path) {
+    return SetCurrentDirectoryA(path) ? 0 : 1;
+}
 
 int find_entry(const char* path, unsigned& attributes) {
     attributes = 0;
@@ -67,7 +68,9 @@ int find_entry(const char* path, unsigned& attributes) {
     return 0;
 }
 
-std::FILE* open_file(const char* path, const char* mode) { return std::fopen(path, mode); }
+std::FILE* open_file(const char* path, const char* mode) {
+    return std::fopen(path, mode);
+}
 
 int make_directory(const char* path) {
     if (CreateDirectoryA(path, nullptr)) return 0;
@@ -75,9 +78,13 @@ int make_directory(const char* path) {
     return (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) ? 0 : 1;
 }
 
-int delete_file(const char* path) { return DeleteFileA(path) ? 0 : 1; }
+int delete_file(const char* path) {
+    return DeleteFileA(path) ? 0 : 1;
+}
 
-int remove_directory(const char* path) { return RemoveDirectoryA(path) ? 0 : 1; }
+int remove_directory(const char* path) {
+    return RemoveDirectoryA(path) ? 0 : 1;
+}
 
 int search_along_variable(const char* file, const char* variable, std::string& found) {
     found.clear();
@@ -119,13 +126,15 @@ int read_command_first_line(const char* command, std::string& line, std::size_t 
 
 int broadcast_setting_change(const char* area) {
     DWORD_PTR answer = 0;
-    LRESULT sent = SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
-                                       reinterpret_cast<LPARAM>(area), SMTO_ABORTIFHUNG, 1000,
-                                       &answer);
+    LRESULT sent =
+        SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(area),
+                            SMTO_ABORTIFHUNG, 1000, &answer);
     return sent ? 0 : 1;
 }
 
-int set_locale(const char* name) { return std::setlocale(LC_ALL, name) ? 0 : 1; }
+int set_locale(const char* name) {
+    return std::setlocale(LC_ALL, name) ? 0 : 1;
+}
 
 bool get_env_var(const char* name, std::string& value) {
     value.clear();

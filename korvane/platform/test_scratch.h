@@ -27,7 +27,7 @@ inline std::uint64_t random_number() {
 
 // Points KORVANE_HOME at a fresh temporary folder for the whole program.
 class scratch_home : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         std::error_code ec;
         home_ = std::filesystem::temp_directory_path(ec) /
@@ -41,7 +41,7 @@ public:
         std::filesystem::remove_all(home_, ec);
     }
 
-private:
+  private:
     std::filesystem::path home_;
 };
 
@@ -51,7 +51,7 @@ inline ::testing::Environment* const scratch_home_environment =
 // A test with a scratch folder C:\korvane_t_N (its Windows-form path is root()); the
 // current directory is put back and everything made through the fixture removed.
 class scratch_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         current_directory(start_directory_);
         root_ = "C:\\korvane_t_" + std::to_string(random_number());
@@ -112,7 +112,7 @@ protected:
         ASSERT_EQ(change_directory(path.c_str()), 0) << path;
     }
 
-private:
+  private:
     struct made_entry {
         std::string path;
         bool directory;

@@ -43,7 +43,7 @@ enum class key_access { read, all, maximum };
 
 // An open registry key; closes itself. Move-only. The backend alone looks inside.
 class reg_key {
-public:
+  public:
     reg_key() = default;
     reg_key(const reg_key&) = delete;
     reg_key& operator=(const reg_key&) = delete;
@@ -72,7 +72,7 @@ public:
     std::intptr_t native() const { return native_; }
     bool writable() const { return writable_; }
 
-private:
+  private:
     void take(reg_key& other) {
         native_ = other.native_;
         writable_ = other.writable_;
@@ -94,8 +94,8 @@ long backend_create(root_key root, const char* subkey, key_access access, reg_ke
 
 // Writes a value: type and bytes stored exactly as given. A null or empty name is the
 // key's default value. A key opened for reading refuses (error_access_denied).
-long backend_set_value(const reg_key& key, const char* name, unsigned long type,
-                       const void* data, std::size_t size);
+long backend_set_value(const reg_key& key, const char* name, unsigned long type, const void* data,
+                       std::size_t size);
 
 // Reads a value. *size holds the capacity of data on entry and the size of the stored
 // value on return; a value larger than the capacity gives error_more_data and copies
@@ -108,8 +108,7 @@ long backend_delete_value(const reg_key& key, const char* name);
 // The name of the subkey at index (0 upward) into name; *name_size holds the capacity
 // in bytes (terminator included) on entry and the name's length on return.
 // error_no_more_items past the last subkey; error_more_data when the name does not fit.
-long backend_enum_key(const reg_key& key, unsigned long index, char* name,
-                      std::size_t* name_size);
+long backend_enum_key(const reg_key& key, unsigned long index, char* name, std::size_t* name_size);
 
 // Deletes a key with everything below it.
 long backend_delete_tree(root_key root, const char* subkey);

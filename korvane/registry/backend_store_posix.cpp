@@ -4,9 +4,11 @@
 // are kept exactly as written. The seven roots are fixed rows whose ids follow root_key.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "korvane/platform/system.h"
 #include "korvane/registry/backend.h"
@@ -16,6 +18,7 @@ namespace korvane {
 namespace {
 
 constexpr int store_busy_timeout_ms = 30000;
+constexpr int store_setup_retry_ms = 10;
 constexpr const char* store_file_name = "registry.sqlite3";
 
 constexpr const char* schema_sql =
@@ -94,12 +97,13 @@ constexpr const char* statement_sql[st_count] = {
 };
 
 class store {
-public:
+  public:
     ~store() {
         for (auto* st : statements_) sqlite3_finalize(st);
         if (db_) {
             // A run that ends through exit() inside a transaction scope keeps what it did.
-            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+            if (!sqlite3_get_autocommit(db_))
+                sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close_v2(db_);
         }
     }
@@ -124,7 +128,7 @@ public:
         return st;
     }
 
-private:
+  private:
     void open() {
         const std::string path = korvane_home() + "/" + store_file_name;
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -134,11 +138,26 @@ private:
             return;
         }
         sqlite3_busy_timeout(db_, store_busy_timeout_ms);
-        if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
-            !exec("PRAGMA foreign_keys=ON") || !create_schema()) {
-            sqlite3_close_v2(db_);
-            db_ = nullptr;
+        // Switching a new file to WAL, or reading it while another process creates it,
+        // can answer "busy" at once, without the busy handler: try again for a while.
+        for (int waited = 0;; waited += store_setup_retry_ms) {
+            int code = SQLITE_OK;
+            if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
+                !exec("PRAGMA foreign_keys=ON")) {
+                code = sqlite3_errcode(db_);
+            } else {
+                code = create_schema();
+            }
+            if (code == SQLITE_OK) return;
+            finalize_statements();
+            code &= 0xff;
+            if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || waited >= store_busy_timeout_ms) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(store_setup_retry_ms));
         }
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
     }
 
     bool exec(const char* sql) {
@@ -147,24 +166,34 @@ private:
 
     // Creates and seeds a new store; a second process that opens it at the same time
     // waits for the first one's transaction and then finds the tables there.
-    bool create_schema() {
-        if (!exec("BEGIN IMMEDIATE")) return false;
-        bool ok = true;
+    int create_schema() {
+        if (!exec("BEGIN IMMEDIATE")) return sqlite3_errcode(db_);
         sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE name = 'keys'", -1, &st,
+                                    nullptr);
         bool exists = false;
-        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE name = 'keys'", -1, &st,
-                               nullptr) == SQLITE_OK) {
-            exists = sqlite3_step(st) == SQLITE_ROW;
-        } else {
-            ok = false;
+        if (rc == SQLITE_OK) {
+            const int step = sqlite3_step(st);
+            exists = step == SQLITE_ROW;
+            if (step != SQLITE_ROW && step != SQLITE_DONE) rc = sqlite3_errcode(db_);
         }
         sqlite3_finalize(st);
-        if (ok && !exists) ok = exec(schema_sql) && seed();
-        if (!ok) {
-            exec("ROLLBACK");
-            return false;
+        if (rc == SQLITE_OK && !exists && (!exec(schema_sql) || !seed())) {
+            rc = sqlite3_errcode(db_);
+            if (rc == SQLITE_OK) rc = SQLITE_ERROR;
         }
-        return exec("COMMIT");
+        if (rc != SQLITE_OK) {
+            exec("ROLLBACK");
+            return rc;
+        }
+        return exec("COMMIT") ? SQLITE_OK : sqlite3_errcode(db_);
+    }
+
+    void finalize_statements() {
+        for (auto*& st : statements_) {
+            sqlite3_finalize(st);
+            st = nullptr;
+        }
     }
 
     bool seed();
@@ -181,7 +210,7 @@ store& the_store() {
 
 // Resets a statement on every way out.
 class statement_use {
-public:
+  public:
     explicit statement_use(statement_id id) : st_(the_store().statement(id)) {}
     ~statement_use() {
         if (st_) {
@@ -194,14 +223,14 @@ public:
     sqlite3_stmt* get() const { return st_; }
     explicit operator bool() const { return st_ != nullptr; }
 
-private:
+  private:
     sqlite3_stmt* st_;
 };
 
 // A write outside a transaction scope gets one of its own, so that a call of several
 // statements is never left half-done; inside a scope it simply joins it.
 class write_scope {
-public:
+  public:
     write_scope() {
         sqlite3* db = the_store().db();
         if (!db) return;
@@ -228,7 +257,7 @@ public:
         return false;
     }
 
-private:
+  private:
     bool ok_ = false;
     bool own_ = false;
 };
@@ -241,7 +270,9 @@ long store_error() {
     return error_access_denied;
 }
 
-std::int64_t root_id(root_key root) { return static_cast<std::int64_t>(root) + 1; }
+std::int64_t root_id(root_key root) {
+    return static_cast<std::int64_t>(root) + 1;
+}
 
 // The id of the child named name under parent, 0 when there is none, -1 on failure.
 std::int64_t find_child(std::int64_t parent, std::string_view name) {
@@ -361,8 +392,8 @@ long backend_create(root_key root, const char* subkey, key_access access, reg_ke
     return error_success;
 }
 
-long backend_set_value(const reg_key& key, const char* name, unsigned long type,
-                       const void* data, std::size_t size) {
+long backend_set_value(const reg_key& key, const char* name, unsigned long type, const void* data,
+                       std::size_t size) {
     if (!key) return error_invalid_handle;
     if (!key.writable()) return error_access_denied;
     write_scope scope;
@@ -407,8 +438,7 @@ long backend_delete_value(const reg_key& key, const char* name) {
     return scope.commit() ? error_success : store_error();
 }
 
-long backend_enum_key(const reg_key& key, unsigned long index, char* name,
-                      std::size_t* name_size) {
+long backend_enum_key(const reg_key& key, unsigned long index, char* name, std::size_t* name_size) {
     if (!key) return error_invalid_handle;
     statement_use st(st_enum_key);
     if (!st) return store_error();

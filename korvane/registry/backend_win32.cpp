@@ -1,6 +1,6 @@
 // The Windows registry, called directly through advapi32 and shlwapi.
-#include <windows.h>
 #include <shlwapi.h>
+#include <windows.h>
 
 #include "korvane/registry/backend.h"
 
@@ -10,24 +10,36 @@ namespace {
 
 HKEY root_handle(root_key root) {
     switch (root) {
-        case root_key::classes_root: return HKEY_CLASSES_ROOT;
-        case root_key::current_user: return HKEY_CURRENT_USER;
-        case root_key::local_machine: return HKEY_LOCAL_MACHINE;
-        case root_key::users: return HKEY_USERS;
-        case root_key::performance_data: return HKEY_PERFORMANCE_DATA;
-        case root_key::current_config: return HKEY_CURRENT_CONFIG;
-        case root_key::dyn_data: return HKEY_DYN_DATA;
+        case root_key::classes_root:
+            return HKEY_CLASSES_ROOT;
+        case root_key::current_user:
+            return HKEY_CURRENT_USER;
+        case root_key::local_machine:
+            return HKEY_LOCAL_MACHINE;
+        case root_key::users:
+            return HKEY_USERS;
+        case root_key::performance_data:
+            return HKEY_PERFORMANCE_DATA;
+        case root_key::current_config:
+            return HKEY_CURRENT_CONFIG;
+        case root_key::dyn_data:
+            return HKEY_DYN_DATA;
     }
     return HKEY_CURRENT_USER;
 }
 
-HKEY handle_of(const reg_key& key) { return reinterpret_cast<HKEY>(key.native()); }
+HKEY handle_of(const reg_key& key) {
+    return reinterpret_cast<HKEY>(key.native());
+}
 
 REGSAM sam_of(key_access access) {
     switch (access) {
-        case key_access::read: return KEY_READ;
-        case key_access::all: return KEY_ALL_ACCESS;
-        case key_access::maximum: return MAXIMUM_ALLOWED;
+        case key_access::read:
+            return KEY_READ;
+        case key_access::all:
+            return KEY_ALL_ACCESS;
+        case key_access::maximum:
+            return MAXIMUM_ALLOWED;
     }
     return KEY_READ;
 }
@@ -66,8 +78,8 @@ long backend_create(root_key root, const char* subkey, key_access access, reg_ke
     return error_success;
 }
 
-long backend_set_value(const reg_key& key, const char* name, unsigned long type,
-                       const void* data, std::size_t size) {
+long backend_set_value(const reg_key& key, const char* name, unsigned long type, const void* data,
+                       std::size_t size) {
     if (!key) return error_invalid_handle;
     if (size > dword_limit) return error_invalid_parameter;
     return RegSetValueExA(handle_of(key), name, 0, type, static_cast<const BYTE*>(data),
@@ -79,8 +91,9 @@ long backend_query_value(const reg_key& key, const char* name, unsigned long* ty
     if (!key) return error_invalid_handle;
     DWORD value_type = REG_NONE;
     DWORD capacity = 0;
-    if (size) capacity = *size > dword_limit ? static_cast<DWORD>(dword_limit)
-                                            : static_cast<DWORD>(*size);
+    if (size)
+        capacity =
+            *size > dword_limit ? static_cast<DWORD>(dword_limit) : static_cast<DWORD>(*size);
     const LONG rc = RegQueryValueExA(handle_of(key), name, nullptr, &value_type,
                                      static_cast<BYTE*>(data), size ? &capacity : nullptr);
     if (type) *type = value_type;
@@ -93,11 +106,10 @@ long backend_delete_value(const reg_key& key, const char* name) {
     return RegDeleteValueA(handle_of(key), name);
 }
 
-long backend_enum_key(const reg_key& key, unsigned long index, char* name,
-                      std::size_t* name_size) {
+long backend_enum_key(const reg_key& key, unsigned long index, char* name, std::size_t* name_size) {
     if (!key) return error_invalid_handle;
-    DWORD length = *name_size > dword_limit ? static_cast<DWORD>(dword_limit)
-                                            : static_cast<DWORD>(*name_size);
+    DWORD length =
+        *name_size > dword_limit ? static_cast<DWORD>(dword_limit) : static_cast<DWORD>(*name_size);
     const LONG rc =
         RegEnumKeyExA(handle_of(key), index, name, &length, nullptr, nullptr, nullptr, nullptr);
     if (rc == ERROR_SUCCESS) *name_size = length;
@@ -108,9 +120,15 @@ long backend_delete_tree(root_key root, const char* subkey) {
     return static_cast<long>(SHDeleteKeyA(root_handle(root), subkey ? subkey : ""));
 }
 
-void backend_close(std::intptr_t native) { RegCloseKey(reinterpret_cast<HKEY>(native)); }
+void backend_close(std::intptr_t native) {
+    RegCloseKey(reinterpret_cast<HKEY>(native));
+}
 
-long backend_begin_transaction() { return error_success; }
-long backend_end_transaction() { return error_success; }
+long backend_begin_transaction() {
+    return error_success;
+}
+long backend_end_transaction() {
+    return error_success;
+}
 
 }  // namespace korvane

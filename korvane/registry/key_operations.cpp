@@ -46,8 +46,8 @@ int set_dword_value(std::uint32_t value, const reg_key& key, const char* value_n
     return set_value(key, value_name, reg_dword, &value, sizeof value);
 }
 
-int query_value(char* buffer, std::size_t buffer_size, const reg_key& key,
-                const char* value_name, value_info* info) {
+int query_value(char* buffer, std::size_t buffer_size, const reg_key& key, const char* value_name,
+                value_info* info) {
     if (!buffer || buffer_size == 0) return 1;
     std::size_t size = std::min(buffer_size - 1, registry_value_limit);
     unsigned long type = reg_none;
@@ -71,8 +71,8 @@ int read_key_value(char* buffer, std::size_t buffer_size, root_key root, const c
     return query_value(buffer, buffer_size, key, value_name, info) == 0 ? 0 : 2;
 }
 
-int write_key_string(const char* text, root_key root, const char* subkey,
-                     const char* value_name, unsigned long type) {
+int write_key_string(const char* text, root_key root, const char* subkey, const char* value_name,
+                     unsigned long type) {
     reg_key key;
     if (backend_create(root, subkey, key_access::all, key) != error_success) return 1;
     return set_value(key, value_name, type, text, std::strlen(text) + 1) == 0 ? 0 : 2;

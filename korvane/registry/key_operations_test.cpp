@@ -14,7 +14,7 @@ using test::stored_value;
 using test::sz;
 
 class key_operations : public test::scratch_key_test {
-protected:
+  protected:
     char buffer_[registry_value_buffer_size] = {};
 };
 
@@ -25,9 +25,8 @@ TEST_F(key_operations, WritesAndReadsAStringByKeyPathAndByRootAndSubkey) {
     EXPECT_STREQ(buffer_, "C:\\tools");
     EXPECT_EQ(info.length, 9u);
     EXPECT_EQ(info.type, reg_sz);
-    ASSERT_EQ(read_key_value(buffer_, sizeof buffer_, root_key::current_user, subkey().c_str(),
-                             "dir"),
-              0)
+    ASSERT_EQ(
+        read_key_value(buffer_, sizeof buffer_, root_key::current_user, subkey().c_str(), "dir"), 0)
         << "value names compare without regard to case";
     EXPECT_STREQ(buffer_, "C:\\tools");
     ASSERT_EQ(write_key_string("%SystemRoot%", root_key::current_user, subkey().c_str(), "E",
@@ -93,8 +92,7 @@ TEST_F(key_operations, NeverDeletesARootKey) {
 TEST_F(key_operations, AnEmptySubkeyPathAddressesTheRootKeyItself) {
     const std::string name = "KorvaneTest." + subkey_.substr(subkey_.rfind('\\') + 1);
     ASSERT_EQ(write_path_string("root value", "HKEY_CURRENT_USER\\", name.c_str()), 0);
-    EXPECT_EQ(read_key_value(buffer_, sizeof buffer_, root_key::current_user, "", name.c_str()),
-              0);
+    EXPECT_EQ(read_key_value(buffer_, sizeof buffer_, root_key::current_user, "", name.c_str()), 0);
     EXPECT_STREQ(buffer_, "root value");
     EXPECT_EQ(delete_path_value("HKEY_CURRENT_USER\\", name.c_str()), 0);
     EXPECT_EQ(read_path_value(buffer_, sizeof buffer_, "HKEY_CURRENT_USER\\", name.c_str()), 2);
@@ -167,9 +165,9 @@ TEST_F(key_operations, AValueLargerThanTheLimitOrTheBufferIsNotRead) {
     EXPECT_EQ(info.length, registry_value_limit);
     std::memset(buffer_, 'x', sizeof buffer_);
     EXPECT_EQ(query_value(buffer_, sizeof buffer_, k, "big"), 1);
-    EXPECT_EQ(read_key_value(buffer_, sizeof buffer_, root_key::current_user, subkey().c_str(),
-                             "big"),
-              2);
+    EXPECT_EQ(
+        read_key_value(buffer_, sizeof buffer_, root_key::current_user, subkey().c_str(), "big"),
+        2);
     EXPECT_EQ(buffer_[0], 'x') << "a failed read leaves the buffer as it was";
 
     char small[4] = "xy";
@@ -193,9 +191,9 @@ TEST_P(read_latest_value_test, ChoosesTheGreatestNameInByteOrder) {
     const latest_case& c = GetParam();
     ASSERT_EQ(create_path_key(key().c_str()), 0);
     for (const char* name : c.subkeys) {
-        ASSERT_EQ(write_path_string((std::string("home ") + name).c_str(), key(name).c_str(),
-                                    "JavaHome"),
-                  0);
+        ASSERT_EQ(
+            write_path_string((std::string("home ") + name).c_str(), key(name).c_str(), "JavaHome"),
+            0);
     }
     char buffer[registry_value_buffer_size] = "before";
     char latest[subkey_name_size];
@@ -208,13 +206,12 @@ TEST_P(read_latest_value_test, ChoosesTheGreatestNameInByteOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, read_latest_value_test,
-    ::testing::Values(
-        latest_case{{"1.4.2", "1.5.0_06", "1.5"}, "", 0, "1.5.0_06", "home 1.5.0_06"},
-        latest_case{{"10.0", "9.5"}, "", 0, "9.5", "home 9.5"},
-        latest_case{{}, "", 12, "", "before"},
-        latest_case{{"1.0", "1.5"}, "2.0", 2, "2.0", "before"},
-        latest_case{{"1.0", "2.0"}, "2.0", 0, "2.0", "home 2.0"},
-        latest_case{{"1.0", "1.5"}, "1.2", 0, "1.5", "home 1.5"}));
+    ::testing::Values(latest_case{{"1.4.2", "1.5.0_06", "1.5"}, "", 0, "1.5.0_06", "home 1.5.0_06"},
+                      latest_case{{"10.0", "9.5"}, "", 0, "9.5", "home 9.5"},
+                      latest_case{{}, "", 12, "", "before"},
+                      latest_case{{"1.0", "1.5"}, "2.0", 2, "2.0", "before"},
+                      latest_case{{"1.0", "2.0"}, "2.0", 0, "2.0", "home 2.0"},
+                      latest_case{{"1.0", "1.5"}, "1.2", 0, "1.5", "home 1.5"}));
 
 TEST_F(key_operations, LatestValueErrors) {
     char latest[subkey_name_size] = "";
@@ -230,12 +227,9 @@ TEST_F(key_operations, LatestNameCarriedThroughSeveralKeys) {
     ASSERT_EQ(write_path_string("afpl", key("AFPL\\8.50").c_str(), "GS_DLL"), 0);
     ASSERT_EQ(write_path_string("gpl", key("GPL\\8.15").c_str(), "GS_DLL"), 0);
     char latest[subkey_name_size] = "";
-    EXPECT_EQ(read_latest_value(buffer_, sizeof buffer_, latest, key("GNU").c_str(), "GS_DLL"),
-              0);
-    EXPECT_EQ(read_latest_value(buffer_, sizeof buffer_, latest, key("AFPL").c_str(), "GS_DLL"),
-              0);
-    EXPECT_EQ(read_latest_value(buffer_, sizeof buffer_, latest, key("GPL").c_str(), "GS_DLL"),
-              2);
+    EXPECT_EQ(read_latest_value(buffer_, sizeof buffer_, latest, key("GNU").c_str(), "GS_DLL"), 0);
+    EXPECT_EQ(read_latest_value(buffer_, sizeof buffer_, latest, key("AFPL").c_str(), "GS_DLL"), 0);
+    EXPECT_EQ(read_latest_value(buffer_, sizeof buffer_, latest, key("GPL").c_str(), "GS_DLL"), 2);
     EXPECT_STREQ(latest, "8.50");
     EXPECT_STREQ(buffer_, "afpl");
 }

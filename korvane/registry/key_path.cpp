@@ -13,9 +13,8 @@ struct root_by_length {
 };
 
 constexpr root_by_length root_table[] = {
-    {10, root_key::users},          {13, root_key::dyn_data},
-    {17, root_key::current_user},   {18, root_key::local_machine},
-    {19, root_key::current_config}, {21, root_key::performance_data},
+    {10, root_key::users},         {13, root_key::dyn_data},       {17, root_key::current_user},
+    {18, root_key::local_machine}, {19, root_key::current_config}, {21, root_key::performance_data},
 };
 
 }  // namespace

@@ -45,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         split_case{"HKEY_CURRENT_USER\\\\a\\", root_key::current_user, "\\a\\"},
         // Not key paths.
         split_case{"HKLM\\Software", std::nullopt, ""},
-        split_case{"HKEY_LOCAL_MACHINE", std::nullopt, ""},
-        split_case{"", std::nullopt, ""},
+        split_case{"HKEY_LOCAL_MACHINE", std::nullopt, ""}, split_case{"", std::nullopt, ""},
         split_case{"\\Software", std::nullopt, ""},
         split_case{"HKEY_LOCAL_MACHINE__\\x", std::nullopt, ""}));
 

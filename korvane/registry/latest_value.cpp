@@ -24,7 +24,7 @@ int read_latest_value(char* buffer, std::size_t buffer_size, char* latest_name,
         std::size_t size = sizeof name;
         const long rc = backend_enum_key(key, index, name, &size);
         if (rc == error_more_data) continue;  // a name too long for the buffer: passed over
-        if (rc != error_success) break;        // past the last subkey, or the key is gone
+        if (rc != error_success) break;       // past the last subkey, or the key is gone
         name[sizeof name - 1] = '\0';
         if (byte_greater(name, latest_name)) std::memcpy(latest_name, name, std::strlen(name) + 1);
     }

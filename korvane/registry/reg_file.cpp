@@ -34,9 +34,12 @@ bool parse_dword(const char* text, std::uint32_t& value) {
     for (; digits < 8; ++digits, ++p) {
         const char c = *p;
         int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
         if (d < 0) break;
         value = value * 16 + static_cast<std::uint32_t>(d);
     }
@@ -58,7 +61,7 @@ bool is_regedit4_header(const std::string& line) {
 }
 
 class reg_file_reader {
-public:
+  public:
     reg_file_reader(std::FILE* file, int mode) : file_(file), mode_(mode) {}
 
     void run() {
@@ -83,7 +86,7 @@ public:
         key_.close();
     }
 
-private:
+  private:
     void handle_line(const char* line) {
         if (line[0] == '[') {
             section(line);

@@ -22,9 +22,12 @@ using test::sz;
 enum class form { bytes_lf, bytes_crlf, utf16 };
 const char* form_name(form f) {
     switch (f) {
-        case form::bytes_lf: return "8-bit";
-        case form::bytes_crlf: return "8-bit CRLF";
-        case form::utf16: return "UTF-16";
+        case form::bytes_lf:
+            return "8-bit";
+        case form::bytes_crlf:
+            return "8-bit CRLF";
+        case form::utf16:
+            return "UTF-16";
     }
     return "";
 }
@@ -53,11 +56,15 @@ struct reg_case {
     bool utf16_only = false;
 };
 
-stored_value bin(const std::string& bytes) { return {reg_binary, bytes}; }
+stored_value bin(const std::string& bytes) {
+    return {reg_binary, bytes};
+}
 stored_value dword(std::uint32_t v) {
     return {reg_dword, std::string(reinterpret_cast<const char*>(&v), 4)};
 }
-stored_value multi(const std::string& bytes) { return {reg_multi_sz, bytes}; }
+stored_value multi(const std::string& bytes) {
+    return {reg_multi_sz, bytes};
+}
 
 const char* header = "Windows Registry Editor Version 5.00\n\n";
 
@@ -69,7 +76,9 @@ const std::string two_sections = std::string(header) + R"([@KEY@\Test]--uninstal
 "Keep"="3"
 )";
 
-std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+std::string repeat(char c, std::size_t n) {
+    return std::string(n, c);
+}
 
 // n bytes "01," per continuation line of 20.
 std::string hex_lines(std::size_t n) {
@@ -315,7 +324,7 @@ std::string encode(const std::string& text, form f) {
 
 class reg_file_test : public test::scratch_key_test,
                       public ::testing::WithParamInterface<std::tuple<std::size_t, form>> {
-protected:
+  protected:
     void TearDown() override {
         std::error_code ec;
         if (!file_.empty()) std::filesystem::remove(file_, ec);
@@ -356,10 +365,17 @@ TEST_P(reg_file_test, AppliesTheFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    files, reg_file_test,
-    ::testing::Combine(::testing::Range<std::size_t>(0, cases().size()),
-                       ::testing::Values(form::bytes_lf, form::bytes_crlf, form::utf16)));
+std::string case_name(const ::testing::TestParamInfo<std::tuple<std::size_t, form>>& info) {
+    const char* suffix[] = {"lf", "crlf", "utf16"};
+    return "case" + std::to_string(std::get<0>(info.param)) + "_" +
+           suffix[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(files, reg_file_test,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, cases().size()),
+                                            ::testing::Values(form::bytes_lf, form::bytes_crlf,
+                                                              form::utf16)),
+                         case_name);
 
 TEST(apply_reg_file, AFileThatCannotBeOpenedGivesOne) {
     EXPECT_EQ(apply_reg_file("no/such/dir/file.reg", reg_file_import), 1);
@@ -368,7 +384,7 @@ TEST(apply_reg_file, AFileThatCannotBeOpenedGivesOne) {
 
 // Locale-dependent conversion of UTF-16 files.
 class reg_file_locale_test : public reg_file_test {
-protected:
+  protected:
     void SetUp() override {
         reg_file_test::SetUp();
         saved_ = std::setlocale(LC_ALL, nullptr);
@@ -404,7 +420,7 @@ TEST_F(reg_file_locale_test, ConvertsUtf16LinesToTheCodePageOfTheLocale) {
         GTEST_SKIP() << "no locale with the character";
     }
     ASSERT_EQ(apply_with_chinese(std::string(header) + "[@KEY@]\n\"Name\"=\"#\"\n"
-                                                        "\"Exp\"=hex(2):2d,4e,00,00\n",
+                                                       "\"Exp\"=hex(2):2d,4e,00,00\n",
                                  reg_file_import),
               0);
     EXPECT_EQ(stored(key(), "Name"), sz(expected));

@@ -57,8 +57,7 @@ reg_line_status read_utf16_line(std::string& line, std::size_t limit, std::FILE*
 
 }  // namespace
 
-reg_line_status read_reg_line(std::string& line, std::size_t limit, std::FILE* file,
-                              bool utf16) {
+reg_line_status read_reg_line(std::string& line, std::size_t limit, std::FILE* file, bool utf16) {
     return utf16 ? read_utf16_line(line, limit, file) : read_8bit_line(line, limit, file);
 }
 

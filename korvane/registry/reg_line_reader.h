@@ -23,7 +23,6 @@ enum class reg_line_status {
 // Reads the next line. 8-bit lines keep their line feed (a CR LF pair is read as LF);
 // UTF-16 lines lose their line-feed unit and keep a carriage return before it. A UTF-16
 // line without a line feed at the end of the file is not given (none).
-reg_line_status read_reg_line(std::string& line, std::size_t limit, std::FILE* file,
-                              bool utf16);
+reg_line_status read_reg_line(std::string& line, std::size_t limit, std::FILE* file, bool utf16);
 
 }  // namespace korvane

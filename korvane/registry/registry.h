@@ -63,8 +63,8 @@ int set_dword_value(std::uint32_t value, const reg_key& key, const char* value_n
 // Reads a value raw, whatever its type, up to registry_value_limit bytes and at most
 // buffer_size - 1, and puts a NUL after the data, so that a text read is always
 // terminated; info (optional) gets the size and type. A larger value fails (1).
-int query_value(char* buffer, std::size_t buffer_size, const reg_key& key,
-                const char* value_name, value_info* info = nullptr);
+int query_value(char* buffer, std::size_t buffer_size, const reg_key& key, const char* value_name,
+                value_info* info = nullptr);
 int delete_value(const reg_key& key, const char* value_name);
 
 // ---- Operations on a root key and a subkey path.
@@ -73,8 +73,8 @@ int read_key_value(char* buffer, std::size_t buffer_size, root_key root, const c
                    const char* value_name, value_info* info = nullptr);
 // Open, creating the key when missing (1 on failure); write the text and its terminator
 // as REG_SZ, or as the type given (2 on failure); 0.
-int write_key_string(const char* text, root_key root, const char* subkey,
-                     const char* value_name, unsigned long type = reg_sz);
+int write_key_string(const char* text, root_key root, const char* subkey, const char* value_name,
+                     unsigned long type = reg_sz);
 // Open, creating the key when missing (1 on failure); delete the value (2 on failure); 0.
 int delete_key_value(root_key root, const char* subkey, const char* value_name);
 
@@ -101,8 +101,7 @@ reg_key open_path_key(const char* key_path, bool read_only);
 // 0 read; 1 value not read; 2 chosen subkey not opened; 11 key not opened; 12 no subkey
 // and latest_name empty.
 int read_latest_value(char* buffer, std::size_t buffer_size, char* latest_name,
-                      const char* key_path, const char* value_name,
-                      value_info* info = nullptr);
+                      const char* key_path, const char* value_name, value_info* info = nullptr);
 
 // ---- Registration files.
 // Imports (mode 0) a .reg file, 8-bit or UTF-16, or removes (mode 1) what it marks with
@@ -115,7 +114,7 @@ int apply_reg_file(const char* file_name, int mode);
 // or a whole import: begun here, committed when the scope ends. Scopes nest; only the
 // outermost one begins and commits. Nothing on Win32.
 class registry_transaction {
-public:
+  public:
     registry_transaction();
     ~registry_transaction();
     registry_transaction(const registry_transaction&) = delete;
@@ -123,7 +122,7 @@ public:
     // 0 when the transaction was begun (or none is needed), else the backend's error.
     long status() const { return status_; }
 
-private:
+  private:
     long status_ = 0;
     bool outermost_ = false;
 };

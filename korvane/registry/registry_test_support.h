@@ -42,7 +42,7 @@ inline stored_value sz(const std::string& text, unsigned long type = reg_sz) {
 }
 
 class scratch_key_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::mt19937_64 random(std::random_device{}() ^
                                static_cast<std::uint64_t>(

@@ -7,8 +7,12 @@ namespace korvane {
 
 namespace {
 
-bool is_high_surrogate(char16_t u) { return u >= 0xd800 && u <= 0xdbff; }
-bool is_low_surrogate(char16_t u) { return u >= 0xdc00 && u <= 0xdfff; }
+bool is_high_surrogate(char16_t u) {
+    return u >= 0xd800 && u <= 0xdbff;
+}
+bool is_low_surrogate(char16_t u) {
+    return u >= 0xdc00 && u <= 0xdfff;
+}
 
 }  // namespace
 

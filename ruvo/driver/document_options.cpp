@@ -81,10 +81,12 @@ int parse_document_option(const char* text) {
     const char* option_text = nullptr;
     int index = find_option(text, &option_text);
     if (index < 0) {
-        // Checked together with what TeX already gets, so that a quote left open by an
-        // earlier line cannot make a word of this one.
-        if (enables_shell_escape((tex_options + ' ' + text).c_str()) &&
-            !enables_shell_escape(tex_options.c_str())) {
+        // Checked also together with what TeX already gets, so that a quote left open by an
+        // earlier line cannot make a word of this one. A TeX command line that would not fit
+        // the line buffer is never run, so longer ones need no such check.
+        bool may_run = tex_options.size() + 1 + std::strlen(text) < line_buffer_size;
+        if (enables_shell_escape(text) ||
+            (may_run && enables_shell_escape((tex_options + ' ' + text).c_str()))) {
             refuse(text, "would enable TeX's shell escape");
             return 1;
         }

@@ -17,7 +17,9 @@ namespace {
 // What earlier builds left behind is the starting point of the change test.
 constexpr const char* starting_digests[] = {"aux", "idx", "out", "bbl"};
 
-bool is_latex_format() { return std::strstr(format_name(), "latex") != nullptr; }
+bool is_latex_format() {
+    return std::strstr(format_name(), "latex") != nullptr;
+}
 
 std::int16_t run_tex() {
     build_tex_command();

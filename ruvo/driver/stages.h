@@ -34,7 +34,7 @@ struct build_outcome {
 struct index_pass {
     const char* input_ext;
     const char* output_ext;
-    std::string driver_settings::* options;
+    std::string driver_settings::*options;
 };
 
 inline constexpr int index_pass_count = 2;

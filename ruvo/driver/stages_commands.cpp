@@ -9,7 +9,9 @@ const index_pass index_passes[index_pass_count] = {
     {"glo", "gls", &driver_settings::glossary_opts},
 };
 
-const char* format_name() { return format_names[settings.tex_format]; }
+const char* format_name() {
+    return format_names[settings.tex_format];
+}
 
 void build_tex_command() {
     build_line("%s %s \"%s\"", format_name(), tex_options.c_str(), main_temp_name.c_str());
@@ -24,19 +26,18 @@ void build_gbk2uni_command() {
 }
 
 void build_uncct_command(const index_pass& pass) {
-    build_line("uncct \"%s.%s\" \"%s\"", base_name.c_str(), pass.input_ext,
-               scratch_name.c_str());
+    build_line("uncct \"%s.%s\" \"%s\"", base_name.c_str(), pass.input_ext, scratch_name.c_str());
 }
 
 void build_index_command(const index_pass& pass) {
-    build_line("%s -o \"%s.%s\" %s \"%s.%s\"", settings.makeindex_prog.c_str(),
-               base_name.c_str(), pass.output_ext, (settings.*pass.options).c_str(),
-               base_name.c_str(), pass.input_ext);
+    build_line("%s -o \"%s.%s\" %s \"%s.%s\"", settings.makeindex_prog.c_str(), base_name.c_str(),
+               pass.output_ext, (settings.*pass.options).c_str(), base_name.c_str(),
+               pass.input_ext);
 }
 
 void build_patchdvi_command() {
-    build_line("patchdvi %s -q -y -r%d \"%s.dvi\" %s", settings.patchdvi_opts.c_str(),
-               settings.dpi, base_name.c_str(), patchdvi_output);
+    build_line("patchdvi %s -q -y -r%d \"%s.dvi\" %s", settings.patchdvi_opts.c_str(), settings.dpi,
+               base_name.c_str(), patchdvi_output);
 }
 
 void build_dvips_command() {

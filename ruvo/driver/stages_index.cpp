@@ -9,7 +9,9 @@
 namespace ruvo {
 namespace {
 
-std::string aux_name(const char* ext) { return base_name + "." + ext; }
+std::string aux_name(const char* ext) {
+    return base_name + "." + ext;
+}
 
 bool exists(const std::string& name, file_status& status) {
     return stat_file(name.c_str(), status) == 0;

@@ -24,7 +24,7 @@ constexpr const char* sorter =
     "cp \"$last\" \"$2\"\n";
 
 class index_pass_test : public testing_support::scratch_folder_test {
-protected:
+  protected:
     void SetUp() override {
         scratch_folder_test::SetUp();
         settings = driver_settings{};
@@ -55,8 +55,7 @@ protected:
         return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
     }
     const index_pass& index = index_passes[0];
-    const std::string comment =
-        "\n% ./sorter.sh -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n";
+    const std::string comment = "\n% ./sorter.sh -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n";
 };
 
 TEST_F(index_pass_test, empty_input_without_output_is_skipped) {
@@ -99,9 +98,9 @@ TEST_F(index_pass_test, comment_line_and_digest_decide_the_reruns) {
     settings.makeindex_opts = "-l";
     write("ruvotemp_doc.idx", entries);
     EXPECT_EQ(run_index_pass(index), 1);
-    EXPECT_EQ(read("ruvotemp_doc.idx"),
-              std::string(entries) +
-                  "\n% ./sorter.sh -o \"ruvotemp_doc.ind\" -l \"ruvotemp_doc.idx\"\n");
+    EXPECT_EQ(
+        read("ruvotemp_doc.idx"),
+        std::string(entries) + "\n% ./sorter.sh -o \"ruvotemp_doc.ind\" -l \"ruvotemp_doc.idx\"\n");
     EXPECT_EQ(calls(), 3);
 }
 

@@ -46,8 +46,8 @@ void write_report(std::FILE* out, const build_outcome& outcome) {
         xref_file = nullptr;
     }
     if (outcome.tex_exit_code != 0) {
-        std::fprintf(out, "\nWarning: exit code (%d) of \"%s\" is not 0.\n",
-                     outcome.tex_exit_code, format_name());
+        std::fprintf(out, "\nWarning: exit code (%d) of \"%s\" is not 0.\n", outcome.tex_exit_code,
+                     format_name());
     }
     if (outcome.rerun_advised) {
         std::string program(name_without_dir(program_path));

@@ -11,7 +11,7 @@ namespace {
 
 // Puts the build's shared state back to the start-up values around each test.
 class stages_state : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
@@ -41,8 +41,7 @@ std::string report_of(const build_outcome& outcome) {
 using command_stages = stages_state;
 
 TEST_F(command_stages, every_command_line_byte_for_byte) {
-    const std::string latex =
-        "latex --translate-file=cp8bit.tcx \"ruvotemp_thesis.tex\"";
+    const std::string latex = "latex --translate-file=cp8bit.tcx \"ruvotemp_thesis.tex\"";
     build_tex_command();
     EXPECT_STREQ(line_buffer, latex.c_str());
     build_bibtex_command();
@@ -126,8 +125,8 @@ TEST(xref_name_of, replaces_or_appends_the_extension) {
         const char* input;
         const char* xref;
     } cases[] = {
-        {"thesis.tex", "thesis.xref"},   {"thesis.ctx", "thesis.xref"},
-        {"thesis", "thesis.xref"},       {"doc/my.thesis.ltx", "doc/my.thesis.xref"},
+        {"thesis.tex", "thesis.xref"},       {"thesis.ctx", "thesis.xref"},
+        {"thesis", "thesis.xref"},           {"doc/my.thesis.ltx", "doc/my.thesis.xref"},
         {"v1.2/thesis", "v1.2/thesis.xref"}, {"C:x.y\\z", "C:x.y\\z.xref"},
     };
     for (const auto& c : cases) EXPECT_EQ(xref_name_of(c.input), c.xref) << c.input;
@@ -179,8 +178,7 @@ TEST_F(report_stages, every_line_under_its_condition) {
               "\n");
     settings.dvi_driver = 2;
     settings.dvipdfmx_opts = "-p a4";
-    EXPECT_NE(report_of(outcome).find("  dvipdfmx options:  `-r 300 -p a4'\n"),
-              std::string::npos);
+    EXPECT_NE(report_of(outcome).find("  dvipdfmx options:  `-r 300 -p a4'\n"), std::string::npos);
 }
 
 TEST_F(report_stages, quiet_keeps_the_xref_line_and_the_warnings) {

@@ -6,7 +6,8 @@ namespace ruvo {
 
 bool dvi_reader::refill() {
     pos_ = 0;
-    end_ = std::fread(buf_, 1, sizeof buf_, f_);
+    end_ = std::fread(buf_, 1, dvi_read_block, f_);
+    std::memset(buf_ + end_, scan_sentinel, scan_padding);
     return end_ > 0;
 }
 

@@ -6,15 +6,22 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "ruvo/dvi/dvi_scan.h"
+
 namespace ruvo {
 
 inline constexpr std::size_t dvi_stream_buffer = 32768;
+// The reader takes the input in blocks of this size; each is followed by scan_padding
+// sentinel bytes for the command scanner.
+inline constexpr std::size_t dvi_read_block = 65536;
 
 class dvi_reader {
 public:
     explicit dvi_reader(std::FILE* f) : f_(f) {}
-    // The unread bytes of the current block.
-    const unsigned char* cur() const { return buf_ + pos_; }
+    // The current block and the reading position in it.
+    const unsigned char* block() const { return buf_; }
+    std::size_t pos() const { return pos_; }
+    std::size_t end() const { return end_; }
     std::size_t available() const { return end_ - pos_; }
     void skip(std::size_t n) { pos_ += n; }
     // Reads the next block once the current one is used up; false at the end of the input.
@@ -29,7 +36,7 @@ public:
 
 private:
     std::FILE* f_;
-    unsigned char buf_[dvi_stream_buffer];
+    unsigned char buf_[dvi_read_block + scan_padding];
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
 };

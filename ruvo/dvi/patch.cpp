@@ -1,12 +1,12 @@
 // patch_dvi_file: streams a DVI file command by command into a copy whose source specials
 // name the user's files, re-encoding the specials and recomputing every pointer.
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "ruvo/dvi/dvi.h"
 #include "ruvo/dvi/dvi_format.h"
+#include "ruvo/dvi/dvi_scan.h"
 #include "ruvo/dvi/dvi_stream.h"
 #include "ruvo/dvi/src_special.h"
 #include "ruvo/dvi/stdio_file.h"
@@ -21,50 +21,19 @@ constexpr std::size_t work_buffer_slack = 1024;
 // never makes the buffer larger than what the file holds plus one step.
 constexpr std::size_t special_read_step = 1 << 20;
 
-// Length of a command that is copied unchanged, opcode included; 0 for the commands that are
-// rewritten or whose length depends on their parameters.
-constexpr std::array<std::uint8_t, 256> make_pass_length() {
-    std::array<std::uint8_t, 256> t{};
-    for (int op = 0; op <= dvi_set_char_127; ++op) t[op] = 1;
-    auto param4 = [&t](int first) {  // four commands with 1..4 parameter bytes
-        for (int i = 0; i < 4; ++i) t[first + i] = static_cast<std::uint8_t>(2 + i);
-    };
-    param4(128);                  // set1..set4
-    t[132] = 9;                   // set_rule
-    param4(133);                  // put1..put4
-    t[137] = 9;                   // put_rule
-    t[138] = 1;                   // nop
-    t[140] = t[141] = t[142] = 1; // eop, push, pop
-    param4(143);                  // right1..right4
-    t[147] = 1;                   // w0
-    param4(148);                  // w1..w4
-    t[152] = 1;                   // x0
-    param4(153);                  // x1..x4
-    param4(157);                  // down1..down4
-    t[161] = 1;                   // y0
-    param4(162);                  // y1..y4
-    t[166] = 1;                   // z0
-    param4(167);                  // z1..z4
-    for (int op = 171; op <= 234; ++op) t[op] = 1;  // fnt_num_0..fnt_num_63
-    param4(235);                  // fnt1..fnt4
-    t[dvi_pre] = 1;               // a stray pre or 250 is copied as a single byte
-    t[250] = 1;
-    return t;
-}
-constexpr std::array<std::uint8_t, 256> pass_length = make_pass_length();
-
 enum class step { go_on, done, eof, no_memory };
 
 class dvi_copy {
 public:
-    dvi_copy(dvi_reader& in, dvi_writer& out, work_buffer& buf, const fnmap_entry* map,
-             std::size_t count)
-        : in_(in), out_(out), buf_(buf), map_(map), count_(count) {}
+    dvi_copy(dvi_reader& in, dvi_writer& out, work_buffer& buf, command_scanner& scanner,
+             const fnmap_entry* map, std::size_t count)
+        : in_(in), out_(out), buf_(buf), scanner_(scanner), map_(map), count_(count) {}
 
     step run();
 
 private:
-    void copy_unchanged_commands();
+    step copy_block();
+    void copy_span(std::size_t to);
     step command(int op);
     step copy_bytes(int op, std::size_t n);
     step bop();
@@ -78,38 +47,48 @@ private:
     dvi_reader& in_;
     dvi_writer& out_;
     work_buffer& buf_;
+    command_scanner& scanner_;
     const fnmap_entry* map_;
     std::size_t count_;
     std::int32_t prev_ = -1;
 };
 
-// The fast path: the commands that are copied unchanged and lie whole in the current block
-// go to the output in one piece.
-void dvi_copy::copy_unchanged_commands() {
-    const unsigned char* p = in_.cur();
-    const unsigned char* end = p + in_.available();
-    const unsigned char* start = p;
-    while (p < end) {
-        std::size_t n = pass_length[*p];
-        if (n == 0 || static_cast<std::size_t>(end - p) < n) break;
-        p += n;
+// The plain copies between two commands that need work go to the output in one piece.
+void dvi_copy::copy_span(std::size_t to) {
+    std::size_t n = to - in_.pos();
+    out_.put(in_.block() + in_.pos(), n);
+    in_.skip(n);
+}
+
+// The fast path: the commands of the current block that lie whole in it. The commands that
+// need work are handled one by one, everything between them is copied as it stands.
+step dvi_copy::copy_block() {
+    if (in_.available() == 0) return step::go_on;
+    std::size_t stop;
+    std::size_t n = scanner_.scan(in_.block(), in_.pos(), in_.end(), stop);
+    const std::uint32_t* events = scanner_.events();
+    for (std::size_t i = 0; i < n; ++i) {
+        copy_span(events[i]);
+        step s = command(in_.get());
+        if (s != step::go_on) return s;
     }
-    out_.put(start, static_cast<std::size_t>(p - start));
-    in_.skip(static_cast<std::size_t>(p - start));
+    copy_span(stop);
+    return step::go_on;
 }
 
 step dvi_copy::run() {
     for (;;) {
-        copy_unchanged_commands();
+        step s = copy_block();
+        if (s != step::go_on) return s;
         int op = in_.get();
         if (op < 0) return step::eof;
-        step s = command(op);
+        s = command(op);
         if (s != step::go_on) return s;
     }
 }
 
 step dvi_copy::command(int op) {
-    if (pass_length[op] != 0) return copy_bytes(op, pass_length[op] - 1u);
+    if (dvi_pass_length[op] != 0) return copy_bytes(op, dvi_pass_length[op] - 1u);
     if (op == dvi_bop) return bop();
     if (op >= dvi_xxx1 && op <= dvi_xxx4) return special(op);
     if (op >= dvi_fnt_def1 && op <= dvi_fnt_def4) return font_def(op);
@@ -265,7 +244,8 @@ int cannot_write(const char* out_name) {
 int patch_dvi_file(const char* in_name, const char* out_name, const fnmap_entry* map,
                    std::size_t count) {
     work_buffer buf;
-    if (!buf.replace(initial_work_buffer)) {
+    command_scanner scanner;
+    if (!buf.replace(initial_work_buffer) || !scanner.init(dvi_read_block)) {
         no_memory_message();
         return patch_cannot_read;
     }
@@ -293,7 +273,7 @@ int patch_dvi_file(const char* in_name, const char* out_name, const fnmap_entry*
     writer.put(comment, got);
     step s = step::eof;
     if (got == k) {
-        dvi_copy copy(reader, writer, buf, map, count);
+        dvi_copy copy(reader, writer, buf, scanner, map, count);
         s = copy.run();
     }
     if (s == step::no_memory) {

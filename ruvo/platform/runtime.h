@@ -36,7 +36,7 @@ struct dir_entry {
 // ('*' and '?', letters compared without regard to case, a trailing ".*" also matching a
 // name without a dot). The pattern may begin with a directory ("sub/ruvotemp_*.*").
 // Returns 0 (entries sorted by name; none is fine) or nonzero when the directory cannot
-// be read.
+// be read (on Windows a missing directory lists as empty).
 int list_directory(const char* pattern, std::vector<dir_entry>& entries);
 
 // The matching rule of list_directory, on one name.

@@ -3,6 +3,8 @@
 // rewrites their file arguments. It does not parse TeX.
 #include "ruvo/preprocess/scanner.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -49,7 +51,7 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 
 bool starts_with(const char* pos, const char* end, std::string_view text) {
     return static_cast<std::size_t>(end - pos) >= text.size() &&
-           std::memcmp(pos, text.data(), text.size()) == 0;
+           (text.empty() || *pos == text[0]) && std::memcmp(pos, text.data(), text.size()) == 0;
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -64,7 +66,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 // A file to be read: a directory of that name does not count.
-bool file_exists(const std::string& name) {
+bool regular_file_exists(const std::string& name) {
     file_status status;
     return stat_file(name.c_str(), status) == 0 && !status.is_directory;
 }
@@ -76,6 +78,26 @@ constexpr std::string_view unsafe_name_chars = std::string_view("`|<>\"\n\r\0", 
 // The verbatim environments whose end text stops the copying, "\begin{...}" exactly.
 constexpr std::string_view verbatim_names[] = {"verbatim*", "verbatim", "everbatim", "everbatim*"};
 
+// The names of cmd_table with their lengths, and the characters that can follow a
+// backslash in anything the scanner looks for: after any other character the backslash
+// is ordinary text, and most backslashes of a document are.
+struct command_lookup {
+    std::array<std::string_view, cmd_table_size> names;
+    std::array<bool, 256> may_start{};
+    command_lookup() {
+        for (std::size_t i = 0; i < cmd_table_size; ++i) {
+            names[i] = cmd_table[i].name;
+            may_start[static_cast<unsigned char>(cmd_table[i].name[0])] = true;
+        }
+        for (char c : {'i', 'v', 'e', 'b'}) may_start[static_cast<unsigned char>(c)] = true;
+    }
+};
+
+const command_lookup& lookup() {
+    static const command_lookup table;
+    return table;
+}
+
 struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -83,23 +105,25 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 class scanner {
 public:
-    scanner(bool ctx, std::FILE* out) : window_(scan_window_size + 1, '\0'), ctx_(ctx), out_(out) {}
+    scanner(bool ctx, std::FILE* out)
+        : buffer_(scan_read_buffer + 1, '\0'), ctx_(ctx), out_(out), lookup_(lookup()) {}
 
     int open(const char* source_path, const char* list_path);
     void run();
 
 private:
-    char* base() { return window_.data(); }
-    const char* data_end() { return window_.data() + end_; }
-    std::size_t index_of(const char* p) { return static_cast<std::size_t>(p - window_.data()); }
+    char* base() { return buffer_.data() + window_start_; }
+    const char* data_end() { return base() + end_; }
+    std::size_t index_of(const char* p) { return static_cast<std::size_t>(p - base()); }
 
     void write(const char* from, const char* to) {
-        if (to > from) std::fwrite(from, 1, static_cast<std::size_t>(to - from), out_);
+        if (to > from) out_.write(from, static_cast<std::size_t>(to - from));
     }
-    void write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
+    void write(std::string_view text) { out_.write(text); }
 
     void refill();
     void copy_plain();
+    const char* next_special(const char* from);
     void copy_comment();
     bool copy_verb();
     bool begin_verbatim();
@@ -110,15 +134,25 @@ private:
     bool pass_blanks_and_comments(const char*& pos);
     void incomplete(const cmd_row& row);
 
-    std::vector<char> window_;  // scan_window_size bytes of data and a NUL after them
-    std::size_t pos_ = 0;       // current position
-    std::size_t end_ = 0;       // end of the data
+    // The window: buffer_ from window_start_, with end_ (at most scan_window_size) bytes of
+    // data and a NUL after them; the byte that the NUL covers is kept in covered_. pos_ and
+    // end_ count from the window's start.
+    std::vector<char> buffer_;
+    std::size_t window_start_ = 0;
+    std::size_t read_end_ = 0;  // what has been read into buffer_
+    char covered_ = '\0';
+    bool source_at_end_ = false;
+    std::size_t pos_ = 0;  // current position
+    std::size_t end_ = 0;  // end of the data
+    const char* next_backslash_ = nullptr;
+    const char* next_percent_ = nullptr;
     std::vector<char> source_buffer_;
     std::vector<char> list_buffer_;
     file_ptr source_;
     file_ptr list_;
     bool ctx_;
-    std::FILE* out_;
+    scan_output out_;
+    const command_lookup& lookup_;
     std::string pending_end_;  // "\end{NAME}" inside a verbatim environment
 };
 
@@ -142,18 +176,36 @@ int scanner::open(const char* source_path, const char* list_path) {
 
 void scanner::refill() {
     if (!source_) return;
+    char* buffer = buffer_.data();
+    if (window_start_ + end_ < read_end_) buffer[window_start_ + end_] = covered_;
     if (pos_ > scan_keep_behind) {
-        std::size_t from = pos_ - scan_keep_behind;
-        std::memmove(base(), base() + from, end_ - from);
-        end_ -= from;
+        std::size_t shift = pos_ - scan_keep_behind;
+        window_start_ += shift;
+        end_ -= shift;
         pos_ = scan_keep_behind;
     }
     if (end_ < scan_window_size) {
-        std::size_t got = std::fread(base() + end_, 1, scan_window_size - end_, source_.get());
-        if (got == 0) source_.reset();
-        end_ += got;
+        std::size_t wanted = window_start_ + scan_window_size;
+        if (wanted > read_end_ && !source_at_end_) {
+            if (wanted > scan_read_buffer) {
+                std::memmove(buffer, buffer + window_start_, read_end_ - window_start_);
+                read_end_ -= window_start_;
+                window_start_ = 0;
+            }
+            std::size_t got =
+                std::fread(buffer + read_end_, 1, scan_read_buffer - read_end_, source_.get());
+            if (got == 0) source_at_end_ = true;
+            read_end_ += got;
+        }
+        std::size_t data = std::min(read_end_ - window_start_, scan_window_size);
+        // A read that yields no bytes closes the source.
+        if (data == end_) source_.reset();
+        end_ = data;
     }
-    base()[end_] = '\0';
+    std::size_t at = window_start_ + end_;
+    if (at < read_end_) covered_ = buffer[at];
+    buffer[at] = '\0';
+    next_backslash_ = next_percent_ = nullptr;
 }
 
 void scanner::run() {
@@ -178,25 +230,56 @@ void scanner::run() {
                 write(p, p + 1);
                 ++pos_;
             }
+        } else if (!lookup_.may_start[static_cast<unsigned char>(p[1])]) {
+            write(p, p + 1);
+            ++pos_;
         } else if (!copy_verb() && !begin_verbatim()) {
             write(p, p + 1);
             ++pos_;
             command();
         }
     }
+    out_.flush();
     list_.reset();
 }
 
-// Ordinary characters up to the next backslash or percent sign; the run stops where the
-// top of the loop would refill the window.
+// Ordinary text: characters up to the next comment or the next backslash that may begin
+// something the scanner looks for; a backslash before any other character, and a '%'
+// after an odd number of backslashes, are ordinary. The run stops where the top of the
+// loop would refill the window.
 void scanner::copy_plain() {
     const char* p = base() + pos_;
     std::size_t limit = end_ < scan_refill_offset + 1 ? end_ : scan_refill_offset + 1;
     const char* stop = base() + (limit > pos_ + 1 ? limit : pos_ + 1);
     const char* q = p + 1;
-    while (q < stop && *q != '\\' && *q != '%') ++q;
+    while (q < stop) {
+        q = next_special(q);
+        if (q >= stop) {
+            q = stop;
+            break;
+        }
+        if (*q == '\\' ? lookup_.may_start[static_cast<unsigned char>(q[1])]
+                       : is_comment_start(q, base()))
+            break;
+        ++q;
+    }
     write(p, q);
     pos_ = index_of(q);
+}
+
+// The next backslash or '%' at or after from, or the end of the data. The positions of
+// the next of each are remembered until the window moves.
+const char* scanner::next_special(const char* from) {
+    const char* e = data_end();
+    if (next_backslash_ < from) {
+        const void* found = std::memchr(from, '\\', static_cast<std::size_t>(e - from));
+        next_backslash_ = found ? static_cast<const char*>(found) : e;
+    }
+    if (next_percent_ < from) {
+        const void* found = std::memchr(from, '%', static_cast<std::size_t>(e - from));
+        next_percent_ = found ? static_cast<const char*>(found) : e;
+    }
+    return std::min(next_backslash_, next_percent_);
 }
 
 void scanner::copy_comment() {
@@ -263,10 +346,10 @@ void scanner::command() {
             return;
         }
     }
-    for (const cmd_row& row : cmd_table) {
+    for (std::size_t i = 0; i < cmd_table_size; ++i) {
         p = name_start;
-        if (match_word(p, e, row.name)) {
-            table_command(row, p);
+        if (match_word(p, e, lookup_.names[i])) {
+            table_command(cmd_table[i], p);
             return;
         }
     }
@@ -438,10 +521,42 @@ bool is_comment_start(const char* pos, const char* start) {
     return backslashes % 2 == 0;
 }
 
-bool emit_name(const cmd_row& row, bool ctx, std::string_view name, std::FILE* out,
+void scan_output::write(const char* data, std::size_t size) {
+    if (size > buffer_.size() - used_) {
+        flush();
+        if (size >= buffer_.size()) {
+            std::fwrite(data, 1, size, out_);
+            return;
+        }
+    }
+    std::memcpy(buffer_.data() + used_, data, size);
+    used_ += size;
+}
+
+void scan_output::flush() {
+    if (used_ > 0) std::fwrite(buffer_.data(), 1, used_, out_);
+    used_ = 0;
+}
+
+bool emit_name(const cmd_row& row, bool ctx, std::string_view name, scan_output& out,
                std::FILE* list) {
     if (name.empty() || name.size() > name_limit) return false;
     if (name.find_first_of(unsafe_name_chars) != std::string_view::npos) return false;
+
+    // The rules ask about the same few names more than once.
+    struct answer {
+        std::string name;
+        bool exists;
+    };
+    answer answers[3];
+    std::size_t answered = 0;
+    auto file_exists = [&](const std::string& n) {
+        for (std::size_t i = 0; i < answered; ++i)
+            if (answers[i].name == n) return answers[i].exists;
+        bool exists = regular_file_exists(n);
+        if (answered < std::size(answers)) answers[answered++] = answer{n, exists};
+        return exists;
+    };
 
     std::string resolved(name);
     if (row.default_ext) {
@@ -462,7 +577,7 @@ bool emit_name(const cmd_row& row, bool ctx, std::string_view name, std::FILE* o
 
     std::string_view written = replacement;
     if (row.append_ext) written = written.substr(0, file_ext_pos(written));
-    std::fwrite(written.data(), 1, written.size(), out);
+    out.write(written);
 
     if (row.kind == kind_source)
         std::fprintf(list, "%s\n%s\n", resolved.c_str(), replacement.c_str());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 namespace ruvo {
 
@@ -18,6 +19,9 @@ inline constexpr std::size_t scan_window_size = 49152;
 inline constexpr std::size_t scan_refill_offset = 24575;
 // Bytes kept before the position when the window moves (the comment test looks back).
 inline constexpr std::size_t scan_keep_behind = 16;
+// The window slides through a larger buffer that the source is read into in big pieces;
+// the scanner still sees no more than scan_window_size bytes of data at a time.
+inline constexpr std::size_t scan_read_buffer = 1048576;
 inline constexpr std::size_t scan_stream_buffer = 32768;
 
 enum cmd_kind : std::uint32_t {
@@ -45,6 +49,27 @@ extern const cmd_row unbraced_input_row;
 // the list file cannot be created. out stays open; the scanner closes what it opened.
 int scan_source(const char* source_path, const char* list_path, bool ctx, std::FILE* out);
 
+// The copy's stream, with a larger buffer of its own in front: the scanner writes many
+// short pieces, and one call of the stream per piece would cost more than the scan;
+// whole buffers pass the stream's own buffer by.
+class scan_output {
+public:
+    explicit scan_output(std::FILE* out) : out_(out), buffer_(buffer_size) {}
+    ~scan_output() { flush(); }
+    scan_output(const scan_output&) = delete;
+    scan_output& operator=(const scan_output&) = delete;
+
+    void write(const char* data, std::size_t size);
+    void write(std::string_view text) { write(text.data(), text.size()); }
+    void flush();
+
+private:
+    static constexpr std::size_t buffer_size = 262144;
+    std::FILE* out_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+};
+
 // --- the pieces, over a window of data [start, end) followed by a NUL ---------------
 
 // True when the text at pos begins with word and the next character is no ASCII letter;
@@ -61,7 +86,7 @@ bool is_comment_start(const char* pos, const char* start);
 
 // Resolves the collected name by the row's rules, writes its replacement to out and
 // records it in list. False (nothing written) when the name is not to be rewritten.
-bool emit_name(const cmd_row& row, bool ctx, std::string_view name, std::FILE* out,
+bool emit_name(const cmd_row& row, bool ctx, std::string_view name, scan_output& out,
                std::FILE* list);
 
 }  // namespace ruvo

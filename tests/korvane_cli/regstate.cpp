@@ -5,6 +5,7 @@
 //   set KEYPATH NAME TYPE HEX        write a value: NAME empty for the default value, TYPE
 //                                    the number (1 REG_SZ, 2 REG_EXPAND_SZ, ...), HEX its bytes
 //   del KEYPATH                      delete the key with everything below it (absent is fine)
+//   unset KEYPATH NAME               delete one value (absent is fine)
 //   get KEYPATH NAME                 print "TYPE HEX", or "absent"
 //   has KEYPATH                      print "present" or "absent"
 // A line that cannot be done prints "error ..." and makes the status 1.
@@ -71,7 +72,8 @@ std::string run_line(const std::vector<std::string>& f) {
     if (op == "set" && f.size() == 5) {
         std::string bytes;
         if (!from_hex(f[4], bytes) || !open_key(f[1], true, key)) return "";
-        long rc = backend_set_value(key, f[2].c_str(), std::stoul(f[3]), bytes.data(), bytes.size());
+        long rc =
+            backend_set_value(key, f[2].c_str(), std::stoul(f[3]), bytes.data(), bytes.size());
         return rc == error_success ? "ok" : "";
     }
     if (op == "del" && f.size() == 2) {
@@ -79,6 +81,14 @@ std::string run_line(const std::vector<std::string>& f) {
         std::optional<root_key> root = split_key_path(f[1].c_str(), subkey);
         if (!root) return "";
         backend_delete_tree(*root, subkey.c_str());
+        return "ok";
+    }
+    if (op == "unset" && f.size() == 3) {
+        if (open_key(f[1], false, key)) {
+            reg_key writable;
+            if (!open_key(f[1], true, writable)) return "";
+            backend_delete_value(writable, f[2].c_str());
+        }
         return "ok";
     }
     if (op == "has" && f.size() == 2) return open_key(f[1], false, key) ? "present" : "absent";

@@ -5,7 +5,6 @@ Run by scripts/wine-tests with DISPLAY set to its Xvfb server.
 """
 
 import os
-import subprocess
 import sys
 import time
 
@@ -14,7 +13,7 @@ import winelib  # noqa: E402
 
 ENV_KEY = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 USER_ENV_KEY = r"HKCU\Environment"
-RECORD = "WM_SETTINGCHANGE 0 Environment"
+RECORD = winelib.ListenerWindow.RECORD
 
 # (name, arguments, broadcasts expected, value of WT_BCAST in the system scope afterwards;
 # None: not looked at, "" : absent)
@@ -34,43 +33,6 @@ CASES = [
 ]
 
 
-def records(log):
-    try:
-        with open(log, "rb") as f:
-            return f.read().decode("latin-1").replace("\r\n", "\n").splitlines()
-    except FileNotFoundError:
-        return []
-
-
-def start_listener(work):
-    log = os.path.join(work, "settingchange.log")
-    ready = log + ".ready"
-    proc = subprocess.Popen(["wine", winelib.program("wine_listener.exe"),
-                             winelib.winpath(log), "600"],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            start_new_session=True, cwd=work)
-    deadline = time.time() + winelib.CALL_TIMEOUT
-    while time.time() < deadline:
-        if os.path.exists(ready):
-            return proc, log
-        if proc.poll() is not None:
-            break
-        time.sleep(0.1)
-    stop_listener(proc, log)
-    out = proc.stdout.read().decode("latin-1", "replace") if proc.stdout else ""
-    print("broadcast: the listener did not start: " + out.strip())
-    return None, log
-
-
-def stop_listener(proc, log):
-    open(log + ".stop", "w").close()
-    try:
-        proc.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, 9)
-        proc.wait()
-
-
 def main():
     korvane = winelib.program("Korvane.exe")
     if not korvane or not winelib.program("wine_listener.exe"):
@@ -82,18 +44,19 @@ def main():
     winelib.reg_add(USER_ENV_KEY, "Path", "REG_SZ", r"C:\windows")
     winelib.wine(["reg", "delete", ENV_KEY, "/v", "WT_NEVER_SET", "/f"])
 
-    proc, log = start_listener(work)
-    if proc is None:
+    listener = winelib.ListenerWindow(work)
+    if listener.proc is None:
+        print("broadcast: the listener did not start: " + listener.error)
         return 1
     report = winelib.Report("broadcast")
     try:
         # A run of the listener alone: nothing may arrive without a sender.
         report.start("no message without a sender")
         time.sleep(0.5)
-        report.check_equal("records", [], records(log))
+        report.check_equal("records", [], listener.records())
         for name, args, expected, value in CASES:
             report.start(name)
-            before = len(records(log))
+            before = len(listener.records())
             r = winelib.wine([korvane] + args, cwd=work)
             if r.timed_out:
                 report.fail("Korvane.exe %s: no end within %d s" %
@@ -101,7 +64,7 @@ def main():
                 continue
             # SendMessageTimeout waits for each window's answer, so the listener has
             # written its line before Korvane ends.
-            got = records(log)[before:]
+            got = listener.records()[before:]
             report.check_equal("WM_SETTINGCHANGE records of Korvane %s" % " ".join(args),
                                [RECORD] * expected, got)
             report.check_equal("exit status", 0, r.rc)
@@ -109,7 +72,7 @@ def main():
                 q = winelib.reg_query_value(ENV_KEY, "WT_BCAST")
                 report.check_equal("WT_BCAST afterwards", value, q[1] if q else "")
     finally:
-        stop_listener(proc, log)
+        listener.stop()
     winelib.wine(["reg", "delete", ENV_KEY, "/v", "WT_BCAST", "/f"])
     winelib.wine(["reg", "delete", USER_ENV_KEY, "/v", "WT_BCAST", "/f"])
     winelib.wine(["reg", "delete", USER_ENV_KEY, "/v", "Path", "/f"])

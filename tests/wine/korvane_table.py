@@ -17,9 +17,7 @@ A case that must differ carries "platform": "native" in the table, with a commen
 import os
 import shutil
 import stat
-import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -33,7 +31,6 @@ except ImportError:
 
 TYPE_NAMES = {0: "REG_NONE", 1: "REG_SZ", 2: "REG_EXPAND_SZ", 3: "REG_BINARY", 4: "REG_DWORD",
               7: "REG_MULTI_SZ"}
-RECORD = "WM_SETTINGCHANGE 0 Environment"
 
 
 def key_parts(key):
@@ -282,44 +279,6 @@ def check_after(after, work):
     return problems
 
 
-# --- the listener ---------------------------------------------------------------------
-
-class Listener:
-    def __init__(self, work):
-        self.proc = None
-        self.log = os.path.join(work, "settingchange.log")
-        listener = winelib.program("wine_listener.exe")
-        if not listener or not os.environ.get("DISPLAY"):
-            return
-        self.proc = subprocess.Popen(["wine", listener, winelib.winpath(self.log), "1800"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     start_new_session=True)
-        deadline = time.time() + winelib.CALL_TIMEOUT
-        while time.time() < deadline and self.proc.poll() is None:
-            if os.path.exists(self.log + ".ready"):
-                return
-            time.sleep(0.1)
-        self.stop()
-
-    def count(self):
-        try:
-            with open(self.log, "rb") as f:
-                return f.read().decode("latin-1").count(RECORD)
-        except FileNotFoundError:
-            return 0
-
-    def stop(self):
-        if self.proc is None:
-            return
-        open(self.log + ".stop", "w").close()
-        try:
-            self.proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            os.killpg(self.proc.pid, 9)
-            self.proc.wait()
-        self.proc = None
-
-
 # --- one case -------------------------------------------------------------------------
 
 def run_case(case, korvane, baseline, pristine_c, listener, work):
@@ -372,10 +331,11 @@ def main():
     skipped = [c for c in st.load(table) if not st.applies(c, "wine")]
     work = winelib.fresh_dir("korvane-state")
     pristine_c = set(os.listdir(winelib.DRIVE_C))
-    baseline = Baseline(table_keys(cases), work)
-    listener = Listener(work)
+    listener = winelib.ListenerWindow(work)
     if listener.proc is None:
-        print("korvane: no listener window (no Xvfb): the broadcast fields are not checked")
+        print("korvane: no listener window (%s): the broadcast fields are not checked" %
+              listener.error)
+    baseline = Baseline(table_keys(cases), work)
     report = winelib.Report("korvane")
     try:
         for case in skipped:

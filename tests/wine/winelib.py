@@ -12,6 +12,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 
 BUILD = os.environ.get("WINE_TESTS_BUILD", "")
 ROOT = os.environ.get("WINE_TESTS_ROOT", os.path.dirname(os.path.dirname(os.path.dirname(
@@ -279,3 +280,91 @@ class Report:
 def skip_section(message):
     print(message)
     sys.exit(EXIT_SKIPPED)
+
+
+# --- the listener window ----------------------------------------------------------------
+
+def _headless_desktops():
+    """Wine desktop processes (explorer.exe /desktop) of our prefix that were started
+    without a display. While one lives, every program of the prefix gets its null display
+    driver and cannot create a window; it ends on its own a few seconds after its last
+    client."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                cmd = f.read()
+            if b"explorer.exe" not in cmd.lower():
+                continue
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                env = f.read().split(b"\0")
+        except OSError:
+            continue
+        if ("WINEPREFIX=" + PREFIX).encode() in env and \
+                not any(e.startswith(b"DISPLAY=") for e in env):
+            found.append(int(pid))
+    return found
+
+
+class ListenerWindow:
+    """wine_listener.exe running under the display of DISPLAY; `proc` is None when it
+    could not be started (message in `error`)."""
+
+    RECORD = "WM_SETTINGCHANGE 0 Environment"
+
+    def __init__(self, work, lifetime=1800, attempts=4):
+        self.proc = None
+        self.error = ""
+        self.log = os.path.join(work, "settingchange.log")
+        listener = program("wine_listener.exe")
+        if not listener:
+            self.error = "wine_listener.exe not built"
+            return
+        if not os.environ.get("DISPLAY"):
+            self.error = "no display"
+            return
+        deadline = time.time() + 30
+        while _headless_desktops() and time.time() < deadline:
+            time.sleep(0.5)
+        for attempt in range(attempts):
+            for suffix in ("", ".ready", ".stop", ".out"):
+                if os.path.exists(self.log + suffix):
+                    os.remove(self.log + suffix)
+            with open(self.log + ".out", "wb") as out:
+                self.proc = subprocess.Popen(["wine", listener, winpath(self.log),
+                                              str(lifetime)], stdout=out,
+                                             stderr=subprocess.STDOUT, start_new_session=True)
+            ready_by = time.time() + CALL_TIMEOUT
+            while time.time() < ready_by and self.proc.poll() is None:
+                if os.path.exists(self.log + ".ready"):
+                    return
+                time.sleep(0.1)
+            self.stop()
+            with open(self.log + ".out", "rb") as f:
+                self.error = f.read().decode("latin-1").strip() or "no window within %d s" % (
+                    CALL_TIMEOUT)
+            print("    (listener attempt %d: %s)" % (attempt + 1, self.error))
+            time.sleep(3)
+
+    def records(self):
+        try:
+            with open(self.log, "rb") as f:
+                return f.read().decode("latin-1").replace("\r\n", "\n").splitlines()
+        except FileNotFoundError:
+            return []
+
+    def count(self):
+        return sum(1 for r in self.records() if r == self.RECORD)
+
+    def stop(self):
+        if self.proc is None:
+            return
+        open(self.log + ".stop", "w").close()
+        try:
+            self.proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait()
+        self.proc = None

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korvane/environment/environment.h"
+#include "korvane/platform/system.h"
+#include "korvane/platform/test_scratch.h"
+#include "korvane/registry/registry.h"
+
+namespace korvane {
+namespace {
+
+struct stored {
+    int result = -1;
+    unsigned long type = reg_none;
+    std::string text;
+};
+
+const char* scope_key(bool user_scope) {
+    return user_scope ? user_environment_key : system_environment_key;
+}
+root_key scope_root(bool user_scope) {
+    return user_scope ? root_key::current_user : root_key::local_machine;
+}
+
+// What the registry holds for a variable, read independently of the code under test.
+stored stored_variable(const std::string& name, bool user_scope) {
+    stored s;
+    std::vector<char> buffer(registry_value_buffer_size);
+    value_info info;
+    s.result = read_key_value(buffer.data(), buffer.size(), scope_root(user_scope),
+                              scope_key(user_scope), name.c_str(), &info);
+    if (s.result == 0) {
+        s.type = info.type;
+        s.text = buffer.data();
+    }
+    return s;
+}
+
+bool nt_family() {
+    os_version version;
+    return query_os_version(version) == 0 && version.platform_id == platform_win32_nt;
+}
+
+#define SKIP_UNLESS_NT() \
+    if (!nt_family()) GTEST_SKIP() << "Windows 9x: path edits go to AUTOEXEC.BAT"
+
+// Scratch variables with names of their own, deleted from both scopes afterwards.
+class variables_test : public test::scratch_test {
+  protected:
+    void SetUp() override {
+        scratch_test::SetUp();
+        environment_changed = false;
+        make_dir("bin");
+        make_dir("tools");
+        name_ = "KorvaneTestVar" + std::to_string(test::random_number());
+    }
+    void TearDown() override {
+        for (bool user_scope : {false, true}) {
+            delete_key_value(scope_root(user_scope), scope_key(user_scope), name_.c_str());
+        }
+        environment_changed = false;
+        scratch_test::TearDown();
+    }
+    void put(const std::string& text, bool user_scope, unsigned long type = reg_sz) {
+        ASSERT_EQ(write_key_string(text.c_str(), scope_root(user_scope), scope_key(user_scope),
+                                   name_.c_str(), type),
+                  0);
+    }
+    const char* name() const { return name_.c_str(); }
+
+    std::string name_;
+};
+
+TEST_F(variables_test, set_read_and_delete_a_new_variable) {
+    ASSERT_EQ(write_env_variable("C:\\some;value", name(), false), 0);
+    EXPECT_TRUE(environment_changed);
+    stored s = stored_variable(name_, false);
+    EXPECT_EQ(s.type, reg_sz);  // a new variable is REG_SZ
+    EXPECT_EQ(s.text, "C:\\some;value");
+    std::string value;
+    EXPECT_EQ(read_env_variable(value, name(), false), 0);
+    EXPECT_EQ(value, "C:\\some;value");
+    EXPECT_NE(read_env_variable(value, name(), true), 0);  // the user has none
+
+    environment_changed = false;
+    EXPECT_EQ(delete_env_variable(name(), false), 0);
+    EXPECT_TRUE(environment_changed);
+    EXPECT_NE(stored_variable(name_, false).result, 0);
+}
+
+TEST_F(variables_test, failures_leave_the_flag_and_the_registry_alone) {
+    SKIP_UNLESS_NT();
+    // "+env" and "-env" on a variable that does not exist: 1, and nothing is created.
+    EXPECT_EQ(env_add_path(at("bin"), name(), false, false), 1);
+    EXPECT_EQ(env_remove_path(at("bin"), name(), false), 1);
+    EXPECT_NE(stored_variable(name_, false).result, 0);
+    // Deleting a missing variable fails.
+    EXPECT_NE(delete_env_variable(name(), false), 0);
+    // A refused edit writes nothing.
+    put("a;b", false);
+    EXPECT_EQ(env_add_path(at("missing"), name(), false, false), 2);
+    EXPECT_EQ(env_remove_path("c", name(), false), 2);
+    EXPECT_EQ(env_remove_path("a;c", name(), false), 2);
+    EXPECT_EQ(stored_variable(name_, false).text, "a;b");
+    EXPECT_FALSE(environment_changed);
+    broadcast_environment_change();  // nothing to tell
+}
+
+TEST_F(variables_test, the_user_scope_edits_the_users_variable_only) {
+    SKIP_UNLESS_NT();
+    put("C:\\system", false);
+    // No variable of the user's own: the addition gives 1 and creates nothing.
+    EXPECT_EQ(env_add_path(at("bin"), name(), true, false), 1);
+    EXPECT_NE(stored_variable(name_, true).result, 0);
+    EXPECT_FALSE(environment_changed);
+
+    put("C:\\user", true);
+    EXPECT_EQ(env_add_path(at("bin"), name(), true, true), 0);
+    EXPECT_TRUE(environment_changed);
+    EXPECT_EQ(stored_variable(name_, true).text, "C:\\user;" + at("bin"));
+    EXPECT_EQ(stored_variable(name_, false).text, "C:\\system");
+    EXPECT_EQ(env_remove_path("c:\\USER", name(), true), 0);
+    EXPECT_EQ(stored_variable(name_, true).text, at("bin"));
+    EXPECT_EQ(stored_variable(name_, false).text, "C:\\system");
+}
+
+TEST_F(variables_test, an_expandable_variable_stays_expandable) {
+    SKIP_UNLESS_NT();
+    put("%SystemRoot%\\system32;%SystemRoot%", false, reg_expand_sz);
+    ASSERT_EQ(env_add_path(at("bin"), name(), false, false), 0);
+    stored s = stored_variable(name_, false);
+    EXPECT_EQ(s.type, reg_expand_sz);
+    EXPECT_EQ(s.text, at("bin") + ";%SystemRoot%\\system32;%SystemRoot%");
+
+    ASSERT_EQ(env_remove_path(at("bin"), name(), false), 0);
+    s = stored_variable(name_, false);
+    EXPECT_EQ(s.type, reg_expand_sz);
+    EXPECT_EQ(s.text, "%SystemRoot%\\system32;%SystemRoot%");
+
+    ASSERT_EQ(write_env_variable("%SystemRoot%", name(), false), 0);
+    EXPECT_EQ(stored_variable(name_, false).type, reg_expand_sz);
+}
+
+TEST_F(variables_test, a_variable_that_holds_no_text_is_not_edited) {
+    SKIP_UNLESS_NT();
+    std::uint32_t number = 7;
+    ASSERT_EQ(write_key_string("", scope_root(false), scope_key(false), name(), reg_sz), 0);
+    reg_key key = open_path_key(
+        (std::string("HKEY_LOCAL_MACHINE\\") + system_environment_key).c_str(), false);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(set_dword_value(number, key, name()), 0);
+    EXPECT_EQ(env_add_path(at("bin"), name(), false, false), 1);
+    EXPECT_EQ(stored_variable(name_, false).type, reg_dword);
+    EXPECT_FALSE(environment_changed);
+}
+
+TEST_F(variables_test, several_paths_in_one_argument) {
+    SKIP_UNLESS_NT();
+    put("a", false);
+    enter("");
+    ASSERT_EQ(env_add_path(".\\bin;.\\missing;.\\tools", name(), false, true), 0);
+    EXPECT_EQ(stored_variable(name_, false).text, "a;" + at("bin") + ";" + at("tools"));
+    ASSERT_EQ(env_remove_path(".\\tools;a", name(), false), 0);
+    EXPECT_EQ(stored_variable(name_, false).text, at("bin") + ";");
+}
+
+class value_edit_test : public test::scratch_test {
+  protected:
+    void SetUp() override {
+        scratch_test::SetUp();
+        make_dir("bin");
+        key_ =
+            "HKEY_CURRENT_USER\\Software\\KorvaneTest\\env" + std::to_string(test::random_number());
+    }
+    void TearDown() override {
+        delete_path_key(key_.c_str());
+        scratch_test::TearDown();
+    }
+    stored value(const char* name) {
+        stored s;
+        std::vector<char> buffer(registry_value_buffer_size);
+        value_info info;
+        s.result = read_path_value(buffer.data(), buffer.size(), key_.c_str(), name, &info);
+        s.type = info.type;
+        s.text = buffer.data();
+        return s;
+    }
+    std::string key_;
+};
+
+TEST_F(value_edit_test, regp_edits_an_existing_string_value) {
+    EXPECT_EQ(add_path_to_value(at("bin"), key_.c_str(), "List", false), 1);
+    EXPECT_NE(value("List").result, 0);  // nothing written
+
+    ASSERT_EQ(write_path_string("C:\\one", key_.c_str(), "List"), 0);
+    EXPECT_EQ(add_path_to_value(at("bin"), key_.c_str(), "List", true), 0);
+    EXPECT_EQ(value("List").text, "C:\\one;" + at("bin"));
+    EXPECT_EQ(add_path_to_value(at("missing"), key_.c_str(), "List", true), 2);
+    EXPECT_EQ(remove_path_from_value("c:\\ONE", key_.c_str(), "List"), 0);
+    EXPECT_EQ(value("List").text, at("bin"));
+    EXPECT_EQ(remove_path_from_value("C:\\one", key_.c_str(), "List"), 2);
+
+    // The default value, when no name is given.
+    ASSERT_EQ(write_path_string("d", key_.c_str(), nullptr), 0);
+    EXPECT_EQ(add_path_to_value(at("bin"), key_.c_str(), nullptr, false), 0);
+    EXPECT_EQ(value(nullptr).text, at("bin") + ";d");
+    EXPECT_EQ(add_path_to_value(at("bin"), "HKLM\\Software", nullptr, false), 1);
+}
+
+TEST_F(value_edit_test, regp_keeps_an_expandable_type) {
+    reg_key key = open_path_key(key_.c_str(), false);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(set_expand_string_value("%ProgramFiles%\\x", key, "List"), 0);
+    key.close();
+    ASSERT_EQ(add_path_to_value(at("bin"), key_.c_str(), "List", true), 0);
+    stored s = value("List");
+    EXPECT_EQ(s.type, reg_expand_sz);
+    EXPECT_EQ(s.text, "%ProgramFiles%\\x;" + at("bin"));
+}
+
+}  // namespace
+}  // namespace korvane

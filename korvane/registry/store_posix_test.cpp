@@ -1,0 +1,311 @@
+// The embedded registry itself: its file, its seed, names kept as written, and what two
+// processes, or a process killed in the middle of an import, leave behind. The work of the
+// second process is done by this same test program, started again with one of the
+// DISABLED_ child tests below selected.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "korvane/platform/system.h"
+#include "korvane/registry/registry.h"
+#include "korvane/registry/registry_test_support.h"
+
+extern char** environ;
+
+namespace korvane {
+namespace {
+
+using test::stored_value;
+using test::sz;
+
+std::string child_arg(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Starts this program again running one child test, with extra environment entries.
+pid_t start_child(const std::string& test, const std::vector<std::string>& extra) {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const auto& x : extra) {
+            replaced |= std::strncmp(*e, x.c_str(), x.find('=') + 1) == 0;
+        }
+        if (!replaced) env_text.emplace_back(*e);
+    }
+    env_text.emplace_back("KORVANE_REGISTRY_TEST_CHILD=1");
+    for (const auto& e : extra) env_text.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=store_child.DISABLED_" + test;
+    std::string also = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), also.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int wait_child(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return status;
+}
+
+// The number of values the store holds under a key, read with a connection of its own.
+long long stored_value_count(const std::string& key_path) {
+    reg_key key = open_path_key(key_path.c_str(), true);
+    if (!key) return -1;
+    sqlite3* db = nullptr;
+    const std::string file = korvane_home() + "/registry.sqlite3";
+    long long count = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM vals WHERE key = ?1", -1, &st, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, key.native());
+            if (sqlite3_step(st) == SQLITE_ROW) count = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+std::string big_reg_file(const std::string& key_path, int values) {
+    std::string text = "Windows Registry Editor Version 5.00\n\n[" + key_path + "]\n";
+    for (int i = 0; i < values; ++i) {
+        text += "\"v" + std::to_string(i) + "\"=\"value number " + std::to_string(i) + "\"\n";
+    }
+    return text;
+}
+
+class store : public test::scratch_key_test {};
+
+TEST_F(store, LivesInTheKorvaneHome) {
+    ASSERT_EQ(create_path_key(key().c_str()), 0);
+    const std::string home = std::getenv("KORVANE_HOME");
+    struct stat st;
+    EXPECT_EQ(stat((home + "/registry.sqlite3").c_str(), &st), 0);
+    EXPECT_EQ(stat((home + "/drive_c").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(store, ANewStoreHoldsTheEnvironmentOfANewSystem) {
+    const std::string system = std::string("HKEY_LOCAL_MACHINE\\") + system_environment_key;
+    const std::string user = std::string("HKEY_CURRENT_USER\\") + user_environment_key;
+    const auto path = stored(system, "Path");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->type, reg_expand_sz);
+    EXPECT_NE(path->bytes.find("%SystemRoot%\\system32"), std::string::npos);
+    EXPECT_EQ(path->bytes.back(), '\0');
+    EXPECT_EQ(stored(system, "windir"), sz("%SystemRoot%", reg_expand_sz));
+    EXPECT_EQ(stored(system, "ComSpec"), sz("%SystemRoot%\\system32\\cmd.exe", reg_expand_sz));
+    for (const char* name : {"PATHEXT", "TEMP", "TMP"}) {
+        EXPECT_TRUE(stored(system, name)) << name;
+    }
+    for (const char* name : {"TEMP", "TMP"}) {
+        const auto v = stored(user, name);
+        ASSERT_TRUE(v) << name;
+        EXPECT_EQ(v->type, reg_expand_sz);
+    }
+}
+
+TEST_F(store, KeepsNamesAsFirstWrittenAndComparesThemWithoutCase) {
+    ASSERT_EQ(create_path_key(key("MixedCase").c_str()), 0);
+    ASSERT_EQ(create_path_key(key("MIXEDCASE\\Below").c_str()), 0);
+    ASSERT_EQ(write_path_string("1", key().c_str(), "Name"), 0);
+    ASSERT_EQ(write_path_string("2", key().c_str(), "NAME"), 0);
+    reg_key k = open_path_key(key().c_str(), true);
+    char name[subkey_name_size];
+    std::size_t size = sizeof name;
+    ASSERT_EQ(backend_enum_key(k, 0, name, &size), error_success);
+    EXPECT_STREQ(name, "MixedCase");
+    size = sizeof name;
+    EXPECT_EQ(backend_enum_key(k, 1, name, &size), error_no_more_items);
+    EXPECT_EQ(stored(key(), "name"), sz("2"));
+    EXPECT_EQ(stored_value_count(key()), 1);
+}
+
+TEST_F(store, AHandleOfADeletedKeyWritesNothing) {
+    reg_key k = open_path_key(key("Gone").c_str(), false);
+    ASSERT_TRUE(k);
+    ASSERT_EQ(delete_path_key(key("Gone").c_str()), 0);
+    EXPECT_EQ(set_string_value("x", k, "v"), 1);
+    EXPECT_FALSE(key_exists(key("Gone")));
+}
+
+TEST_F(store, AnImportKilledHalfWayLeavesNothingOfIt) {
+    constexpr int values = 100000;
+    ASSERT_EQ(write_path_string("before", key().c_str(), "Earlier"), 0);
+    const std::string fifo = korvane_home() + "/import-" + std::to_string(getpid()) + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t child = start_child("Import", {"KORVANE_TEST_FILE=" + fifo});
+    ASSERT_GT(child, 0);
+
+    // Feed the first half through a pipe: the importer then waits inside its transaction.
+    const std::string text = big_reg_file(key(), values);
+    std::FILE* pipe = std::fopen(fifo.c_str(), "wb");
+    ASSERT_TRUE(pipe);
+    const std::size_t half = text.find("\"v50000\"");
+    ASSERT_EQ(std::fwrite(text.data(), 1, half, pipe), half);
+    std::fflush(pipe);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(child, SIGKILL);
+    const int status = wait_child(child);
+    std::fclose(pipe);
+    std::filesystem::remove(fifo);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the importer ended before it was killed";
+
+    EXPECT_EQ(stored_value_count(key()), 1) << "only the value written before the import";
+    EXPECT_EQ(stored(key(), "Earlier"), sz("before"));
+    EXPECT_EQ(stored(key(), "v0"), std::nullopt);
+}
+
+TEST_F(store, AnImportThatRunsToItsEndLeavesAllOfIt) {
+    constexpr int values = 100000;
+    const std::string file = korvane_home() + "/import-" + std::to_string(getpid()) + ".reg";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_TRUE(f);
+        const std::string text = big_reg_file(key(), values);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    const pid_t child = start_child("Import", {"KORVANE_TEST_FILE=" + file});
+    ASSERT_GT(child, 0);
+    const int status = wait_child(child);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(stored_value_count(key()), values);
+    EXPECT_EQ(stored(key(), "v99999"), sz("value number 99999"));
+}
+
+TEST_F(store, TwoProcessesAddingToOneValueLoseNothing) {
+    constexpr int adds = 30;
+    ASSERT_EQ(write_path_string("start", key().c_str(), "Path"), 0);
+    const std::string go = korvane_home() + "/go-" + std::to_string(getpid());
+    std::vector<pid_t> children;
+    for (const char* tag : {"a", "b"}) {
+        children.push_back(start_child(
+            "AddPaths", {"KORVANE_TEST_KEY=" + key(), std::string("KORVANE_TEST_TAG=") + tag,
+                         "KORVANE_TEST_GO=" + go, "KORVANE_TEST_COUNT=" + std::to_string(adds)}));
+        ASSERT_GT(children.back(), 0);
+    }
+    std::FILE* flag = std::fopen(go.c_str(), "w");  // both start at the same moment
+    ASSERT_TRUE(flag);
+    std::fclose(flag);
+    for (pid_t child : children) {
+        const int status = wait_child(child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::filesystem::remove(go);
+
+    char buffer[registry_value_buffer_size];
+    ASSERT_EQ(read_path_value(buffer, sizeof buffer, key().c_str(), "Path"), 0);
+    std::set<std::string> entries;
+    std::string list = buffer;
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t end = std::min(list.find(';', at), list.size());
+        entries.insert(list.substr(at, end - at));
+        at = end + 1;
+    }
+    EXPECT_EQ(entries.size(), 1u + 2 * adds) << list;
+    EXPECT_TRUE(entries.count("start"));
+    EXPECT_TRUE(entries.count("C:\\a\\0") && entries.count("C:\\b\\" + std::to_string(adds - 1)));
+}
+
+TEST_F(store, ProcessesThatCreateANewStoreTogetherAllSucceed) {
+    const std::string fresh = korvane_home() + "/fresh-" + std::to_string(getpid());
+    std::vector<pid_t> children;
+    for (int i = 0; i < 8; ++i) {
+        children.push_back(start_child("FreshWrite", {"KORVANE_HOME=" + fresh}));
+        ASSERT_GT(children.back(), 0);
+    }
+    for (pid_t child : children) {
+        const int status = wait_child(child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::filesystem::remove_all(fresh);
+}
+
+TEST_F(store, AStoreThatCannotBeOpenedFailsEveryOperation) {
+    const pid_t child = start_child("Unusable", {"KORVANE_HOME=/proc/korvane-no-such-home"});
+    ASSERT_GT(child, 0);
+    const int status = wait_child(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// ---- The second processes.
+
+TEST(store_child, DISABLED_Import) {
+    ASSERT_EQ(apply_reg_file(child_arg("KORVANE_TEST_FILE").c_str(), reg_file_import), 0);
+}
+
+TEST(store_child, DISABLED_AddPaths) {
+    const std::string key = child_arg("KORVANE_TEST_KEY");
+    const std::string tag = child_arg("KORVANE_TEST_TAG");
+    const int count = std::atoi(child_arg("KORVANE_TEST_COUNT").c_str());
+    struct stat st;
+    while (stat(child_arg("KORVANE_TEST_GO").c_str(), &st) != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < count; ++i) {
+        // One operation word: read, edit, write back.
+        registry_transaction transaction;
+        ASSERT_EQ(transaction.status(), 0);
+        char buffer[registry_value_buffer_size];
+        ASSERT_EQ(read_path_value(buffer, sizeof buffer, key.c_str(), "Path"), 0);
+        std::string list = buffer;
+        list += ";C:\\" + tag + "\\" + std::to_string(i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(write_path_string(list.c_str(), key.c_str(), "Path"), 0);
+    }
+}
+
+TEST(store_child, DISABLED_FreshWrite) {
+    char buffer[registry_value_buffer_size];
+    EXPECT_EQ(write_path_string("x", "HKEY_CURRENT_USER\\Software\\KorvaneTest", "v"), 0);
+    EXPECT_EQ(read_key_value(buffer, sizeof buffer, root_key::local_machine,
+                             system_environment_key, "Path"),
+              0);
+}
+
+TEST(store_child, DISABLED_Unusable) {
+    char buffer[registry_value_buffer_size];
+    char latest[subkey_name_size] = "";
+    const char* key = "HKEY_CURRENT_USER\\Software\\KorvaneTest";
+    EXPECT_EQ(write_path_string("x", key, "v"), 1);
+    EXPECT_EQ(read_path_value(buffer, sizeof buffer, key, "v"), 1);
+    EXPECT_EQ(delete_path_value(key, "v"), 1);
+    EXPECT_EQ(create_path_key(key), 2);
+    EXPECT_EQ(delete_path_key(key), 2);
+    EXPECT_EQ(read_latest_value(buffer, sizeof buffer, latest, key, "v"), 11);
+    registry_transaction transaction;
+    EXPECT_NE(transaction.status(), 0);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,53 @@
+// Finding, in one block of a DVI file, the commands that need more than a plain copy.
+//
+// The commands of a DVI file form one chain: where a command begins depends on every command
+// before it, and following that chain byte by byte is what limits the speed of the copy. The
+// scanner follows it in several lanes at once: lane 0 from the known start of the block, each
+// other lane from a guessed start in its own part of the block. A guessed chain soon falls in
+// step with the true one (command lengths are short); where the true chain meets a position
+// that a lane has visited, the rest of that lane is the true chain, and its findings are used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace ruvo {
+
+// Bytes after the end of the block that the scan reads; they must hold scan_sentinel.
+inline constexpr std::size_t scan_padding = 16;
+inline constexpr unsigned char scan_sentinel = 255;
+
+// Length of a command that the copy passes through unchanged, opcode included; 0 for bop,
+// the specials, the font definitions, post, post_post and the undefined bytes 251..255.
+extern const std::uint8_t dvi_pass_length[256];
+
+class command_scanner {
+public:
+    // Prepares for blocks of up to block_size bytes. False when memory cannot be had.
+    bool init(std::size_t block_size);
+
+    // Follows the commands of buf[begin, end) from begin. Sets events to the offsets of the
+    // commands that are not a plain copy (bop, xxx1..4, post, post_post, 251..255), in order,
+    // each lying whole in the block, and returns their number. stop is where the scan
+    // ended: end, the offset of a command not whole in the block, or the offset of post_post
+    // (the last event then). buf[end, end + scan_padding) must hold scan_sentinel.
+    std::size_t scan(const unsigned char* buf, std::size_t begin, std::size_t end,
+                     std::size_t& stop);
+    const std::uint32_t* events() const { return events_.get(); }
+
+private:
+    static constexpr int lanes = 4;
+    static constexpr std::size_t min_lane_bytes = 2048;
+    std::size_t block_size_ = 0;
+    std::unique_ptr<std::uint32_t[]> marks_;
+    std::uint32_t stamp_ = 0;
+    std::unique_ptr<std::uint32_t[]> events_;
+    std::unique_ptr<std::uint32_t[]> lane_events_[lanes];
+};
+
+// The plain serial walk over the same block: the reference that the scanner must agree with.
+std::size_t scan_serial(const unsigned char* buf, std::size_t begin, std::size_t end,
+                        std::uint32_t* events, std::size_t& stop);
+
+}  // namespace ruvo
