@@ -24,7 +24,10 @@ def block():
             lines.append("\\begin{verbatim}\n" + text + "\n\\input{notreal}\n\\end{verbatim}")
         elif r < 0.49:
             lines.append("\\section{" + text[:30] + "}\\label{sec:%d}" % i)
-        elif r < 0.50:
+        elif r < 0.496:
+            lines.append("\\item " + text)
+        elif r < 0.500:
+            # about one file command in 250 lines: a figure or an \input every few pages
             lines.append("\\input{chap%d}" % (i % 7) if i % 2 else
                          "\\includegraphics[width=3cm]{figs/f%d.eps}" % (i % 5))
         else:

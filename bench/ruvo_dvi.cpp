@@ -59,8 +59,9 @@ private:
     std::uint64_t done_ = 0;
 };
 
-// A DVI file as latex --src-specials writes it: pages of lines of words, a source special
-// before every paragraph, naming one of nine temporary copies.
+// A DVI file as latex --src-specials writes it: pages of lines of words with glue (w0, x0)
+// between them and a kern now and then, and a source special before every paragraph,
+// naming one of nine temporary copies.
 void generate(const std::string& path, std::uint64_t target_bytes, std::uint64_t max_pages) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
@@ -75,10 +76,15 @@ void generate(const std::string& path, std::uint64_t target_bytes, std::uint64_t
     g.be(1000, 4);
     g.byte(27);
     g.text(" TeX output 2026.12.22:0100");
-    static const char* const words[] = {"The", "quick", "brown", "fox", "jumps", "over",
-                                        "lazy", "dogs", "while", "source", "specials"};
+    static const char* const words[] = {
+        "lorem", "ipsum", "dolor",  "sit",      "amet",  "consectetur", "adipiscing",
+        "elit",  "sed",   "do",     "eiusmod",  "tempor", "incididunt", "ut",
+        "labore", "et",   "dolore", "magna",    "aliqua", "enim",       "veniam"};
+    constexpr int word_count = sizeof words / sizeof words[0];
     std::int64_t prev = -1;
     std::uint64_t pages = 0;
+    unsigned seed = 1;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
     while (g.offset() < target_bytes && pages < max_pages) {
         std::uint64_t here = g.offset();
         g.byte(139);
@@ -90,29 +96,44 @@ void generate(const std::string& path, std::uint64_t target_bytes, std::uint64_t
             g.font_def(0);
             g.font_def(1);
         }
-        g.byte(171);  // fnt_num_0
+        g.byte(141);  // push
+        g.byte(174);      // fnt_num_3
         for (int line = 0; line < 45; ++line) {
             if (line % 9 == 0) {
                 char s[64];
                 std::snprintf(s, sizeof s, "src:%d ruvotemp_chap%d.tex",
-                              static_cast<int>(line + 1 + pages % 300), static_cast<int>(pages % 9 + 1));
+                              static_cast<int>(line + 1 + pages % 300),
+                              static_cast<int>(pages % 9 + 1));
                 g.special(s);
             }
             g.byte(141);  // push
-            g.byte(159);  // down3
-            g.be(786432, 3);
-            for (int w = 0; w < 9; ++w) {
-                g.text(words[(line * 7 + w + pages) % 11]);
+            g.byte(167);  // z1 (baselineskip)
+            g.byte(12);
+            g.byte(143 + 2);  // right3 (indentation)
+            g.be(4063232, 3);
+            for (int w = 0; w < 12; ++w) {
+                std::string word = words[next() % word_count];
+                for (std::size_t c = 0; c < word.size(); ++c) {
+                    if (c == 2 && next() % 5 == 0) {  // a kern inside the word
+                        g.byte(144);                  // right2
+                        g.be(0xB8E3, 2);
+                    }
+                    g.byte(word[c]);
+                }
                 if (w == 0) {
                     g.byte(150);  // w3
-                    g.be(218453, 3);
+                    g.be(191141, 3);
+                } else if (w == 1) {
+                    g.byte(155);  // x3
+                    g.be(191142, 3);
                 } else {
-                    g.byte(147);  // w0
+                    g.byte(w % 2 ? 152 : 147);  // x0, w0
                 }
             }
             g.byte(142);  // pop
         }
-        g.byte(140);
+        g.byte(142);  // pop
+        g.byte(140);  // eop
         ++pages;
     }
     std::uint64_t post = g.offset();

@@ -2,6 +2,9 @@
 #include <shlwapi.h>
 #include <windows.h>
 
+#include <cstring>
+#include <vector>
+
 #include "korvane/registry/backend.h"
 
 namespace korvane {
@@ -94,10 +97,14 @@ long backend_query_value(const reg_key& key, const char* name, unsigned long* ty
     if (size)
         capacity =
             *size > dword_limit ? static_cast<DWORD>(dword_limit) : static_cast<DWORD>(*size);
+    // A read that fails for want of room leaves the buffer undefined: read into a buffer
+    // of our own, so that the caller's stays as it was.
+    std::vector<BYTE> copy(data ? capacity : 0);
     const LONG rc = RegQueryValueExA(handle_of(key), name, nullptr, &value_type,
-                                     static_cast<BYTE*>(data), size ? &capacity : nullptr);
+                                     data ? copy.data() : nullptr, size ? &capacity : nullptr);
     if (type) *type = value_type;
     if (size) *size = capacity;
+    if (rc == ERROR_SUCCESS && data && capacity > 0) std::memcpy(data, copy.data(), capacity);
     return rc;
 }
 

@@ -288,8 +288,8 @@ TEST(store_child, DISABLED_AddPaths) {
 TEST(store_child, DISABLED_FreshWrite) {
     char buffer[registry_value_buffer_size];
     EXPECT_EQ(write_path_string("x", "HKEY_CURRENT_USER\\Software\\KorvaneTest", "v"), 0);
-    EXPECT_EQ(read_key_value(buffer, sizeof buffer, root_key::local_machine,
-                             system_environment_key, "Path"),
+    EXPECT_EQ(read_key_value(buffer, sizeof buffer, root_key::local_machine, system_environment_key,
+                             "Path"),
               0);
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -106,7 +108,7 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 class scanner {
 public:
     scanner(bool ctx, std::FILE* out)
-        : buffer_(scan_read_buffer + 1, '\0'), ctx_(ctx), out_(out), lookup_(lookup()) {}
+        : buffer_(scan_read_buffer + 1 + read_past, '\0'), ctx_(ctx), out_(out), lookup_(lookup()) {}
 
     int open(const char* source_path, const char* list_path);
     void run();
@@ -117,11 +119,13 @@ private:
     std::size_t index_of(const char* p) { return static_cast<std::size_t>(p - base()); }
 
     void write(const char* from, const char* to) {
-        if (to > from) out_.write(from, static_cast<std::size_t>(to - from));
+        if (to > from) out_.copy(from, static_cast<std::size_t>(to - from));
     }
     void write(std::string_view text) { out_.write(text); }
 
     void refill();
+    // next_special reads up to 15 bytes past the data.
+    static constexpr std::size_t read_past = 16;
     void copy_plain();
     const char* next_special(const char* from);
     void copy_comment();
@@ -144,8 +148,7 @@ private:
     bool source_at_end_ = false;
     std::size_t pos_ = 0;  // current position
     std::size_t end_ = 0;  // end of the data
-    const char* next_backslash_ = nullptr;
-    const char* next_percent_ = nullptr;
+
     std::vector<char> source_buffer_;
     std::vector<char> list_buffer_;
     file_ptr source_;
@@ -188,6 +191,7 @@ void scanner::refill() {
         std::size_t wanted = window_start_ + scan_window_size;
         if (wanted > read_end_ && !source_at_end_) {
             if (wanted > scan_read_buffer) {
+                out_.flush();  // text handed over in place is written before it moves
                 std::memmove(buffer, buffer + window_start_, read_end_ - window_start_);
                 read_end_ -= window_start_;
                 window_start_ = 0;
@@ -205,7 +209,6 @@ void scanner::refill() {
     std::size_t at = window_start_ + end_;
     if (at < read_end_) covered_ = buffer[at];
     buffer[at] = '\0';
-    next_backslash_ = next_percent_ = nullptr;
 }
 
 void scanner::run() {
@@ -267,19 +270,29 @@ void scanner::copy_plain() {
     pos_ = index_of(q);
 }
 
-// The next backslash or '%' at or after from, or the end of the data. The positions of
-// the next of each are remembered until the window moves.
+// The next backslash or '%' at or after from, or the end of the data: sixteen bytes at a
+// time (the buffer has room to read past the data).
 const char* scanner::next_special(const char* from) {
+    using bytes16 = unsigned char __attribute__((vector_size(16)));
     const char* e = data_end();
-    if (next_backslash_ < from) {
-        const void* found = std::memchr(from, '\\', static_cast<std::size_t>(e - from));
-        next_backslash_ = found ? static_cast<const char*>(found) : e;
+    const char* p = from;
+    const bytes16 backslash = bytes16{} + static_cast<unsigned char>('\\');
+    const bytes16 percent = bytes16{} + static_cast<unsigned char>('%');
+    for (; p < e; p += 16) {
+        bytes16 chunk;
+        std::memcpy(&chunk, p, sizeof chunk);
+        auto hits = (chunk == backslash) | (chunk == percent);
+        std::uint64_t half[2];
+        std::memcpy(half, &hits, sizeof half);
+        for (int i = 0; i < 2; ++i) {
+            if (half[i] == 0) continue;
+            int first = std::endian::native == std::endian::little ? std::countr_zero(half[i])
+                                                                    : std::countl_zero(half[i]);
+            const char* at = p + 8 * i + first / 8;
+            return at < e ? at : e;
+        }
     }
-    if (next_percent_ < from) {
-        const void* found = std::memchr(from, '%', static_cast<std::size_t>(e - from));
-        next_percent_ = found ? static_cast<const char*>(found) : e;
-    }
-    return std::min(next_backslash_, next_percent_);
+    return e;
 }
 
 void scanner::copy_comment() {
@@ -522,8 +535,9 @@ bool is_comment_start(const char* pos, const char* start) {
 }
 
 void scan_output::write(const char* data, std::size_t size) {
+    flush_range();
     if (size > buffer_.size() - used_) {
-        flush();
+        flush_buffer();
         if (size >= buffer_.size()) {
             std::fwrite(data, 1, size, out_);
             return;
@@ -533,9 +547,30 @@ void scan_output::write(const char* data, std::size_t size) {
     used_ += size;
 }
 
-void scan_output::flush() {
+void scan_output::copy(const char* data, std::size_t size) {
+    if (range_size_ > 0 && data == range_ + range_size_) {
+        range_size_ += size;
+        return;
+    }
+    flush();
+    range_ = data;
+    range_size_ = size;
+}
+
+void scan_output::flush_buffer() {
     if (used_ > 0) std::fwrite(buffer_.data(), 1, used_, out_);
     used_ = 0;
+}
+
+void scan_output::flush_range() {
+    if (range_size_ > 0) std::fwrite(range_, 1, range_size_, out_);
+    range_size_ = 0;
+}
+
+void scan_output::flush() {
+    // Only one of the two holds text at a time.
+    flush_buffer();
+    flush_range();
 }
 
 bool emit_name(const cmd_row& row, bool ctx, std::string_view name, scan_output& out,

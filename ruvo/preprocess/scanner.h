@@ -49,9 +49,10 @@ extern const cmd_row unbraced_input_row;
 // the list file cannot be created. out stays open; the scanner closes what it opened.
 int scan_source(const char* source_path, const char* list_path, bool ctx, std::FILE* out);
 
-// The copy's stream, with a larger buffer of its own in front: the scanner writes many
-// short pieces, and one call of the stream per piece would cost more than the scan;
-// whole buffers pass the stream's own buffer by.
+// The copy's stream, with a buffer of its own in front: the scanner writes many short
+// pieces, and one call of the stream per piece would cost more than the scan. Most of the
+// copy is the source's own text, handed over in place: adjacent pieces are joined and
+// written in one call, which for long pieces passes the stream's buffer by.
 class scan_output {
 public:
     explicit scan_output(std::FILE* out) : out_(out), buffer_(buffer_size) {}
@@ -59,15 +60,22 @@ public:
     scan_output(const scan_output&) = delete;
     scan_output& operator=(const scan_output&) = delete;
 
+    // Text of any origin.
     void write(const char* data, std::size_t size);
     void write(std::string_view text) { write(text.data(), text.size()); }
+    // Text that stays in place until the next flush.
+    void copy(const char* data, std::size_t size);
     void flush();
 
 private:
-    static constexpr std::size_t buffer_size = 262144;
+    static constexpr std::size_t buffer_size = 4096;
+    void flush_buffer();
+    void flush_range();
     std::FILE* out_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
+    const char* range_ = nullptr;
+    std::size_t range_size_ = 0;
 };
 
 // --- the pieces, over a window of data [start, end) followed by a NUL ---------------

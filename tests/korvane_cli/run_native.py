@@ -8,15 +8,14 @@ Usage: run_native.py --bin BUILD/bin [--table scenarios.json] [--case NAME]
 """
 import argparse
 import os
-import sys
-
-sys.dont_write_bytecode = True  # keep the source folder clean of __pycache__
 import shutil
 import stat
 import subprocess
+import sys
 import tempfile
 
-import scenario_table as st
+sys.dont_write_bytecode = True  # keep the source folder clean of __pycache__
+import scenario_table as st  # noqa: E402
 
 
 def windows_form(path):

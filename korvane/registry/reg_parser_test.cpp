@@ -1,0 +1,120 @@
+#include "korvane/registry/reg_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "korvane/registry/reg_line_reader.h"
+
+namespace korvane {
+namespace {
+
+// A file holding bytes, rewound.
+struct temp_file {
+    explicit temp_file(const std::string& bytes) : f(std::tmpfile()) {
+        if (f) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::rewind(f);
+        }
+    }
+    ~temp_file() {
+        if (f) std::fclose(f);
+    }
+    std::FILE* f;
+};
+
+TEST(parse_quoted, GivesThePositionWhereTheTextStopped) {
+    std::string out;
+    const char* a = "\"a\\\\b\\\"c\"=rest";
+    EXPECT_STREQ(parse_quoted(out, a), "=rest");
+    EXPECT_EQ(out, "a\\b\"c");
+    const char* b = "\"C:\\tools\"";
+    EXPECT_STREQ(parse_quoted(out, b), "\\tools\"") << "stops at the lone backslash";
+    EXPECT_EQ(out, "C:");
+    EXPECT_STREQ(parse_quoted(out, "\"open"), "");
+    EXPECT_EQ(out, "open");
+    EXPECT_EQ(parse_quoted(out, "plain"), nullptr);
+}
+
+TEST(parse_hex_bytes, ResultCodes) {
+    std::vector<unsigned char> bytes;
+    temp_file none("");
+    EXPECT_EQ(parse_hex_bytes(bytes, "0a,ff,7\n", none.f, false), hex_ok);
+    EXPECT_EQ(bytes, (std::vector<unsigned char>{0x0a, 0xff, 0x07}));
+    EXPECT_EQ(parse_hex_bytes(bytes, "zz", none.f, false), hex_no_number);
+    EXPECT_EQ(parse_hex_bytes(bytes, "01,,02", none.f, false), hex_no_number);
+    EXPECT_EQ(parse_hex_bytes(bytes, "01,\\\n", none.f, false), hex_no_continuation);
+    EXPECT_EQ(parse_hex_bytes(bytes, "", none.f, false), hex_ok);
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(parse_hex_bytes, FollowsContinuationLinesAndCountsPastTheBuffer) {
+    std::vector<unsigned char> bytes;
+    temp_file next("  03,04\n\"next\"=\"x\"\n");
+    ASSERT_TRUE(next.f);
+    EXPECT_EQ(parse_hex_bytes(bytes, "01,02,\\\n", next.f, false), hex_ok);
+    EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 2, 3, 4}));
+    std::string line;
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, next.f, false), reg_line_status::line);
+    EXPECT_EQ(line, "\"next\"=\"x\"\n");
+
+    std::string many;
+    for (int line = 0; line < 40; ++line) {
+        many += "  ";
+        for (int i = 0; i < 1000; ++i) many += "00,";
+        many += "\\\n";
+    }
+    many += "  ff\n\"after\"=\"y\"\n";
+    temp_file big(many);
+    ASSERT_TRUE(big.f);
+    EXPECT_EQ(parse_hex_bytes(bytes, "00,\\\n", big.f, false), hex_too_many);
+    EXPECT_EQ(bytes.size(), reg_data_limit);
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, big.f, false), reg_line_status::line);
+    EXPECT_EQ(line, "\"after\"=\"y\"\n") << "every continuation line was read";
+}
+
+TEST(multi_string_to_multibyte, StringsNulSeparatedAndTwoNulsAtTheEnd) {
+    std::string out;
+    const char16_t ab[] = {u'a', 0, u'b', u'c', 0, 0, u'x'};
+    EXPECT_EQ(multi_string_to_multibyte(out, ab, 7), 0);
+    EXPECT_EQ(out, std::string("a\0bc\0\0", 6));
+    const char16_t empty[] = {0, 0};
+    EXPECT_EQ(multi_string_to_multibyte(out, empty, 2), 0);
+    EXPECT_EQ(out, std::string("\0\0", 2));
+    const char16_t open[] = {u'a', 0, u'b', 0};
+    EXPECT_EQ(multi_string_to_multibyte(out, open, 4), 2);
+    EXPECT_EQ(multi_string_to_multibyte(out, open, 0), 2);
+}
+
+TEST(read_reg_line, EightBitLines) {
+    const std::string longer(reg_line_limit, 'x');
+    temp_file f("a\r\nb\n" + longer + "\nc");
+    ASSERT_TRUE(f.f);
+    std::string line;
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, false), reg_line_status::line);
+    EXPECT_EQ(line, "a\n");
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, false), reg_line_status::line);
+    EXPECT_EQ(line, "b\n");
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, false), reg_line_status::too_long);
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, false), reg_line_status::line);
+    EXPECT_EQ(line, "c");
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, false), reg_line_status::none);
+}
+
+TEST(read_reg_line, Utf16Lines) {
+    // "a" CR LF, then a unit whose bytes read as CR LF (U+0A0D is not ASCII), then an
+    // odd byte at the end.
+    temp_file f(std::string("a\0\r\0\n\0z\0\n\0q", 11));
+    ASSERT_TRUE(f.f);
+    std::string line;
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, true), reg_line_status::line);
+    EXPECT_EQ(line, "a\r") << "the carriage return stays";
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, true), reg_line_status::line);
+    EXPECT_EQ(line, "z");
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, true), reg_line_status::none);
+}
+
+}  // namespace
+}  // namespace korvane
