@@ -2,6 +2,7 @@
 #include <shlwapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -99,7 +100,7 @@ long backend_query_value(const reg_key& key, const char* name, unsigned long* ty
             *size > dword_limit ? static_cast<DWORD>(dword_limit) : static_cast<DWORD>(*size);
     // A read that fails for want of room leaves the buffer undefined: read into a buffer
     // of our own, so that the caller's stays as it was.
-    std::vector<BYTE> copy(data ? capacity : 0);
+    std::vector<BYTE> copy(data ? std::max<DWORD>(capacity, 1) : 0);
     const LONG rc = RegQueryValueExA(handle_of(key), name, nullptr, &value_type,
                                      data ? copy.data() : nullptr, size ? &capacity : nullptr);
     if (type) *type = value_type;
