@@ -1,6 +1,7 @@
 // The Windows registry, called directly through advapi32 and shlwapi.
-#include <shlwapi.h>
 #include <windows.h>
+
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstring>

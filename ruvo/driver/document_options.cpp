@@ -62,6 +62,18 @@ bool names_index_program(const std::string& program) {
     return false;
 }
 
+// Earlier "%&" texts may have left a quote open, in our split or in the child's, so a
+// text is checked as it would be received in each state it may start in: outside quotes;
+// inside the child's quotes; inside a quoted argument of ours (single or double quotes),
+// with the child's quotes open or not. Each check sees only this text, so reading many
+// lines stays linear.
+bool could_enable_shell_escape(const char* text) {
+    static const char* const opening_states[] = {"", "x\" ", "' ", "'\" ", "\" ", "x\" \" "};
+    for (const char* state : opening_states)
+        if (enables_shell_escape((std::string(state) + text).c_str())) return true;
+    return false;
+}
+
 void refuse(const char* option, const char* why) {
     std::fprintf(stderr,
                  "Warning: option \"%s\" in the document %s; ignored here, it can be given "
@@ -81,12 +93,7 @@ int parse_document_option(const char* text) {
     const char* option_text = nullptr;
     int index = find_option(text, &option_text);
     if (index < 0) {
-        // Checked also together with what TeX already gets, so that a quote left open by an
-        // earlier line cannot make a word of this one. A TeX command line that would not fit
-        // the line buffer is never run, so longer ones need no such check.
-        bool may_run = tex_options.size() + 1 + std::strlen(text) < line_buffer_size;
-        if (enables_shell_escape(text) ||
-            (may_run && enables_shell_escape((tex_options + ' ' + text).c_str()))) {
+        if (could_enable_shell_escape(text)) {
             refuse(text, "would enable TeX's shell escape");
             return 1;
         }

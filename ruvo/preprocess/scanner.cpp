@@ -127,7 +127,6 @@ private:
     // next_special reads up to 15 bytes past the data.
     static constexpr std::size_t read_past = 16;
     void copy_plain();
-    const char* next_special(const char* from);
     void copy_comment();
     bool copy_verb();
     bool begin_verbatim();
@@ -226,7 +225,7 @@ void scanner::run() {
         } else if (!pending_end_.empty()) {
             // Inside a verbatim environment only its end text counts.
             if (starts_with(p, data_end(), pending_end_)) {
-                write(pending_end_);
+                write(p, p + pending_end_.size());
                 pos_ += pending_end_.size();
                 pending_end_.clear();
             } else {
@@ -249,50 +248,43 @@ void scanner::run() {
 // Ordinary text: characters up to the next comment or the next backslash that may begin
 // something the scanner looks for; a backslash before any other character, and a '%'
 // after an odd number of backslashes, are ordinary. The run stops where the top of the
-// loop would refill the window.
+// loop would refill the window. The text is searched sixteen bytes at a time (the buffer
+// has room to read past the data).
 void scanner::copy_plain() {
+    using bytes16 = unsigned char __attribute__((vector_size(16)));
+    const bytes16 backslash = bytes16{} + static_cast<unsigned char>('\\');
+    const bytes16 percent = bytes16{} + static_cast<unsigned char>('%');
     const char* p = base() + pos_;
     std::size_t limit = end_ < scan_refill_offset + 1 ? end_ : scan_refill_offset + 1;
     const char* stop = base() + (limit > pos_ + 1 ? limit : pos_ + 1);
     const char* q = p + 1;
-    while (q < stop) {
-        q = next_special(q);
-        if (q >= stop) {
-            q = stop;
-            break;
-        }
-        if (*q == '\\' ? lookup_.may_start[static_cast<unsigned char>(q[1])]
-                       : is_comment_start(q, base()))
-            break;
-        ++q;
-    }
-    write(p, q);
-    pos_ = index_of(q);
-}
-
-// The next backslash or '%' at or after from, or the end of the data: sixteen bytes at a
-// time (the buffer has room to read past the data).
-const char* scanner::next_special(const char* from) {
-    using bytes16 = unsigned char __attribute__((vector_size(16)));
-    const char* e = data_end();
-    const char* p = from;
-    const bytes16 backslash = bytes16{} + static_cast<unsigned char>('\\');
-    const bytes16 percent = bytes16{} + static_cast<unsigned char>('%');
-    for (; p < e; p += 16) {
+    const char* found = stop;
+    for (; q < stop && found == stop; q += 16) {
         bytes16 chunk;
-        std::memcpy(&chunk, p, sizeof chunk);
+        std::memcpy(&chunk, q, sizeof chunk);
         auto hits = (chunk == backslash) | (chunk == percent);
         std::uint64_t half[2];
         std::memcpy(half, &hits, sizeof half);
-        for (int i = 0; i < 2; ++i) {
-            if (half[i] == 0) continue;
-            int first = std::endian::native == std::endian::little ? std::countr_zero(half[i])
-                                                                    : std::countl_zero(half[i]);
-            const char* at = p + 8 * i + first / 8;
-            return at < e ? at : e;
+        for (int i = 0; i < 2 && found == stop; ++i) {
+            // One byte of 0xFF for each hit; the first hit is the lowest byte.
+            for (std::uint64_t mask = half[i]; mask != 0;) {
+                int byte = (std::endian::native == std::endian::little ? std::countr_zero(mask)
+                                                                       : std::countl_zero(mask)) /
+                           8;
+                const char* at = q + 8 * i + byte;
+                if (at >= stop) break;
+                if (*at == '\\' ? lookup_.may_start[static_cast<unsigned char>(at[1])]
+                                : is_comment_start(at, base())) {
+                    found = at;
+                    break;
+                }
+                int shift = std::endian::native == std::endian::little ? 8 * byte : 56 - 8 * byte;
+                mask &= ~(std::uint64_t{0xFF} << shift);
+            }
         }
     }
-    return e;
+    write(p, found);
+    pos_ = index_of(found);
 }
 
 void scanner::copy_comment() {
@@ -547,15 +539,7 @@ void scan_output::write(const char* data, std::size_t size) {
     used_ += size;
 }
 
-void scan_output::copy(const char* data, std::size_t size) {
-    if (range_size_ > 0 && data == range_ + range_size_) {
-        range_size_ += size;
-        return;
-    }
-    flush();
-    range_ = data;
-    range_size_ = size;
-}
+void scan_output::copy(const char* data, std::size_t size) { write(data, size); }
 
 void scan_output::flush_buffer() {
     if (used_ > 0) std::fwrite(buffer_.data(), 1, used_, out_);

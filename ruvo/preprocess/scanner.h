@@ -68,7 +68,7 @@ public:
     void flush();
 
 private:
-    static constexpr std::size_t buffer_size = 4096;
+    static constexpr std::size_t buffer_size = 262144;
     void flush_buffer();
     void flush_range();
     std::FILE* out_;

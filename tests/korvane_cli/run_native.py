@@ -153,7 +153,8 @@ def main():
     failed = 0
     ran = 0
     for case in st.load(opts.table):
-        if not st.applies(case, "native") or (opts.case and case["name"] not in opts.case):
+        case = st.for_runner(case, "native")
+        if case is None or (opts.case and case["name"] not in opts.case):
             continue
         ran += 1
         problems = run_case(case, opts.bin)

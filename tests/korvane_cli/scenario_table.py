@@ -70,7 +70,13 @@ def expand_state(entries, cwd):
     return out
 
 
-def applies(case, runner):
-    """Whether a case runs on this runner ("native" or "wine")."""
-    only = case.get("platform")
-    return only is None or only == runner
+def for_runner(case, runner):
+    """The case as the runner ("native" or "wine") runs it: its object of that name may skip
+    it ({"skip": "why"}) or replace fields ("stdout", "status", "after", ...); None when
+    skipped."""
+    differences = case.get(runner, {})
+    if differences.get("skip"):
+        return None
+    merged = {k: v for k, v in case.items() if k not in ("native", "wine")}
+    merged.update({k: v for k, v in differences.items() if k != "why"})
+    return merged
