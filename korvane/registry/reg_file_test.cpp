@@ -345,12 +345,6 @@ class reg_file_test : public test::scratch_key_test,
 TEST_P(reg_file_test, AppliesTheFile) {
     const auto [index, f] = GetParam();
     const reg_case& c = cases()[index];
-    if (c.bytes_only && f == form::utf16) {
-        GTEST_SKIP() << "a case of 8-bit files";
-    }
-    if (c.utf16_only && f != form::utf16) {
-        GTEST_SKIP() << "a case of UTF-16 files";
-    }
     SCOPED_TRACE(std::string(c.title) + ", " + form_name(f));
     if (!c.setup.empty()) {
         ASSERT_EQ(apply(c.setup, f, reg_file_import), 0);
@@ -371,11 +365,20 @@ std::string case_name(const ::testing::TestParamInfo<std::tuple<std::size_t, for
            suffix[static_cast<int>(std::get<1>(info.param))];
 }
 
-INSTANTIATE_TEST_SUITE_P(files, reg_file_test,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, cases().size()),
-                                            ::testing::Values(form::bytes_lf, form::bytes_crlf,
-                                                              form::utf16)),
-                         case_name);
+// Every case in every form it applies to.
+std::vector<std::tuple<std::size_t, form>> case_forms() {
+    std::vector<std::tuple<std::size_t, form>> all;
+    for (std::size_t i = 0; i < cases().size(); ++i) {
+        for (form f : {form::bytes_lf, form::bytes_crlf, form::utf16}) {
+            if (cases()[i].bytes_only && f == form::utf16) continue;
+            if (cases()[i].utf16_only && f != form::utf16) continue;
+            all.emplace_back(i, f);
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(files, reg_file_test, ::testing::ValuesIn(case_forms()), case_name);
 
 TEST(apply_reg_file, AFileThatCannotBeOpenedGivesOne) {
     EXPECT_EQ(apply_reg_file("no/such/dir/file.reg", reg_file_import), 1);

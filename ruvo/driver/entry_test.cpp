@@ -120,6 +120,16 @@ TEST_F(entry_test, document_refusals_keep_the_rest) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
 }
 
+TEST_F(entry_test, quote_left_open_by_an_earlier_line_cannot_make_shell_escape) {
+    // Alone, the second text hands TeX one quoted word; after the first it would be
+    // "a b" -shell-escape.
+    ::testing::internal::CaptureStderr();
+    std::string passed = options_of("%&\"a\n%&b\" -shell-escape\n%&-y\n");
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(passed, " \"a -y");
+    EXPECT_NE(err.find("shell escape"), std::string::npos) << err;
+}
+
 TEST_F(entry_test, cleaning_mode_deletes_only_temporary_files) {
     for (const char* f : {"ruvotemp_thesis.tex", "RUVOTEMP_x.aux", "ruvotemp_.a1b2c3",
                           "ruvotemp_noext", "thesis.tex", "ruvotemp", "my_ruvotemp_a.tex"})

@@ -127,6 +127,7 @@ private:
     // next_special reads up to 15 bytes past the data.
     static constexpr std::size_t read_past = 16;
     void copy_plain();
+    const char* next_special(const char* from, const char* stop);
     void copy_comment();
     bool copy_verb();
     bool begin_verbatim();
@@ -248,43 +249,47 @@ void scanner::run() {
 // Ordinary text: characters up to the next comment or the next backslash that may begin
 // something the scanner looks for; a backslash before any other character, and a '%'
 // after an odd number of backslashes, are ordinary. The run stops where the top of the
-// loop would refill the window. The text is searched sixteen bytes at a time (the buffer
-// has room to read past the data).
+// loop would refill the window.
 void scanner::copy_plain() {
-    using bytes16 = unsigned char __attribute__((vector_size(16)));
-    const bytes16 backslash = bytes16{} + static_cast<unsigned char>('\\');
-    const bytes16 percent = bytes16{} + static_cast<unsigned char>('%');
     const char* p = base() + pos_;
     std::size_t limit = end_ < scan_refill_offset + 1 ? end_ : scan_refill_offset + 1;
     const char* stop = base() + (limit > pos_ + 1 ? limit : pos_ + 1);
     const char* q = p + 1;
-    const char* found = stop;
-    for (; q < stop && found == stop; q += 16) {
+    while (q < stop) {
+        q = next_special(q, stop);
+        if (q >= stop) {
+            q = stop;
+            break;
+        }
+        if (*q == '\\' ? lookup_.may_start[static_cast<unsigned char>(q[1])]
+                       : is_comment_start(q, base()))
+            break;
+        ++q;
+    }
+    write(p, q);
+    pos_ = index_of(q);
+}
+
+// The next backslash or '%' at or after from, or stop: sixteen bytes at a time (the
+// buffer has room to read past the data).
+const char* scanner::next_special(const char* from, const char* stop) {
+    using bytes16 = unsigned char __attribute__((vector_size(16)));
+    const bytes16 backslash = bytes16{} + static_cast<unsigned char>('\\');
+    const bytes16 percent = bytes16{} + static_cast<unsigned char>('%');
+    for (const char* p = from; p < stop; p += 16) {
         bytes16 chunk;
-        std::memcpy(&chunk, q, sizeof chunk);
+        std::memcpy(&chunk, p, sizeof chunk);
         auto hits = (chunk == backslash) | (chunk == percent);
         std::uint64_t half[2];
         std::memcpy(half, &hits, sizeof half);
-        for (int i = 0; i < 2 && found == stop; ++i) {
-            // One byte of 0xFF for each hit; the first hit is the lowest byte.
-            for (std::uint64_t mask = half[i]; mask != 0;) {
-                int byte = (std::endian::native == std::endian::little ? std::countr_zero(mask)
-                                                                       : std::countl_zero(mask)) /
-                           8;
-                const char* at = q + 8 * i + byte;
-                if (at >= stop) break;
-                if (*at == '\\' ? lookup_.may_start[static_cast<unsigned char>(at[1])]
-                                : is_comment_start(at, base())) {
-                    found = at;
-                    break;
-                }
-                int shift = std::endian::native == std::endian::little ? 8 * byte : 56 - 8 * byte;
-                mask &= ~(std::uint64_t{0xFF} << shift);
-            }
+        for (int i = 0; i < 2; ++i) {
+            if (half[i] == 0) continue;
+            int first = std::endian::native == std::endian::little ? std::countr_zero(half[i])
+                                                                    : std::countl_zero(half[i]);
+            return p + 8 * i + first / 8;
         }
     }
-    write(p, found);
-    pos_ = index_of(found);
+    return stop;
 }
 
 void scanner::copy_comment() {
