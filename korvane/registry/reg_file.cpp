@@ -15,7 +15,6 @@ namespace korvane {
 
 namespace {
 
-constexpr std::size_t reg_file_buffer_size = 32768;
 constexpr const char* removal_marker = "--uninstall";
 constexpr const char* section_removal_marker = "]--uninstall";
 
@@ -65,14 +64,14 @@ class reg_file_reader {
     reg_file_reader(std::FILE* file, int mode) : file_(file), mode_(mode) {}
 
     void run() {
-        const int b0 = std::getc(file_);
-        const int b1 = std::getc(file_);
-        utf16_ = b0 == 0xff && b1 == 0xfe;
-        if (!utf16_) std::rewind(file_);
+        reg_input input(file_, false);
+        input.take_byte_order_mark();
+        utf16_ = input.utf16();
+        input_ = &input;
         std::string line;
         bool first = true;
         for (;;) {
-            const reg_line_status status = read_reg_line(line, reg_line_limit, file_, utf16_);
+            const reg_line_status status = read_reg_line(line, reg_line_limit, input);
             if (status == reg_line_status::none) break;
             if (status == reg_line_status::too_long) {
                 first = false;
@@ -144,13 +143,13 @@ class reg_file_reader {
             set_dword_value(value, key_, name);
         } else if (text[0] == 'h') {
             if (std::strstr(text, "hex:")) {
-                if (parse_hex_bytes(bytes_, text + 4, file_, utf16_) != hex_ok) return;
+                if (parse_hex_bytes(bytes_, text + 4, *input_) != hex_ok) return;
                 set_binary_value(bytes_.data(), bytes_.size(), key_, name);
             } else if (std::strstr(text, "hex(2):")) {
-                if (parse_hex_bytes(bytes_, text + 7, file_, utf16_) != hex_ok) return;
+                if (parse_hex_bytes(bytes_, text + 7, *input_) != hex_ok) return;
                 import_expand_string(name);
             } else if (std::strstr(text, "hex(7):")) {
-                if (parse_hex_bytes(bytes_, text + 7, file_, utf16_) != hex_ok) return;
+                if (parse_hex_bytes(bytes_, text + 7, *input_) != hex_ok) return;
                 import_multi_string(name);
             }
         }
@@ -207,6 +206,7 @@ class reg_file_reader {
     }
 
     std::FILE* file_;
+    reg_input* input_ = nullptr;
     int mode_;
     bool utf16_ = false;
     bool code_page_strings_ = false;
@@ -223,7 +223,6 @@ class reg_file_reader {
 int apply_reg_file(const char* file_name, int mode) {
     file_ptr file(file_name ? std::fopen(file_name, "rb") : nullptr);
     if (!file) return 1;
-    std::setvbuf(file.get(), nullptr, _IOFBF, reg_file_buffer_size);
     registry_transaction transaction;
     reg_file_reader(file.get(), mode).run();
     return 0;

@@ -1,19 +1,17 @@
 #include "korvane/registry/reg_line_reader.h"
 
-#include <vector>
-
 #include "korvane/registry/utf16_text.h"
 
 namespace korvane {
 
 namespace {
 
-reg_line_status read_8bit_line(std::string& line, std::size_t limit, std::FILE* file) {
+reg_line_status read_8bit_line(std::string& line, std::size_t limit, reg_input& input) {
     line.clear();
     bool too_long = false;
-    int c = std::getc(file);
+    int c = input.get();
     if (c == EOF) return reg_line_status::none;
-    for (; c != EOF; c = std::getc(file)) {
+    for (; c != EOF; c = input.get()) {
         if (!too_long) {
             if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
             line.push_back(static_cast<char>(c));
@@ -24,18 +22,18 @@ reg_line_status read_8bit_line(std::string& line, std::size_t limit, std::FILE* 
         }
         if (c == '\n') break;
     }
-    if (too_long) return reg_line_status::too_long;
-    return reg_line_status::line;
+    return too_long ? reg_line_status::too_long : reg_line_status::line;
 }
 
-reg_line_status read_utf16_line(std::string& line, std::size_t limit, std::FILE* file) {
+reg_line_status read_utf16_line(std::string& line, std::size_t limit, reg_input& input) {
     line.clear();
-    std::vector<char16_t> units;
+    thread_local std::u16string units;
+    units.clear();
     bool too_long = false;
     for (;;) {
-        const int lo = std::getc(file);
+        const int lo = input.get();
         if (lo == EOF) return reg_line_status::none;
-        const int hi = std::getc(file);
+        const int hi = input.get();
         if (hi == EOF) return reg_line_status::none;
         const auto unit = static_cast<char16_t>(lo | (hi << 8));
         if (unit == u'\n') break;
@@ -57,8 +55,8 @@ reg_line_status read_utf16_line(std::string& line, std::size_t limit, std::FILE*
 
 }  // namespace
 
-reg_line_status read_reg_line(std::string& line, std::size_t limit, std::FILE* file, bool utf16) {
-    return utf16 ? read_utf16_line(line, limit, file) : read_8bit_line(line, limit, file);
+reg_line_status read_reg_line(std::string& line, std::size_t limit, reg_input& input) {
+    return input.utf16() ? read_utf16_line(line, limit, input) : read_8bit_line(line, limit, input);
 }
 
 }  // namespace korvane

@@ -48,8 +48,7 @@ const char* parse_quoted(std::string& out, const char* text) {
     return p;
 }
 
-int parse_hex_bytes(std::vector<unsigned char>& out, const char* text, std::FILE* file,
-                    bool utf16) {
+int parse_hex_bytes(std::vector<unsigned char>& out, const char* text, reg_input& input) {
     out.clear();
     std::string work(text);
     std::size_t pos = 0;
@@ -68,7 +67,7 @@ int parse_hex_bytes(std::vector<unsigned char>& out, const char* text, std::FILE
             if (pos < work.size() && hex_digit(work[pos]) < 0 && work[pos] != ',') break;
         }
         if (pos >= work.size() || work[pos] != '\\') break;
-        if (read_reg_line(work, reg_line_limit, file, utf16) != reg_line_status::line) {
+        if (read_reg_line(work, reg_line_limit, input) != reg_line_status::line) {
             return hex_no_continuation;
         }
         pos = work.find_first_not_of(' ');

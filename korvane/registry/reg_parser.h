@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "korvane/registry/reg_line_reader.h"
+
 namespace korvane {
 
 // The most a value name may hold (the 513-byte name buffer).
@@ -28,10 +30,10 @@ constexpr int hex_no_continuation = 2;  // a continuation line could not be read
 constexpr int hex_too_many = 3;         // more than reg_data_limit bytes; all were read
 
 // Reads bytes written as two hexadecimal digits and a comma each, from text on; a
-// backslash after the last comma continues the list in the next line of file, whose
+// backslash after the last comma continues the list in the next line of input, whose
 // leading blanks are passed over. The list ends at the line end or at any other
 // character. out holds the bytes (at most reg_data_limit).
-int parse_hex_bytes(std::vector<unsigned char>& out, const char* text, std::FILE* file, bool utf16);
+int parse_hex_bytes(std::vector<unsigned char>& out, const char* text, reg_input& input);
 
 // Converts UTF-16 units (strings separated by a zero unit, the last followed by a second
 // zero unit) to the code page of the current locale: each string, a NUL after it and a

@@ -41,12 +41,13 @@ TEST(parse_quoted, GivesThePositionWhereTheTextStopped) {
 TEST(parse_hex_bytes, ResultCodes) {
     std::vector<unsigned char> bytes;
     temp_file none("");
-    EXPECT_EQ(parse_hex_bytes(bytes, "0a,ff,7\n", none.f, false), hex_ok);
+    reg_input none_in(none.f, false);
+    EXPECT_EQ(parse_hex_bytes(bytes, "0a,ff,7\n", none_in), hex_ok);
     EXPECT_EQ(bytes, (std::vector<unsigned char>{0x0a, 0xff, 0x07}));
-    EXPECT_EQ(parse_hex_bytes(bytes, "zz", none.f, false), hex_no_number);
-    EXPECT_EQ(parse_hex_bytes(bytes, "01,,02", none.f, false), hex_no_number);
-    EXPECT_EQ(parse_hex_bytes(bytes, "01,\\\n", none.f, false), hex_no_continuation);
-    EXPECT_EQ(parse_hex_bytes(bytes, "", none.f, false), hex_ok);
+    EXPECT_EQ(parse_hex_bytes(bytes, "zz", none_in), hex_no_number);
+    EXPECT_EQ(parse_hex_bytes(bytes, "01,,02", none_in), hex_no_number);
+    EXPECT_EQ(parse_hex_bytes(bytes, "01,\\\n", none_in), hex_no_continuation);
+    EXPECT_EQ(parse_hex_bytes(bytes, "", none_in), hex_ok);
     EXPECT_TRUE(bytes.empty());
 }
 
@@ -54,10 +55,11 @@ TEST(parse_hex_bytes, FollowsContinuationLinesAndCountsPastTheBuffer) {
     std::vector<unsigned char> bytes;
     temp_file next("  03,04\n\"next\"=\"x\"\n");
     ASSERT_TRUE(next.f);
-    EXPECT_EQ(parse_hex_bytes(bytes, "01,02,\\\n", next.f, false), hex_ok);
+    reg_input next_in(next.f, false);
+    EXPECT_EQ(parse_hex_bytes(bytes, "01,02,\\\n", next_in), hex_ok);
     EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 2, 3, 4}));
     std::string line;
-    EXPECT_EQ(read_reg_line(line, reg_line_limit, next.f, false), reg_line_status::line);
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, next_in), reg_line_status::line);
     EXPECT_EQ(line, "\"next\"=\"x\"\n");
 
     std::string many;
@@ -69,9 +71,10 @@ TEST(parse_hex_bytes, FollowsContinuationLinesAndCountsPastTheBuffer) {
     many += "  ff\n\"after\"=\"y\"\n";
     temp_file big(many);
     ASSERT_TRUE(big.f);
-    EXPECT_EQ(parse_hex_bytes(bytes, "00,\\\n", big.f, false), hex_too_many);
+    reg_input big_in(big.f, false);
+    EXPECT_EQ(parse_hex_bytes(bytes, "00,\\\n", big_in), hex_too_many);
     EXPECT_EQ(bytes.size(), reg_data_limit);
-    EXPECT_EQ(read_reg_line(line, reg_line_limit, big.f, false), reg_line_status::line);
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, big_in), reg_line_status::line);
     EXPECT_EQ(line, "\"after\"=\"y\"\n") << "every continuation line was read";
 }
 
@@ -92,28 +95,34 @@ TEST(read_reg_line, EightBitLines) {
     const std::string longer(reg_line_limit, 'x');
     temp_file f("a\r\nb\n" + longer + "\nc");
     ASSERT_TRUE(f.f);
+    reg_input in(f.f, false);
     std::string line;
-    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, false), reg_line_status::line);
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::line);
     EXPECT_EQ(line, "a\n");
-    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, false), reg_line_status::line);
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::line);
     EXPECT_EQ(line, "b\n");
-    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, false), reg_line_status::too_long);
-    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, false), reg_line_status::line);
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::too_long);
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::line);
     EXPECT_EQ(line, "c");
-    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, false), reg_line_status::none);
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::none);
 }
 
 TEST(read_reg_line, Utf16Lines) {
-    // "a" CR LF, then a unit whose bytes read as CR LF (U+0A0D is not ASCII), then an
-    // odd byte at the end.
-    temp_file f(std::string("a\0\r\0\n\0z\0\n\0q", 11));
+    // The byte order mark, "a" CR LF, "z" LF, then an odd byte at the end.
+    temp_file f(
+        std::string("\xff\xfe"
+                    "a\0\r\0\n\0z\0\n\0q",
+                    13));
     ASSERT_TRUE(f.f);
+    reg_input in(f.f, false);
+    in.take_byte_order_mark();
+    EXPECT_TRUE(in.utf16());
     std::string line;
-    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, true), reg_line_status::line);
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::line);
     EXPECT_EQ(line, "a\r") << "the carriage return stays";
-    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, true), reg_line_status::line);
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::line);
     EXPECT_EQ(line, "z");
-    EXPECT_EQ(read_reg_line(line, reg_line_limit, f.f, true), reg_line_status::none);
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::none);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "korvane/registry/utf16_text.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cwchar>
 
 namespace korvane {
@@ -14,15 +15,14 @@ bool is_low_surrogate(char16_t u) {
     return u >= 0xdc00 && u <= 0xdfff;
 }
 
-}  // namespace
-
-bool utf16_to_multibyte(const char16_t* units, std::size_t count, std::string& out) {
-    std::mbstate_t state{};
-    char bytes[MB_LEN_MAX];
+// The units as wide characters; a 32-bit wchar_t takes whole code points, so pairs are
+// joined first. False for a lone surrogate there.
+bool to_wide(const char16_t* units, std::size_t count, std::wstring& wide, bool& has_zero) {
+    wide.clear();
+    has_zero = false;
     for (std::size_t i = 0; i < count; ++i) {
         wchar_t wc = static_cast<wchar_t>(units[i]);
         if constexpr (sizeof(wchar_t) >= 4) {
-            // A 32-bit wchar_t takes whole code points: join the pair first.
             if (is_high_surrogate(units[i]) && i + 1 < count && is_low_surrogate(units[i + 1])) {
                 wc = static_cast<wchar_t>(0x10000 + ((units[i] - 0xd800) << 10) +
                                           (units[i + 1] - 0xdc00));
@@ -31,10 +31,41 @@ bool utf16_to_multibyte(const char16_t* units, std::size_t count, std::string& o
                 return false;
             }
         }
+        has_zero |= wc == 0;
+        wide.push_back(wc);
+    }
+    return true;
+}
+
+// Character by character, for a text that holds zero units.
+bool convert_each(const std::wstring& wide, std::string& out) {
+    std::mbstate_t state{};
+    char bytes[MB_LEN_MAX];
+    for (wchar_t wc : wide) {
         const std::size_t n = std::wcrtomb(bytes, wc, &state);
         if (n == static_cast<std::size_t>(-1)) return false;
         out.append(bytes, n);
     }
+    return true;
+}
+
+}  // namespace
+
+bool utf16_to_multibyte(const char16_t* units, std::size_t count, std::string& out) {
+    thread_local std::wstring wide;
+    bool has_zero = false;
+    if (!to_wide(units, count, wide, has_zero)) return false;
+    if (has_zero) return convert_each(wide, out);
+    // The whole text in one conversion call: far cheaper than one call per character.
+    const std::size_t start = out.size();
+    const std::size_t room = wide.size() * MB_CUR_MAX + 1;
+    out.resize(start + room);
+    const std::size_t n = std::wcstombs(out.data() + start, wide.c_str(), room);
+    if (n == static_cast<std::size_t>(-1)) {
+        out.resize(start);
+        return false;
+    }
+    out.resize(start + n);
     return true;
 }
 

@@ -68,6 +68,15 @@ bool names_index_program(const std::string& program) {
 // with the child's quotes open or not. Each check sees only this text, so reading many
 // lines stays linear.
 bool could_enable_shell_escape(const char* text) {
+    // A received word is the text's characters less some quotes and backslashes, so a
+    // text without these letters in order cannot make one.
+    std::string letters;
+    for (const char* p = text; *p; ++p)
+        if (*p != '"' && *p != '\\')
+            letters += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    if (letters.find("shell-e") == std::string::npos &&
+        letters.find("enable-w") == std::string::npos)
+        return false;
     static const char* const opening_states[] = {"", "x\" ", "' ", "'\" ", "\" ", "x\" \" "};
     for (const char* state : opening_states)
         if (enables_shell_escape((std::string(state) + text).c_str())) return true;

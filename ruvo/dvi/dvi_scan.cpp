@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -102,58 +103,91 @@ enum class lane_state { running, done, stopped };
 
 struct lane {
     std::size_t p;
-    std::size_t lim;  // the lane leaves off at its first command at or after lim
-    std::uint32_t stamp;
+    std::size_t lim;       // the lane leaves off at its first command at or after lim
+    std::size_t fast_lim;  // below this, a command of fixed length lies whole in the block
     lane_state state;
     std::uint32_t* events;
     std::size_t count;
+    std::uint32_t* seen;  // the first commands (not set_chars) that the lane reached
+    std::size_t seen_count;
 };
 
-// The command at q, the first that is no set_char from the lane's position: an event, a
-// command whose length depends on its parameters, the end of the lane's part, or a command
-// not whole before end.
-inline void slow_step(lane& l, std::size_t q, const unsigned char* buf, std::size_t end,
-                      std::uint32_t* marks) {
+// The command at q (after a run of set_chars): an event, a command whose length depends on
+// its parameters, the end of the lane's part, or a command not whole before end. Returns
+// where the lane goes on.
+std::size_t advance(lane& l, std::size_t q, const unsigned char* buf, std::size_t end) {
     if (q >= l.lim) {
-        l.p = q;
         l.state = lane_state::done;
-        return;
+        return q;
     }
-    marks[q] = l.stamp;
     int op = buf[q];
     std::size_t n = pass_table[op];
     found f = found::pass;
     if (n == 0) f = classify(buf, q, end, op, n);
     if (f == found::incomplete || n > end - q) {
-        l.p = q;
         l.state = lane_state::stopped;
-        return;
+        return q;
     }
     if (f != found::pass) l.events[l.count++] = static_cast<std::uint32_t>(q);
     if (f == found::post_post) {
-        l.p = q;
         l.state = lane_state::stopped;
-        return;
+        return q;
     }
-    l.p = q + n;
+    return q + n;
 }
 
-// One step of a lane: a run of set_chars (at most 8) and the command after it. Branches only
-// for what is rare, so that the lanes run side by side without waiting on each other.
-inline bool step(lane& l, const unsigned char* buf, std::size_t end, std::uint32_t* marks) {
-    std::size_t p = l.p;
-    // countr_zero of 0 is 64: eight set_chars, and the byte after them is taken next.
-    std::size_t q = p + (static_cast<std::size_t>(std::countr_zero(load64(buf + p) & high_bits)) >> 3);
-    if constexpr (std::endian::native != std::endian::little) q = skip_chars(buf, p);
-    std::size_t n = pass_table[buf[q]];
-    if (q < l.lim && n != 0 && n <= end - q) {
-        marks[q] = l.stamp;
-        l.p = q + n;
-        return true;
+// The lanes side by side, their positions kept in registers; a lane that needs more than a
+// table look-up leaves the loop for advance(), and a lane that ends is taken out.
+void run_lanes(lane** ls, int count, const unsigned char* buf, std::size_t end);
+
+template <int L>
+void run_lanes(lane** ls, const unsigned char* buf, std::size_t end) {
+    if constexpr (L > 0) {
+        std::size_t p[L], fast_lim[L];
+        for (int j = 0; j < L; ++j) {
+            p[j] = ls[j]->p;
+            fast_lim[j] = ls[j]->fast_lim;
+        }
+        int ended = -1;
+        while (ended < 0) {
+            for (int j = 0; j < L; ++j) {
+                // countr_zero of 0 is 64: eight set_chars, and the byte after them is next.
+                std::size_t q = p[j] + (static_cast<std::size_t>(std::countr_zero(
+                                            load64(buf + p[j]) & high_bits)) >> 3);
+                std::size_t n = pass_table[buf[q]];
+                if (n != 0 && q < fast_lim[j]) {
+                    p[j] = q + n;
+                    continue;
+                }
+                p[j] = advance(*ls[j], q, buf, end);
+                if (ls[j]->state != lane_state::running) ended = j;
+            }
+        }
+        for (int j = 0; j < L; ++j) ls[j]->p = p[j];
+        // Take out every lane that has ended and go on with the others.
+        int k = 0;
+        for (int j = 0; j < L; ++j)
+            if (ls[j]->state == lane_state::running) ls[k++] = ls[j];
+        run_lanes(ls, k, buf, end);
     }
-    slow_step(l, q, buf, end, marks);
-    return l.state == lane_state::running;
 }
+
+constexpr int lane_count = 8;
+
+void run_lanes(lane** ls, int count, const unsigned char* buf, std::size_t end) {
+    switch (count) {
+        case 8: return run_lanes<8>(ls, buf, end);
+        case 7: return run_lanes<7>(ls, buf, end);
+        case 6: return run_lanes<6>(ls, buf, end);
+        case 5: return run_lanes<5>(ls, buf, end);
+        case 4: return run_lanes<4>(ls, buf, end);
+        case 3: return run_lanes<3>(ls, buf, end);
+        case 2: return run_lanes<2>(ls, buf, end);
+        case 1: return run_lanes<1>(ls, buf, end);
+        default: return;
+    }
+}
+static_assert(lane_count <= 8);
 
 }  // namespace
 
@@ -169,80 +203,86 @@ const std::uint8_t dvi_pass_length[256] = {
 
 bool command_scanner::init(std::size_t block_size) {
     block_size_ = block_size;
-    marks_.reset(new (std::nothrow) std::uint32_t[block_size + scan_padding]());
     events_.reset(new (std::nothrow) std::uint32_t[block_size + 1]);
-    bool ok = marks_ && events_;
+    bool ok = events_ != nullptr;
     for (auto& e : lane_events_) {
         e.reset(new (std::nothrow) std::uint32_t[block_size / lanes + lanes + 1]);
         ok = ok && e;
     }
-    stamp_ = 0;
+    for (auto& e : lane_seen_) {
+        e.reset(new (std::nothrow) std::uint32_t[seen_limit]);
+        ok = ok && e;
+    }
     return ok;
 }
 
 std::size_t command_scanner::scan(const unsigned char* buf, std::size_t begin, std::size_t end,
                                   std::size_t& stop) {
+    static_assert(lanes == lane_count);
     std::size_t size = end - begin;
     if (size < lanes * min_lane_bytes || end > block_size_)
         return scan_serial(buf, begin, end, events_.get(), stop);
-    if (stamp_ > UINT32_MAX - lanes) {  // the stamps wrap: old marks must not be taken as new
-        std::memset(marks_.get(), 0, (block_size_ + scan_padding) * sizeof marks_[0]);
-        stamp_ = 0;
-    }
-    // Marks are indexed from the start of buf, which is at most block_size_ before end.
-    std::uint32_t* marks = marks_.get();
     lane l[lanes];
+    lane* running[lanes];
+    int count = 0;
     std::size_t part = size / lanes;
     for (int j = 0; j < lanes; ++j) {
-        l[j].p = begin + part * static_cast<std::size_t>(j);
-        l[j].lim = j == lanes - 1 ? end : begin + part * static_cast<std::size_t>(j + 1);
-        l[j].stamp = ++stamp_;
-        l[j].state = lane_state::running;
-        l[j].events = lane_events_[j].get();
-        l[j].count = 0;
+        lane& x = l[j];
+        x.p = begin + part * static_cast<std::size_t>(j);
+        x.lim = j == lanes - 1 ? end : x.p + part;
+        x.fast_lim = x.lim < end - scan_padding ? x.lim : end - scan_padding;
+        x.state = lane_state::running;
+        x.events = lane_events_[j].get();
+        x.count = 0;
+        x.seen = lane_seen_[j].get();
+        x.seen_count = 0;
+        // The first commands of each lane are noted, so that the true chain can tell
+        // where it falls in step with the lane.
+        while (x.state == lane_state::running && x.seen_count < seen_limit) {
+            std::size_t q = skip_chars(buf, x.p);
+            if (q < x.lim) x.seen[x.seen_count++] = static_cast<std::uint32_t>(q);
+            x.p = advance(x, q, buf, end);
+        }
+        if (x.state == lane_state::running) running[count++] = &x;
     }
-    for (bool all = true; all;)
-        for (int j = 0; j < lanes; ++j) all &= step(l[j], buf, end, marks);
-    for (bool any = true; any;) {
-        any = false;
-        for (int j = 0; j < lanes; ++j)
-            if (l[j].state == lane_state::running) any |= step(l[j], buf, end, marks);
-    }
+    run_lanes(running, count, buf, end);
 
     // Lane 0 is the true chain. Follow it into each later part until it meets that lane.
     std::uint32_t* out = events_.get();
-    std::size_t count = 0;
     std::memcpy(out, l[0].events, l[0].count * sizeof *out);
-    count = l[0].count;
+    std::size_t total = l[0].count;
     std::size_t p = l[0].p;
     lane_state state = l[0].state;
     for (int j = 1; j < lanes && state == lane_state::done; ++j) {
-        lane walker{p, l[j].lim, 0, lane_state::running, out + count, 0};
-        for (;;) {
-            walker.p = skip_chars(buf, walker.p);
-            if (walker.p >= walker.lim) {
-                walker.state = lane_state::done;
+        const lane& x = l[j];
+        lane walker{p, x.lim, x.fast_lim, lane_state::running, out + total, 0, nullptr, 0};
+        std::size_t seen = 0;
+        bool met = false;
+        while (walker.state == lane_state::running) {
+            std::size_t q = skip_chars(buf, walker.p);
+            while (seen < x.seen_count && x.seen[seen] < q) ++seen;
+            if (seen < x.seen_count && x.seen[seen] == q) {
+                walker.p = q;
+                met = true;
                 break;
             }
-            if (marks[walker.p] == l[j].stamp) break;  // in step with lane j from here on
-            slow_step(walker, walker.p, buf, end, marks);
-            if (walker.state != lane_state::running) break;
+            walker.p = advance(walker, q, buf, end);
         }
-        count += walker.count;
-        if (walker.state != lane_state::running) {
+        total += walker.count;
+        if (!met) {
             p = walker.p;
             state = walker.state;
             continue;
         }
         std::size_t first = 0;
-        while (first < l[j].count && l[j].events[first] < walker.p) ++first;
-        std::memcpy(out + count, l[j].events + first, (l[j].count - first) * sizeof *out);
-        count += l[j].count - first;
-        p = l[j].p;
-        state = l[j].state;
+        while (first < x.count && x.events[first] < walker.p) ++first;
+        std::memcpy(out + total, x.events + first, (x.count - first) * sizeof *out);
+        total += x.count - first;
+        p = x.p;
+        state = x.state;
     }
     stop = p;
-    return count;
+    return total;
 }
 
 std::size_t scan_serial(const unsigned char* buf, std::size_t begin, std::size_t end,

@@ -4,8 +4,9 @@
 // before it, and following that chain byte by byte is what limits the speed of the copy. The
 // scanner follows it in several lanes at once: lane 0 from the known start of the block, each
 // other lane from a guessed start in its own part of the block. A guessed chain soon falls in
-// step with the true one (command lengths are short); where the true chain meets a position
-// that a lane has visited, the rest of that lane is the true chain, and its findings are used.
+// step with the true one (command lengths are short); where the true chain meets a command
+// that a lane has noted near its start, the rest of that lane is the true chain, and its
+// findings are used. Where it does not, the true chain is followed through that part alone.
 #pragma once
 
 #include <cstddef>
@@ -37,13 +38,14 @@ public:
     const std::uint32_t* events() const { return events_.get(); }
 
 private:
-    static constexpr int lanes = 4;
-    static constexpr std::size_t min_lane_bytes = 2048;
+    static constexpr int lanes = 8;
+    static constexpr std::size_t min_lane_bytes = 1024;
+    // Commands noted at the start of each lane; the true chain meets a lane among them.
+    static constexpr std::size_t seen_limit = 48;
     std::size_t block_size_ = 0;
-    std::unique_ptr<std::uint32_t[]> marks_;
-    std::uint32_t stamp_ = 0;
     std::unique_ptr<std::uint32_t[]> events_;
     std::unique_ptr<std::uint32_t[]> lane_events_[lanes];
+    std::unique_ptr<std::uint32_t[]> lane_seen_[lanes];
 };
 
 // The plain serial walk over the same block: the reference that the scanner must agree with.

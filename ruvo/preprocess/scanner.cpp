@@ -119,7 +119,7 @@ private:
     std::size_t index_of(const char* p) { return static_cast<std::size_t>(p - base()); }
 
     void write(const char* from, const char* to) {
-        if (to > from) out_.copy(from, static_cast<std::size_t>(to - from));
+        if (to > from) out_.write(from, static_cast<std::size_t>(to - from));
     }
     void write(std::string_view text) { out_.write(text); }
 
@@ -155,6 +155,7 @@ private:
     file_ptr list_;
     bool ctx_;
     scan_output out_;
+    file_lookup files_;
     const command_lookup& lookup_;
     std::string pending_end_;  // "\end{NAME}" inside a verbatim environment
 };
@@ -191,7 +192,6 @@ void scanner::refill() {
         std::size_t wanted = window_start_ + scan_window_size;
         if (wanted > read_end_ && !source_at_end_) {
             if (wanted > scan_read_buffer) {
-                out_.flush();  // text handed over in place is written before it moves
                 std::memmove(buffer, buffer + window_start_, read_end_ - window_start_);
                 read_end_ -= window_start_;
                 window_start_ = 0;
@@ -284,6 +284,7 @@ const char* scanner::next_special(const char* from, const char* stop) {
         std::memcpy(half, &hits, sizeof half);
         for (int i = 0; i < 2; ++i) {
             if (half[i] == 0) continue;
+            // One byte of 0xFF for each hit; the first hit is the lowest byte.
             int first = std::endian::native == std::endian::little ? std::countr_zero(half[i])
                                                                     : std::countl_zero(half[i]);
             return p + 8 * i + first / 8;
@@ -371,7 +372,7 @@ void scanner::unbraced_input(const char* name_start) {
     const char* q = name_start;
     while (q < e && !is_blank(*q) && *q != '\0' && *q != '\\') ++q;
     std::string_view name(name_start, static_cast<std::size_t>(q - name_start));
-    if (!emit_name(unbraced_input_row, ctx_, name, out_, list_.get())) write(name_start, q);
+    if (!emit_name(unbraced_input_row, ctx_, name, files_, out_, list_.get())) write(name_start, q);
     pos_ = index_of(q);
 }
 
@@ -478,7 +479,7 @@ void scanner::elements(const cmd_row& row, const char* start, const char* end) {
         while (!name.empty() && is_blank(name.back())) name.pop_back();
 
         bool handled = !too_long && name.find('\\') == std::string::npos &&
-                       emit_name(row, ctx_, name, out_, list_.get());
+                       emit_name(row, ctx_, name, files_, out_, list_.get());
         if (!handled) write(element_start, element_end);
         if (row.list_sep != '\0' && q < end && *q == row.list_sep) {
             write(q, q + 1);
@@ -532,9 +533,8 @@ bool is_comment_start(const char* pos, const char* start) {
 }
 
 void scan_output::write(const char* data, std::size_t size) {
-    flush_range();
     if (size > buffer_.size() - used_) {
-        flush_buffer();
+        flush();
         if (size >= buffer_.size()) {
             std::fwrite(data, 1, size, out_);
             return;
@@ -544,43 +544,25 @@ void scan_output::write(const char* data, std::size_t size) {
     used_ += size;
 }
 
-void scan_output::copy(const char* data, std::size_t size) { write(data, size); }
-
-void scan_output::flush_buffer() {
+void scan_output::flush() {
     if (used_ > 0) std::fwrite(buffer_.data(), 1, used_, out_);
     used_ = 0;
 }
 
-void scan_output::flush_range() {
-    if (range_size_ > 0) std::fwrite(range_, 1, range_size_, out_);
-    range_size_ = 0;
+bool file_lookup::exists(const std::string& name) {
+    auto known = answers_.find(name);
+    if (known != answers_.end()) return known->second;
+    bool exists = regular_file_exists(name);
+    if (answers_.size() < names_remembered) answers_.emplace(name, exists);
+    return exists;
 }
 
-void scan_output::flush() {
-    // Only one of the two holds text at a time.
-    flush_buffer();
-    flush_range();
-}
-
-bool emit_name(const cmd_row& row, bool ctx, std::string_view name, scan_output& out,
-               std::FILE* list) {
+bool emit_name(const cmd_row& row, bool ctx, std::string_view name, file_lookup& files,
+               scan_output& out, std::FILE* list) {
     if (name.empty() || name.size() > name_limit) return false;
     if (name.find_first_of(unsafe_name_chars) != std::string_view::npos) return false;
 
-    // The rules ask about the same few names more than once.
-    struct answer {
-        std::string name;
-        bool exists;
-    };
-    answer answers[3];
-    std::size_t answered = 0;
-    auto file_exists = [&](const std::string& n) {
-        for (std::size_t i = 0; i < answered; ++i)
-            if (answers[i].name == n) return answers[i].exists;
-        bool exists = regular_file_exists(n);
-        if (answered < std::size(answers)) answers[answered++] = answer{n, exists};
-        return exists;
-    };
+    auto file_exists = [&](const std::string& n) { return files.exists(n); };
 
     std::string resolved(name);
     if (row.default_ext) {

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ruvo {
@@ -49,10 +51,9 @@ extern const cmd_row unbraced_input_row;
 // the list file cannot be created. out stays open; the scanner closes what it opened.
 int scan_source(const char* source_path, const char* list_path, bool ctx, std::FILE* out);
 
-// The copy's stream, with a buffer of its own in front: the scanner writes many short
-// pieces, and one call of the stream per piece would cost more than the scan. Most of the
-// copy is the source's own text, handed over in place: adjacent pieces are joined and
-// written in one call, which for long pieces passes the stream's buffer by.
+// The copy's stream, with a large buffer of its own in front: the scanner writes many
+// short pieces, and one call of the stream per piece would cost more than the scan; a
+// whole buffer passes the stream's own buffer by.
 class scan_output {
 public:
     explicit scan_output(std::FILE* out) : out_(out), buffer_(buffer_size) {}
@@ -60,22 +61,26 @@ public:
     scan_output(const scan_output&) = delete;
     scan_output& operator=(const scan_output&) = delete;
 
-    // Text of any origin.
     void write(const char* data, std::size_t size);
     void write(std::string_view text) { write(text.data(), text.size()); }
-    // Text that stays in place until the next flush.
-    void copy(const char* data, std::size_t size);
     void flush();
 
 private:
-    static constexpr std::size_t buffer_size = 262144;
-    void flush_buffer();
-    void flush_range();
+    static constexpr std::size_t buffer_size = 1048576;
     std::FILE* out_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
-    const char* range_ = nullptr;
-    std::size_t range_size_ = 0;
+};
+
+// Whether a file (not a directory) exists, relative to the working directory. One scan
+// asks the file system once for each name; documents name the same files again and again.
+class file_lookup {
+public:
+    bool exists(const std::string& name);
+
+private:
+    static constexpr std::size_t names_remembered = 256;
+    std::unordered_map<std::string, bool> answers_;
 };
 
 // --- the pieces, over a window of data [start, end) followed by a NUL ---------------
@@ -94,7 +99,7 @@ bool is_comment_start(const char* pos, const char* start);
 
 // Resolves the collected name by the row's rules, writes its replacement to out and
 // records it in list. False (nothing written) when the name is not to be rewritten.
-bool emit_name(const cmd_row& row, bool ctx, std::string_view name, scan_output& out,
-               std::FILE* list);
+bool emit_name(const cmd_row& row, bool ctx, std::string_view name, file_lookup& files,
+               scan_output& out, std::FILE* list);
 
 }  // namespace ruvo

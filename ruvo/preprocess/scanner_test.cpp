@@ -222,6 +222,24 @@ TEST_F(scanner_test, commands_across_window_refills) {
     EXPECT_EQ(r.list, list);
 }
 
+// A look ahead sees the window's data only: an argument whose end lies past it is cut.
+TEST_F(scanner_test, arguments_end_at_the_window) {
+    write_file("a.tex", "x");
+    std::string head(20000, 'h');
+    head.back() = '\n';
+    // 20000 + 8 + 29143 + 1: the closing brace is the window's last byte.
+    std::string fits = head + "\\input{a" + std::string(29143, ' ') + "}";
+    ASSERT_EQ(fits.size(), scan_window_size);
+    scan_result r = scan(fits + "tail");
+    EXPECT_EQ(r.copy, head + "\\input{ruvotemp_a.tex}tail");
+    EXPECT_EQ(r.errors, "");
+
+    std::string cut = head + "\\input{a" + std::string(29144, ' ') + "}tail";
+    r = scan(cut);
+    EXPECT_EQ(r.copy, cut);
+    EXPECT_EQ(r.errors, "warning: incomplete command \"input\" ignored\n");
+}
+
 TEST_F(scanner_test, long_verbatim_and_comment_spanning_windows) {
     write_file("c.tex", "x");
     std::string body(120000, 'v');

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Builds without TeX: ruvo runs with every outside program replaced by wine_recorder,
+which records the arguments it received, and the recorded calls, the standard error, the
+exit status and the files left are compared with ruvo_spawn.json. The same table runs
+natively (CTest ruvo_spawn_native) and with ruvo.exe under Wine (scripts/wine-tests), so
+each program receives the same arguments on both platforms, through the real _spawnvp and
+the child's own command-line parsing on Windows.
+
+usage: ruvo_spawn.py --native BIN      (BIN holds ruvo and wine_recorder)
+       ruvo_spawn.py --wine            (under scripts/wine-tests)
+       [--case NAME]...
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TABLE = os.path.join(HERE, "ruvo_spawn.json")
+BANNER = "%s 0.2.14 ($Date: 2010/01/22 06:07:06 $)\n"
+SCRATCH = re.compile(r"ruvotemp_\.[A-Za-z0-9]{6}")
+
+
+def normalize(text):
+    """The scratch name differs from run to run (and between _mktemp and mkstemp)."""
+    return SCRATCH.sub("ruvotemp_.XXXXXX", text.replace("\r\n", "\n"))
+
+
+def parse_calls(log):
+    """recorder.log as a list of calls: [name, argument, ...]."""
+    calls = []
+    for line in normalize(log).split("\n"):
+        if not line:
+            continue
+        if line.startswith("[") and line.endswith("]") and calls:
+            calls[-1].append(line[1:-1])
+        else:
+            calls.append([line])
+    return calls
+
+
+def effective(case, platform):
+    """The case with the fields of its platform entry ("wine") put over the common ones."""
+    c = dict(case)
+    c.update(case.get(platform, {}))
+    return c
+
+
+class Platform:
+    def __init__(self, name, ruvo, recorder, exe):
+        self.name = name
+        self.ruvo = ruvo
+        self.recorder = recorder
+        self.exe = exe
+
+    def tools(self, folder, missing):
+        os.makedirs(folder)
+        for tool in TOOLS:
+            if tool not in missing:
+                shutil.copy(self.recorder, os.path.join(folder, tool + self.exe))
+
+    def run(self, args, cwd, tools):
+        raise NotImplementedError
+
+
+class Native(Platform):
+    def __init__(self, bin_dir):
+        super().__init__("native", os.path.join(bin_dir, "ruvo"),
+                         os.path.join(bin_dir, "wine_recorder"), "")
+
+    def run(self, args, cwd, tools):
+        env = dict(os.environ)
+        env["PATH"] = tools  # nothing else, so no real TeX program is found
+        p = subprocess.run([self.ruvo] + args, cwd=cwd, env=env, capture_output=True,
+                           timeout=120)
+        return p.returncode, p.stdout, p.stderr, False
+
+    def program_name(self):
+        return os.path.basename(self.ruvo)
+
+
+class Wine(Platform):
+    def __init__(self):
+        sys.path.insert(0, HERE)
+        import winelib
+        self.winelib = winelib
+        super().__init__("wine", winelib.program("ruvo.exe"),
+                         winelib.program("wine_recorder.exe"), ".exe")
+
+    def run(self, args, cwd, tools):
+        r = self.winelib.wine([self.ruvo] + args, cwd=cwd,
+                              env={"WINEPATH": self.winelib.winpath(tools)})
+        return r.rc, r.out, r.err, r.timed_out
+
+    def program_name(self):
+        return "ruvo.exe"
+
+
+TOOLS = ["tex", "latex", "pdflatex", "amslatex", "bibtex", "gbk2uni", "cctmkind", "makeindex",
+         "uncct", "patchdvi", "dvips", "dvipdfmx", "cct", "cctspace", "cctconv"]
+
+
+def run_case(case, platform, scratch):
+    problems = []
+    work = os.path.join(scratch, "work")
+    tools = os.path.join(scratch, "tools")
+    os.makedirs(work)
+    platform.tools(tools, case.get("missing_tools", []))
+    for name, text in case.get("files", {}).items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(text.encode("utf-8"))
+    rc, out, err, timed_out = platform.run(case["args"], work, tools)
+    if timed_out:
+        return ["no end within the time limit"]
+    stderr = normalize(err.decode("utf-8", "replace"))
+    want = case["stderr"].replace("{banner}", BANNER % platform.program_name())
+    if stderr != want:
+        problems.append("stderr:\n--- want\n%s--- got\n%s" % (want, stderr))
+    if out:
+        problems.append("stdout not empty: %r" % out)
+    if rc != case["status"]:
+        problems.append("status: want %d, got %d" % (case["status"], rc))
+    log = os.path.join(work, "recorder.log")
+    calls = []
+    if os.path.exists(log):
+        with open(log, "rb") as f:
+            calls = parse_calls(f.read().decode("utf-8", "replace"))
+    if calls != case["calls"]:
+        problems.append("calls:\n  want %s\n  got  %s" % (json.dumps(case["calls"]),
+                                                          json.dumps(calls)))
+    for name, text in case.get("outputs", {}).items():
+        path = os.path.join(work, name)
+        if not os.path.exists(path):
+            problems.append("%s is missing" % name)
+            continue
+        with open(path, "rb") as f:
+            got = f.read().decode("utf-8", "replace")
+        if got != text:
+            problems.append("%s:\n  want %r\n  got  %r" % (name, text, got))
+    for name in case.get("missing", []):
+        if os.path.exists(os.path.join(work, name)):
+            problems.append("%s is still there" % name)
+    # The scratch file goes at every exit, the fatal ones included.
+    left = [n for n in os.listdir(work) if SCRATCH.fullmatch(n)]
+    if left:
+        problems.append("scratch file left: %s" % ", ".join(left))
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--native")
+    parser.add_argument("--wine", action="store_true")
+    parser.add_argument("--case", action="append")
+    opts = parser.parse_args()
+    if opts.wine:
+        platform = Wine()
+        if not platform.ruvo or not platform.recorder:
+            print("ruvo spawn: ruvo.exe or wine_recorder.exe not built")
+            return 77
+        scratch_root = platform.winelib.fresh_dir("ruvo-spawn")
+    elif opts.native:
+        platform = Native(os.path.abspath(opts.native))
+        for p in (platform.ruvo, platform.recorder):
+            if not os.path.exists(p):
+                print("missing %s: build it first" % p)
+                return 1
+        scratch_root = tempfile.mkdtemp(prefix="ruvo_spawn_")
+    else:
+        parser.error("give --native BIN or --wine")
+    with open(TABLE, encoding="utf-8") as f:
+        cases = json.load(f)["cases"]
+    failed = ran = skipped = 0
+    try:
+        for i, case in enumerate(cases):
+            if opts.case and case["name"] not in opts.case:
+                continue
+            case = effective(case, platform.name)
+            if "skip" in case:
+                print("skip: %s (%s)" % (case["name"], case["skip"]))
+                skipped += 1
+                continue
+            ran += 1
+            scratch = os.path.join(scratch_root, "case%d" % i)
+            problems = run_case(case, platform, scratch)
+            print("%s: %s" % ("FAIL" if problems else "ok", case["name"]))
+            for p in problems:
+                print("  " + p.replace("\n", "\n  "))
+            failed += bool(problems)
+    finally:
+        if not opts.wine:
+            shutil.rmtree(scratch_root, ignore_errors=True)
+    print("ruvo spawn (%s): %d of %d cases passed, %d skipped" % (platform.name, ran - failed,
+                                                                 ran, skipped))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
