@@ -10,7 +10,7 @@ cd "$work"
 export PATH="$build/bin:$PATH"
 export CCT_STANDIN_LOG="$work/tools.log"
 
-# main.tex includes 19 chapters, each chapter 10 sections: 200 files.
+# main.tex includes 19 chapters, which include 180 sections between them: 200 files.
 {
     echo '\documentclass{book}'
     echo '\begin{document}'
@@ -18,8 +18,13 @@ export CCT_STANDIN_LOG="$work/tools.log"
     echo '\end{document}'
 } > main.tex
 for c in $(seq 1 19); do
-    { echo "\\chapter{C$c}"; for s in $(seq 1 10); do echo "\\input{sec${c}_$s}"; done; } > chap$c.tex
-    for s in $(seq 1 10); do printf 'Text of %s %s.\n%%%% comment\n' "$c" "$s" > sec${c}_$s.tex; done
+    {
+        echo "\\chapter{C$c}"
+        if [ "$c" -le 18 ]; then for s in $(seq 1 10); do echo "\\input{sec${c}_$s}"; done; fi
+    } > chap$c.tex
+    if [ "$c" -le 18 ]; then
+        for s in $(seq 1 10); do printf 'Text of %s %s.\n%%%% comment\n' "$c" "$s" > sec${c}_$s.tex; done
+    fi
 done
 
 run() {  # run LABEL: one Stage 1, then its time, files, scans and tool runs
@@ -34,7 +39,6 @@ run() {  # run LABEL: one Stage 1, then its time, files, scans and tool runs
 printf '%-16s %10s %8s %8s %8s\n' "build" "seconds" "files" "scans" "tools"
 run "first build"
 first_secs=$last_secs
-sleep 1  # let the copies be strictly newer than nothing that follows
 run "rebuild"
 printf 'rebuild/first time ratio: %.3f\n' "$(echo "$last_secs / $first_secs" | bc -l)"
 if [ "$last_scans" = 0 ] && [ "$last_tools" = 0 ]; then echo "rebuild: PASS"; else echo "rebuild: FAIL"; fi

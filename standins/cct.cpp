@@ -4,8 +4,8 @@
 // byte for byte. With CCT_STANDIN_LOG set, each run appends its arguments to that file,
 // so that tests can count the runs.
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 

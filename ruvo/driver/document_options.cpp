@@ -45,9 +45,30 @@ bool is_shell_escape_word(const std::string& word) {
     return abbreviates("shell-escape", 7) || abbreviates("enable-write18", 8);
 }
 
-bool holds_unsafe_dvips_option(const std::string& options) {
-    for (const std::string& word : received_arguments(options))
-        if (word.rfind("-R0", 0) == 0) return true;
+// dvips runs commands with -R0 (specials may then run them) and with an output "-o" that
+// names a pipe ("!command" or "|command"), attached or as the next word.
+// Gives the reason of a refusal, or nullptr.
+const char* unsafe_dvips_option(const std::string& options) {
+    std::vector<std::string> words = received_arguments(options);
+    auto is_pipe = [](const std::string& w) { return !w.empty() && (w[0] == '!' || w[0] == '|'); };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word.rfind("-R0", 0) == 0) return "holds -R0, which lets specials run commands";
+        if (word.rfind("-o", 0) == 0 &&
+            (is_pipe(word.substr(2)) ||
+             (word.size() == 2 && i + 1 < words.size() && is_pipe(words[i + 1]))))
+            return "sends the output to a command";
+    }
+    return nullptr;
+}
+
+// dvipdfmx's -D sets the command it runs to convert PostScript figures. Its short options
+// may be grouped ("-vD"), so any single-dash word naming D counts.
+bool holds_unsafe_dvipdfmx_option(const std::string& options) {
+    for (const std::string& word : received_arguments(options)) {
+        if (word.size() < 2 || word[0] != '-' || word[1] == '-') continue;
+        if (word.substr(1, word.find('=') - 1).find('D') != std::string::npos) return true;
+    }
     return false;
 }
 
@@ -116,9 +137,16 @@ int parse_document_option(const char* text) {
     std::string kept = settings.*row.string_setting;
     store_option(row, option_text);
     const std::string& value = settings.*row.string_setting;
-    if (row.string_setting == &driver_settings::dvips_opts && holds_unsafe_dvips_option(value)) {
+    const char* dvips_reason = row.string_setting == &driver_settings::dvips_opts
+                                   ? unsafe_dvips_option(value)
+                                   : nullptr;
+    if (dvips_reason) {
         settings.*row.string_setting = kept;
-        refuse("-dvips_opts", "holds -R0, which lets specials run commands");
+        refuse("-dvips_opts", dvips_reason);
+    } else if (row.string_setting == &driver_settings::dvipdfmx_opts &&
+               holds_unsafe_dvipdfmx_option(value)) {
+        settings.*row.string_setting = kept;
+        refuse("-dvipdfmx_opts", "holds -D, which sets a command to run");
     } else if (row.string_setting == &driver_settings::makeindex_prog &&
                !names_index_program(value)) {
         settings.*row.string_setting = kept;

@@ -172,7 +172,7 @@ TEST_F(options_test, document_cannot_enable_shell_escape) {
     EXPECT_EQ(enables_shell_escape("-x \"a\" -shell-escape"), 1);
 }
 
-TEST_F(options_test, document_cannot_choose_a_program_or_unsafe_dvips) {
+TEST_F(options_test, document_cannot_choose_a_program_or_a_command) {
     struct {
         const char* text;
         std::string driver_settings::*field;
@@ -194,6 +194,12 @@ TEST_F(options_test, document_cannot_choose_a_program_or_unsafe_dvips) {
         {"-dvips_opts=-Ppdf -R0", &driver_settings::dvips_opts, "", true},
         {"-dvips_opts=\"-R0\"", &driver_settings::dvips_opts, "", true},
         {"-dvips_opts=-R2 -Ppdf", &driver_settings::dvips_opts, "-R2 -Ppdf", false},
+        {"-dvips_opts=-o !lpr", &driver_settings::dvips_opts, "", true},
+        {"-dvips_opts=-o|sh", &driver_settings::dvips_opts, "", true},
+        {"-dvips_opts=-o out.ps", &driver_settings::dvips_opts, "-o out.ps", false},
+        {"-dvipdfmx_opts=-D \"sh -c x\"", &driver_settings::dvipdfmx_opts, "", true},
+        {"-dvipdfmx_opts=-vD x", &driver_settings::dvipdfmx_opts, "", true},
+        {"-dvipdfmx_opts=-d 5 -p a4", &driver_settings::dvipdfmx_opts, "-d 5 -p a4", false},
         {"-bibtex_opts=-R0", &driver_settings::bibtex_opts, "-R0", false},
     };
     for (const auto& c : cases) {
@@ -210,6 +216,8 @@ TEST_F(options_test, document_cannot_choose_a_program_or_unsafe_dvips) {
     EXPECT_EQ(settings.makeindex_prog, "mytool");
     EXPECT_EQ(parse_option("-dvips_opts=-R0"), 1);
     EXPECT_EQ(settings.dvips_opts, "-R0");
+    EXPECT_EQ(parse_option("-dvipdfmx_opts=-D x"), 1);
+    EXPECT_EQ(settings.dvipdfmx_opts, "-D x");
 }
 
 }  // namespace

@@ -90,6 +90,61 @@ TEST(patch_dvi_file, one_growth_moves_later_pointers_by_its_size) {
     EXPECT_EQ(b.post_post_q, a.post_post_q + 10);
 }
 
+// Many blocks of input: commands and specials cut by the block boundaries of the reader, one
+// special longer than a block.
+TEST(patch_dvi_file, large_file_keeps_every_page_and_pointer) {
+    dvi_builder d;
+    std::vector<std::string> want;
+    for (int page = 1; page <= 3000; ++page) {
+        d.bop(page);
+        for (int line = 0; line < 5; ++line) {
+            std::string src = "src:" + std::to_string(page * 10 + line) +
+                              (line % 2 ? " " : "") + "ruvotemp_chap1.tex";
+            d.special(src, 1 + (page + line) % 4);
+            want.push_back("src:" + std::to_string(page * 10 + line) + (line % 2 ? " " : "") +
+                           "chapters/part1/sub/chap1.tex");
+            d.text("word").raw({147}).text("other").raw({160, 0x80, 0x8B, 0xF9, 0xEF, 141, 142});
+        }
+        if (page == 1500) {
+            std::string huge(70000, 'h');
+            d.special(huge, 3);
+            want.push_back(huge);
+        }
+        d.eop();
+    }
+    d.post().fnt_def("", "cmr10").post_post();
+    patch_result r = patch(d.b, chapter_map("chapters/part1/sub/chap1.tex"));
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.messages, "");
+    auto b = walk(r.out);
+    ASSERT_TRUE(b.complete);
+    ASSERT_EQ(b.bop_at.size(), 3000u);
+    EXPECT_EQ(b.bop_prev[0], 0xFFFFFFFFu);
+    for (std::size_t i = 1; i < b.bop_at.size(); ++i)
+        ASSERT_EQ(b.bop_prev[i], b.bop_at[i - 1]) << "page " << i + 1;
+    EXPECT_EQ(b.post_prev, b.bop_at.back());
+    EXPECT_EQ(b.post_post_q, b.post_at);
+    EXPECT_EQ(b.specials, want);
+}
+
+TEST(patch_dvi_file, large_file_without_names_to_restore_is_copied_byte_for_byte) {
+    dvi_builder d;
+    for (int page = 1; page <= 2000; ++page) {
+        d.bop(page);
+        for (int line = 0; line < 6; ++line)
+            d.special("src:" + std::to_string(line) + "chap1.tex")
+                .text("abcdefghijk")
+                .raw({152, 161, 137, 1, 2, 3, 4, 5, 6, 7, 8, 235, 9, 243, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                      0, 0, 0, 0, 0, 2, 'c', 'm'});
+        d.eop();
+    }
+    d.post().post_post();
+    patch_result r = patch(d.b, chapter_map("sub/chap1.tex"));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.messages, "");
+    EXPECT_TRUE(r.out == d.b);
+}
+
 TEST(patch_dvi_file, unchanged_file_is_copied_byte_for_byte) {
     dvi_builder d;
     d.bop(-7).raw({128, 200, 132, 0, 0, 0, 1, 0, 0, 0, 2, 143, 1, 236, 0, 1, 141, 157, 9, 142});

@@ -10,7 +10,7 @@ inline constexpr std::size_t md5_digest_size = 16;
 // One running digest. ok() is false when the library could not set it up; update and
 // finish then do nothing and finish reports failure.
 class md5_hasher {
-public:
+  public:
     md5_hasher();
     ~md5_hasher();
     md5_hasher(const md5_hasher&) = delete;
@@ -21,7 +21,7 @@ public:
     // Writes the digest; returns false when the library failed. The hasher is spent.
     bool finish(unsigned char digest[md5_digest_size]);
 
-private:
+  private:
     struct state;
     state* state_;
 };

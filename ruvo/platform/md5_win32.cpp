@@ -1,6 +1,6 @@
 // MD5 through the system's BCrypt provider.
-#include <windows.h>
 #include <bcrypt.h>
+#include <windows.h>
 
 #include "ruvo/platform/md5.h"
 
@@ -13,7 +13,9 @@ struct md5_hasher::state {
 };
 
 namespace {
-bool succeeded(NTSTATUS status) { return status >= 0; }
+bool succeeded(NTSTATUS status) {
+    return status >= 0;
+}
 }  // namespace
 
 md5_hasher::md5_hasher() : state_(nullptr) {

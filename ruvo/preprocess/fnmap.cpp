@@ -26,9 +26,13 @@ int compare_keys(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-int fnmap_compare(const fnmap_entry& a, const fnmap_entry& b) { return compare_keys(a.key, b.key); }
+int fnmap_compare(const fnmap_entry& a, const fnmap_entry& b) {
+    return compare_keys(a.key, b.key);
+}
 
-void sort_fnmap(std::vector<fnmap_entry>& map) { std::stable_sort(map.begin(), map.end(), fnmap_less); }
+void sort_fnmap(std::vector<fnmap_entry>& map) {
+    std::stable_sort(map.begin(), map.end(), fnmap_less);
+}
 
 const fnmap_entry* find_fnmap_entry(const fnmap_entry* entries, std::size_t count,
                                     std::string_view key) {

@@ -21,7 +21,9 @@ namespace {
 // Larger than a block, so that the 4096-byte reads cost few system calls.
 constexpr std::size_t md5_stream_buffer = 65536;
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool same_ext(const char* field, const char* ext) {
     for (std::size_t i = 0; i < md5_ext_size; ++i) {

@@ -12,7 +12,7 @@ namespace ruvo {
 namespace {
 
 class comp_md5_test : public testing_support::scratch_folder_test {
-protected:
+  protected:
     void SetUp() override {
         scratch_folder_test::SetUp();
         base_name = "ruvotemp_job";
@@ -77,8 +77,9 @@ TEST_F(comp_md5_test, missing_then_empty_is_unchanged) {
 TEST_F(comp_md5_test, same_bytes_rewritten_later_are_unchanged) {
     write_file("ruvotemp_job.bbl", "\\begin{thebibliography}{1}\n");
     EXPECT_NE(comp_md5("bbl"), 0);
-    std::filesystem::last_write_time("ruvotemp_job.bbl", std::filesystem::file_time_type::clock::now() +
-                                                             std::chrono::seconds(30));
+    std::filesystem::last_write_time(
+        "ruvotemp_job.bbl",
+        std::filesystem::file_time_type::clock::now() + std::chrono::seconds(30));
     write_file("ruvotemp_job.bbl", "\\begin{thebibliography}{1}\n");
     EXPECT_EQ(comp_md5("bbl"), 0);
 }

@@ -5,7 +5,9 @@ namespace ruvo {
 
 namespace {
 
-bool is_dir_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
+bool is_dir_separator(char c) {
+    return c == '/' || c == '\\' || c == ':';
+}
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -36,7 +38,9 @@ std::size_t file_ext_pos(std::string_view name) {
     return name.size();
 }
 
-std::string_view file_ext(std::string_view name) { return name.substr(file_ext_pos(name)); }
+std::string_view file_ext(std::string_view name) {
+    return name.substr(file_ext_pos(name));
+}
 
 std::string temp_name_of(std::string_view path) {
     std::string name(temp_prefix);
@@ -55,7 +59,8 @@ std::string main_temp_name_of(std::string_view input_path) {
 }
 
 std::string_view key_of_temp_name(std::string_view temp_name) {
-    if (temp_name.size() >= temp_prefix_length && temp_name.substr(0, temp_prefix_length) == temp_prefix)
+    if (temp_name.size() >= temp_prefix_length &&
+        temp_name.substr(0, temp_prefix_length) == temp_prefix)
         return temp_name.substr(temp_prefix_length);
     return temp_name;
 }

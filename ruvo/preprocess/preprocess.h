@@ -60,7 +60,9 @@ inline bool fnmap_less(const fnmap_entry& a, const fnmap_entry& b) {
 
 // Sorts the map by key.
 void sort_fnmap(std::vector<fnmap_entry>& map);
-inline void sort_fnmap() { sort_fnmap(fnmap); }
+inline void sort_fnmap() {
+    sort_fnmap(fnmap);
+}
 
 // Binary search in a map sorted by key; nullptr when no entry has that key. Of several
 // entries with equal keys any may be found.

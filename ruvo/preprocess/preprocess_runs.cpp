@@ -42,13 +42,16 @@ void register_entry(const char* path, std::string_view temp_name) {
     }
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) { return compare_keys(a, b) == 0; }
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return compare_keys(a, b) == 0;
+}
 
 // A temporary copy may be written only under a name of our own: "ruvotemp_" and a name
 // without a directory, and never the user's file itself (a "<copy>" entry is the file
 // as it stands).
 bool may_write_copy(const char* path, std::string_view temp_name) {
-    if (temp_name.size() <= temp_prefix_length || temp_name.substr(0, temp_prefix_length) != temp_prefix)
+    if (temp_name.size() <= temp_prefix_length ||
+        temp_name.substr(0, temp_prefix_length) != temp_prefix)
         return false;
     std::string_view source = path;
     while (source.size() > 2 && source[0] == '.' && (source[1] == '/' || source[1] == '\\'))

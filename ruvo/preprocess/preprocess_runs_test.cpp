@@ -23,11 +23,12 @@ using testing_support::set_env;
 using entries = std::vector<std::pair<std::string, std::string>>;
 
 class preprocess_test : public testing_support::scratch_folder_test {
-protected:
+  protected:
     void SetUp() override {
         scratch_folder_test::SetUp();
         std::string bin = std::string(PROJECT_BINARY_DIR) + "/bin";
-        if (!std::filesystem::exists(bin + "/cctconv") && !std::filesystem::exists(bin + "/cctconv.exe"))
+        if (!std::filesystem::exists(bin + "/cctconv") &&
+            !std::filesystem::exists(bin + "/cctconv.exe"))
             GTEST_SKIP() << "the CCT stand-ins are not built in " << bin;
         const char* path = std::getenv("PATH");
         old_path_ = path ? path : "";
@@ -108,13 +109,15 @@ TEST_F(preprocess_test, first_build_and_unchanged_rebuild) {
                          "cctspace ruvotemp_thesis.tex", "cctconv ruvotemp_thesis.tex",
                          "cctspace ruvotemp_chap1.tex", "cctconv ruvotemp_chap1.tex",
                          "cctspace ruvotemp_sec.tex", "cctconv ruvotemp_sec.tex"}));
-    entries expected = {{"thesis.tex", "thesis.tex"}, {"chap1.tex", "chap1.tex"}, {"sec.tex", "sec.tex"}};
+    entries expected = {
+        {"thesis.tex", "thesis.tex"}, {"chap1.tex", "chap1.tex"}, {"sec.tex", "sec.tex"}};
     EXPECT_EQ(map_entries(), expected);
     EXPECT_EQ(main_temp_name, "ruvotemp_thesis.tex");
     EXPECT_EQ(base_name, "ruvotemp_thesis");
     EXPECT_EQ(read_file("ruvotemp_thesis.tex"),
-              stamp + "\\documentclass{article}\n\\begin{document}\n\\include{ruvotemp_chap1}\n"
-                      "\\includegraphics{fig.eps}\n\\end{document}\n");
+              stamp +
+                  "\\documentclass{article}\n\\begin{document}\n\\include{ruvotemp_chap1}\n"
+                  "\\includegraphics{fig.eps}\n\\end{document}\n");
     EXPECT_EQ(read_file("ruvotemp_thesis.tex.lst"),
               "chap1.tex\nruvotemp_chap1.tex\nfig.eps\n<nop>\n");
     EXPECT_EQ(read_file("ruvotemp_chap1.tex"), stamp + "\\input{ruvotemp_sec.tex}\n");
@@ -138,10 +141,10 @@ TEST_F(preprocess_test, force_pre_and_a_file_included_twice) {
     entries expected = {{"main.tex", "main.tex"}, {"sec.tex", "sec.tex"}, {"sec.tex", "sec.tex"}};
     EXPECT_EQ(map_entries(), expected);
     settings.force_pre = 1;
-    EXPECT_EQ(build("main.tex"), (std::vector<std::string>{
-                                     "cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
-                                     "cctspace ruvotemp_sec.tex", "cctconv ruvotemp_sec.tex",
-                                     "cctspace ruvotemp_sec.tex", "cctconv ruvotemp_sec.tex"}));
+    EXPECT_EQ(build("main.tex"),
+              (std::vector<std::string>{"cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
+                                        "cctspace ruvotemp_sec.tex", "cctconv ruvotemp_sec.tex",
+                                        "cctspace ruvotemp_sec.tex", "cctconv ruvotemp_sec.tex"}));
     EXPECT_EQ(map_entries(), expected);
 }
 
@@ -161,7 +164,8 @@ TEST_F(preprocess_test, cycle_ends_at_the_depth_bound) {
     write_file("b.tex", "\\input{a}");
     build("a.tex");
     ASSERT_EQ(fnmap.size(), 8u);
-    for (std::size_t i = 0; i < fnmap.size(); ++i) EXPECT_EQ(fnmap[i].path, i % 2 ? "b.tex" : "a.tex");
+    for (std::size_t i = 0; i < fnmap.size(); ++i)
+        EXPECT_EQ(fnmap[i].path, i % 2 ? "b.tex" : "a.tex");
 }
 
 TEST_F(preprocess_test, max_depth_one_registers_the_main_document_only) {
@@ -177,10 +181,10 @@ TEST_F(preprocess_test, tool_chains) {
     write_file("main.tex", "\\input{plain}\\input{nospace}");
     write_file("plain.tex", "p");
     write_file("nospace.tex", "%& -quiet -no-cctspace\nq");
-    EXPECT_EQ(build("main.tex"), (std::vector<std::string>{
-                                     "cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
-                                     "cctspace ruvotemp_plain.tex", "cctconv ruvotemp_plain.tex",
-                                     "cctconv ruvotemp_nospace.tex"}));
+    EXPECT_EQ(build("main.tex"),
+              (std::vector<std::string>{"cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
+                                        "cctspace ruvotemp_plain.tex", "cctconv ruvotemp_plain.tex",
+                                        "cctconv ruvotemp_nospace.tex"}));
     settings.force_pre = 1;
     settings.force_tilde = 1;
     EXPECT_EQ(build("main.tex"), (std::vector<std::string>{
@@ -188,9 +192,9 @@ TEST_F(preprocess_test, tool_chains) {
                                      "cctspace -t ruvotemp_plain.tex", "cctconv ruvotemp_plain.tex",
                                      "cctconv ruvotemp_nospace.tex"}));
     settings.run_cctspace = 0;
-    EXPECT_EQ(build("main.tex"), (std::vector<std::string>{"cctconv ruvotemp_main.tex",
-                                                           "cctconv ruvotemp_plain.tex",
-                                                           "cctconv ruvotemp_nospace.tex"}));
+    EXPECT_EQ(build("main.tex"),
+              (std::vector<std::string>{"cctconv ruvotemp_main.tex", "cctconv ruvotemp_plain.tex",
+                                        "cctconv ruvotemp_nospace.tex"}));
     EXPECT_EQ(read_file("ruvotemp_nospace.tex"), stamp + "%& -quiet -no-cctspace\nq");
 }
 
@@ -248,7 +252,8 @@ TEST_F(preprocess_test, progress_lines) {
     ::testing::internal::CaptureStderr();
     build("main.tex");
     std::string out = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(out.find("+++ ruvoscan: main.tex -> " + scratch_name + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("+++ ruvoscan: main.tex -> " + scratch_name + "\n"), std::string::npos)
+        << out;
     EXPECT_NE(out.find("+++ del \"" + scratch_name + "\"\n"), std::string::npos) << out;
 }
 
@@ -288,14 +293,14 @@ TEST_F(preprocess_test, list_lines_longer_than_a_name_are_passed_over) {
     write_file("thesis.tex", "t");
     write_file("a.tex", "a");
     build("thesis.tex");
-    write_file("ruvotemp_thesis.tex.lst",
-               std::string(400, 'x') + "\nruvotemp_x.tex\na.tex\n" + std::string(300, 'y') +
-                   "\na.tex\nruvotemp_a.tex\n");
+    write_file("ruvotemp_thesis.tex.lst", std::string(400, 'x') + "\nruvotemp_x.tex\na.tex\n" +
+                                              std::string(300, 'y') + "\na.tex\nruvotemp_a.tex\n");
     ::testing::internal::CaptureStderr();
     build("thesis.tex");
     std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(errors, "Warning: name too long in list file \"ruvotemp_thesis.tex.lst\", ignored.\n"
-                      "Warning: name too long in list file \"ruvotemp_thesis.tex.lst\", ignored.\n");
+    EXPECT_EQ(errors,
+              "Warning: name too long in list file \"ruvotemp_thesis.tex.lst\", ignored.\n"
+              "Warning: name too long in list file \"ruvotemp_thesis.tex.lst\", ignored.\n");
     EXPECT_EQ(map_entries(), (entries{{"thesis.tex", "thesis.tex"}, {"a.tex", "a.tex"}}));
 }
 
@@ -312,8 +317,10 @@ TEST(fnmap_order, comparison_and_search) {
     EXPECT_EQ(compare_keys("Chap1.TEX", "chap1.tex"), 0);
     EXPECT_LT(compare_keys("chap", "chap1"), 0);
     EXPECT_GT(compare_keys("\xe4.tex", "z.tex"), 0);  // unsigned bytes
-    std::vector<fnmap_entry> map = {{"Zeta.tex", "Zeta.tex"}, {"a/intro.tex", "intro.tex"},
-                                    {"thesis.ctx", "thesis.tex"}, {"x_y.tex", "x_y.tex"},
+    std::vector<fnmap_entry> map = {{"Zeta.tex", "Zeta.tex"},
+                                    {"a/intro.tex", "intro.tex"},
+                                    {"thesis.ctx", "thesis.tex"},
+                                    {"x_y.tex", "x_y.tex"},
                                     {"xa.tex", "xa.tex"}};
     sort_fnmap(map);
     std::vector<std::string> keys;

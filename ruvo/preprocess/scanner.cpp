@@ -49,7 +49,9 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 bool starts_with(const char* pos, const char* end, std::string_view text) {
     return static_cast<std::size_t>(end - pos) >= text.size() &&
@@ -106,14 +108,17 @@ struct file_closer {
 using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 class scanner {
-public:
+  public:
     scanner(bool ctx, std::FILE* out)
-        : buffer_(scan_read_buffer + 1 + read_past, '\0'), ctx_(ctx), out_(out), lookup_(lookup()) {}
+        : buffer_(scan_read_buffer + 1 + read_past, '\0'),
+          ctx_(ctx),
+          out_(out),
+          lookup_(lookup()) {}
 
     int open(const char* source_path, const char* list_path);
     void run();
 
-private:
+  private:
     char* base() { return buffer_.data() + window_start_; }
     const char* data_end() { return base() + end_; }
     std::size_t index_of(const char* p) { return static_cast<std::size_t>(p - base()); }
@@ -286,7 +291,7 @@ const char* scanner::next_special(const char* from, const char* stop) {
             if (half[i] == 0) continue;
             // One byte of 0xFF for each hit; the first hit is the lowest byte.
             int first = std::endian::native == std::endian::little ? std::countr_zero(half[i])
-                                                                    : std::countl_zero(half[i]);
+                                                                   : std::countl_zero(half[i]);
             return p + 8 * i + first / 8;
         }
     }
@@ -469,9 +474,10 @@ void scanner::elements(const cmd_row& row, const char* start, const char* end) {
                 while (q < end && (*q == ' ' || *q == '\t')) ++q;
                 continue;
             }
+            // Blanks beyond the buffer are trailing blanks unless more follows.
             if (name.size() < name_limit)
                 name += *q;
-            else
+            else if (!is_blank(*q))
                 too_long = true;
             ++q;
         }

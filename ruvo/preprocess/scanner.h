@@ -55,7 +55,7 @@ int scan_source(const char* source_path, const char* list_path, bool ctx, std::F
 // short pieces, and one call of the stream per piece would cost more than the scan; a
 // whole buffer passes the stream's own buffer by.
 class scan_output {
-public:
+  public:
     explicit scan_output(std::FILE* out) : out_(out), buffer_(buffer_size) {}
     ~scan_output() { flush(); }
     scan_output(const scan_output&) = delete;
@@ -65,7 +65,7 @@ public:
     void write(std::string_view text) { write(text.data(), text.size()); }
     void flush();
 
-private:
+  private:
     static constexpr std::size_t buffer_size = 1048576;
     std::FILE* out_;
     std::vector<char> buffer_;
@@ -75,10 +75,10 @@ private:
 // Whether a file (not a directory) exists, relative to the working directory. One scan
 // asks the file system once for each name; documents name the same files again and again.
 class file_lookup {
-public:
+  public:
     bool exists(const std::string& name);
 
-private:
+  private:
     static constexpr std::size_t names_remembered = 256;
     std::unordered_map<std::string, bool> answers_;
 };

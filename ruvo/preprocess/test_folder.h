@@ -16,7 +16,9 @@ namespace ruvo::testing_support {
 // The tests run natively and, cross-built, under Wine.
 #ifdef _WIN32
 inline constexpr char path_list_separator = ';';
-inline void set_env(const char* name, const char* value) { _putenv_s(name, value); }
+inline void set_env(const char* name, const char* value) {
+    _putenv_s(name, value);
+}
 #else
 inline constexpr char path_list_separator = ':';
 inline void set_env(const char* name, const char* value) {
@@ -28,7 +30,7 @@ inline void set_env(const char* name, const char* value) {
 #endif
 
 class scratch_folder_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string leaf = std::string("ruvo_pp_") + info->test_suite_name() + "_" + info->name();
