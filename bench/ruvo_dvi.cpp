@@ -19,7 +19,7 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 class generator {
-public:
+  public:
     explicit generator(std::FILE* f) : f_(f) {}
     void byte(int b) {
         buf_.push_back(static_cast<unsigned char>(b));
@@ -53,7 +53,7 @@ public:
         buf_.clear();
     }
 
-private:
+  private:
     std::FILE* f_;
     std::vector<unsigned char> buf_;
     std::uint64_t done_ = 0;
@@ -77,9 +77,9 @@ void generate(const std::string& path, std::uint64_t target_bytes, std::uint64_t
     g.byte(27);
     g.text(" TeX output 2026.12.22:0100");
     static const char* const words[] = {
-        "lorem", "ipsum", "dolor",  "sit",      "amet",  "consectetur", "adipiscing",
-        "elit",  "sed",   "do",     "eiusmod",  "tempor", "incididunt", "ut",
-        "labore", "et",   "dolore", "magna",    "aliqua", "enim",       "veniam"};
+        "lorem",  "ipsum", "dolor",  "sit",     "amet",   "consectetur", "adipiscing",
+        "elit",   "sed",   "do",     "eiusmod", "tempor", "incididunt",  "ut",
+        "labore", "et",    "dolore", "magna",   "aliqua", "enim",        "veniam"};
     constexpr int word_count = sizeof words / sizeof words[0];
     std::int64_t prev = -1;
     std::uint64_t pages = 0;
@@ -97,7 +97,7 @@ void generate(const std::string& path, std::uint64_t target_bytes, std::uint64_t
             g.font_def(1);
         }
         g.byte(141);  // push
-        g.byte(174);      // fnt_num_3
+        g.byte(174);  // fnt_num_3
         for (int line = 0; line < 45; ++line) {
             if (line % 9 == 0) {
                 char s[64];
@@ -161,14 +161,23 @@ double seconds_since(clock_type::time_point t) {
     return std::chrono::duration<double>(clock_type::now() - t).count();
 }
 
-double time_cp(const std::string& from, const std::string& to) {
-    std::string cmd = "cp '" + from + "' '" + to + "'";
+double time_command(const std::string& cmd) {
     auto t = clock_type::now();
     if (std::system(cmd.c_str()) != 0) {
-        std::fprintf(stderr, "cp failed\n");
+        std::fprintf(stderr, "failed: %s\n", cmd.c_str());
         std::exit(1);
     }
     return seconds_since(t);
+}
+
+double time_cp(const std::string& from, const std::string& to) {
+    return time_command("cp '" + from + "' '" + to + "'");
+}
+
+// dd copies through a user buffer with read and write, as any streaming filter must: the
+// floor for a program that reads and rewrites the file.
+double time_dd(const std::string& from, const std::string& to) {
+    return time_command("dd bs=256k status=none if='" + from + "' of='" + to + "'");
 }
 
 std::vector<ruvo::fnmap_entry> bench_map() {
@@ -198,11 +207,14 @@ int bench_patch(std::uint64_t megabytes, const std::string& dir) {
     double mb = static_cast<double>(file_size(in)) / (1 << 20);
     auto map = bench_map();
     const int rounds = 5;
-    double best_cp = 1e9, best_patch = 1e9;
+    double best_cp = 1e9, best_dd = 1e9, best_patch = 1e9;
     for (int r = 0; r < rounds; ++r) {
         std::remove(copy.c_str());
         std::remove(out.c_str());
         double c = time_cp(in, copy);
+        std::remove(copy.c_str());
+        double dd = time_dd(in, copy);
+        if (dd < best_dd) best_dd = dd;
         auto t = clock_type::now();
         int result = ruvo::patch_dvi_file(in.c_str(), out.c_str(), map.data(), map.size());
         double p = seconds_since(t);
@@ -215,6 +227,8 @@ int bench_patch(std::uint64_t megabytes, const std::string& dir) {
     }
     std::printf("%-28s %10s %12s %10s\n", "patch_dvi_file (best of 5)", "MB", "MB/s", "vs cp");
     std::printf("%-28s %10.1f %12.1f %10.2f\n", "cp", mb, mb / best_cp, 1.0);
+    std::printf("%-28s %10.1f %12.1f %10.2f\n", "dd bs=256k (read/write)", mb, mb / best_dd,
+                best_cp / best_dd);
     std::printf("%-28s %10.1f %12.1f %10.2f\n", "patch_dvi_file", mb, mb / best_patch,
                 best_cp / best_patch);
     std::printf("target: patch_dvi_file at least 0.50 of cp's rate: %s\n",
@@ -252,8 +266,7 @@ int bench_check(const std::string& dir) {
     }
     std::printf("%-28s %10s %14s %14s\n", "patchdvi_check", "bytes", "us per call", "cp us");
     std::printf("%-28s %10ld %14.2f %14.1f\n", "1 page", file_size(small), t1 * 1e6, cp1 * 1e6);
-    std::printf("%-28s %10ld %14.2f %14.1f\n", "10,000 pages", file_size(big), t2 * 1e6,
-                cp2 * 1e6);
+    std::printf("%-28s %10ld %14.2f %14.1f\n", "10,000 pages", file_size(big), t2 * 1e6, cp2 * 1e6);
     std::printf("ratio 10,000 pages / 1 page: check %.2f, cp %.2f\n", t2 / t1, cp2 / cp1);
     std::remove(small.c_str());
     std::remove(big.c_str());
@@ -274,6 +287,7 @@ int main(int argc, char** argv) {
         generate(argv[3], std::strtoull(argv[2], nullptr, 10) << 20, UINT64_MAX);
         return 0;
     }
-    std::fprintf(stderr, "usage: bench_ruvo_dvi patch [MB] [DIR] | check [DIR] | generate MB FILE\n");
+    std::fprintf(stderr,
+                 "usage: bench_ruvo_dvi patch [MB] [DIR] | check [DIR] | generate MB FILE\n");
     return 1;
 }

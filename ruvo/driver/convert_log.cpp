@@ -17,11 +17,13 @@ constexpr std::size_t log_stream_buffer = 32768;
 
 // White space of the C runtime's "C" locale, the NUL and the delimiters end a name.
 bool ends_name(char c) {
-    return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-           c == '\r' || std::strchr(log_delimiters, c) != nullptr;
+    return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' ||
+           std::strchr(log_delimiters, c) != nullptr;
 }
 
-void set_stream_buffer(std::FILE* f) { std::setvbuf(f, nullptr, _IOFBF, log_stream_buffer); }
+void set_stream_buffer(std::FILE* f) {
+    std::setvbuf(f, nullptr, _IOFBF, log_stream_buffer);
+}
 
 // Reads the next piece of a line: up to and including '\n', up to the end of the file, or
 // line_piece_limit characters. False when nothing was read.

@@ -43,11 +43,11 @@ const log_case log_cases[] = {
     {"(.\\ruvotemp_chap1.tex)", "(chapters/chap1.tex)"},
     {"./ruvotemp_a.tex at the start", "a.tex at the start"},
     {".\\ruvotemp_a.tex", "a.tex"},
-    {"/ruvotemp_a.tex", "/a.tex"},           // one character before: stays
-    {"x/ruvotemp_a.tex", "x/a.tex"},         // two, but not a path marker
-    {"xruvotemp_a.tex", "xa.tex"},           // in the middle of a word
-    {"RUVOTEMP_a.tex", "RUVOTEMP_a.tex"},    // the prefix is found exactly
-    {"ruvotemp_A.TEX", "a.tex"},             // the name without regard to case
+    {"/ruvotemp_a.tex", "/a.tex"},         // one character before: stays
+    {"x/ruvotemp_a.tex", "x/a.tex"},       // two, but not a path marker
+    {"xruvotemp_a.tex", "xa.tex"},         // in the middle of a word
+    {"RUVOTEMP_a.tex", "RUVOTEMP_a.tex"},  // the prefix is found exactly
+    {"ruvotemp_A.TEX", "a.tex"},           // the name without regard to case
     {"ruvotemp_a.tex\tnext", "a.tex\tnext"},
     {"ruvotemp_a.tex\r\n", "a.tex\r\n"},
     {"ruvotemp_a.texx", "ruvotemp_a.texx"},  // another name

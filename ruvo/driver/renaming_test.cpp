@@ -33,7 +33,7 @@ bytes temp_dvi() {
 
 // Each test runs in a fresh folder with the state that Stage 2 leaves.
 class renaming : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         old_dir = fs::current_path();
         dir = fs::path(PROJECT_BINARY_DIR) / "renaming_test";

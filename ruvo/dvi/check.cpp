@@ -95,14 +95,15 @@ int patchdvi_check(const char* name) {
     long id_pos = find_identification(f.get());
     if (id_pos < 0) return not_valid();
     unsigned char pp[5];
-    if (id_pos < 5 || std::fseek(f.get(), id_pos - 5, SEEK_SET) != 0 || !read_bytes(f.get(), pp, 5) ||
-        pp[0] != dvi_post_post) {
+    if (id_pos < 5 || std::fseek(f.get(), id_pos - 5, SEEK_SET) != 0 ||
+        !read_bytes(f.get(), pp, 5) || pp[0] != dvi_post_post) {
         std::fputs("patchdvi_check: \"post_post\" command not found!\n", stderr);
         return 0;
     }
     std::uint32_t q = get_be32(pp + 1);
     int op = EOF;
-    if (q <= static_cast<std::uint32_t>(LONG_MAX) && std::fseek(f.get(), static_cast<long>(q), SEEK_SET) == 0)
+    if (q <= static_cast<std::uint32_t>(LONG_MAX) &&
+        std::fseek(f.get(), static_cast<long>(q), SEEK_SET) == 0)
         op = std::getc(f.get());
     if (op != dvi_post) {
         std::fputs("patchdvi_check: \"post\" command expected here!\n", stderr);

@@ -15,8 +15,7 @@ using dvi_test::dvi_builder;
 const char not_valid[] = "patchdvi_check: not a valid dvi file!\n";
 
 // A one-page file whose postamble defines the given font (none when name is empty).
-bytes with_font(const std::string& area, const std::string& name, int trailer = -1,
-                int id = 2) {
+bytes with_font(const std::string& area, const std::string& name, int trailer = -1, int id = 2) {
     dvi_builder d;
     d.bop(1).text("Hi").eop().post();
     if (!name.empty() || !area.empty()) d.fnt_def(area, name);

@@ -16,9 +16,9 @@ int patchdvi_check(const char* name);
 
 // Result codes of patch_dvi_file.
 inline constexpr int patch_ok = 0;
-inline constexpr int patch_cannot_read = 1;  // input not readable, or no memory
-inline constexpr int patch_invalid = 2;      // input does not begin with pre and id 2
-inline constexpr int patch_cannot_write = 3; // output cannot be created or written completely
+inline constexpr int patch_cannot_read = 1;   // input not readable, or no memory
+inline constexpr int patch_invalid = 2;       // input does not begin with pre and id 2
+inline constexpr int patch_cannot_write = 3;  // output cannot be created or written completely
 
 // Copies the DVI file `in_name` to `out_name`, rewriting every "src:" special whose file name
 // is a temporary copy (ruvotemp_KEY) found in `map` (`count` entries sorted by key) so that it

@@ -17,25 +17,25 @@ constexpr std::array<std::uint8_t, 256> make_pass_length() {
     auto param4 = [&t](int first) {  // four commands with 1..4 parameter bytes
         for (int i = 0; i < 4; ++i) t[first + i] = static_cast<std::uint8_t>(2 + i);
     };
-    param4(128);                   // set1..set4
-    t[132] = 9;                    // set_rule
-    param4(133);                   // put1..put4
-    t[137] = 9;                    // put_rule
-    t[138] = 1;                    // nop
-    t[140] = t[141] = t[142] = 1;  // eop, push, pop
-    param4(143);                   // right1..right4
-    t[147] = 1;                    // w0
-    param4(148);                   // w1..w4
-    t[152] = 1;                    // x0
-    param4(153);                   // x1..x4
-    param4(157);                   // down1..down4
-    t[161] = 1;                    // y0
-    param4(162);                   // y1..y4
-    t[166] = 1;                    // z0
-    param4(167);                   // z1..z4
+    param4(128);                                    // set1..set4
+    t[132] = 9;                                     // set_rule
+    param4(133);                                    // put1..put4
+    t[137] = 9;                                     // put_rule
+    t[138] = 1;                                     // nop
+    t[140] = t[141] = t[142] = 1;                   // eop, push, pop
+    param4(143);                                    // right1..right4
+    t[147] = 1;                                     // w0
+    param4(148);                                    // w1..w4
+    t[152] = 1;                                     // x0
+    param4(153);                                    // x1..x4
+    param4(157);                                    // down1..down4
+    t[161] = 1;                                     // y0
+    param4(162);                                    // y1..y4
+    t[166] = 1;                                     // z0
+    param4(167);                                    // z1..z4
     for (int op = 171; op <= 234; ++op) t[op] = 1;  // fnt_num_0..fnt_num_63
     param4(235);                                    // fnt1..fnt4
-    t[dvi_pre] = 1;  // a stray pre or 250 is copied as a single byte
+    t[dvi_pre] = 1;                                 // a stray pre or 250 is copied as a single byte
     t[250] = 1;
     return t;
 }
@@ -152,8 +152,10 @@ void run_lanes(lane** ls, const unsigned char* buf, std::size_t end) {
         while (ended < 0) {
             for (int j = 0; j < L; ++j) {
                 // countr_zero of 0 is 64: eight set_chars, and the byte after them is next.
-                std::size_t q = p[j] + (static_cast<std::size_t>(std::countr_zero(
-                                            load64(buf + p[j]) & high_bits)) >> 3);
+                std::size_t q =
+                    p[j] +
+                    (static_cast<std::size_t>(std::countr_zero(load64(buf + p[j]) & high_bits)) >>
+                     3);
                 std::size_t n = pass_table[buf[q]];
                 if (n != 0 && q < fast_lim[j]) {
                     p[j] = q + n;
@@ -176,15 +178,24 @@ constexpr int lane_count = 8;
 
 void run_lanes(lane** ls, int count, const unsigned char* buf, std::size_t end) {
     switch (count) {
-        case 8: return run_lanes<8>(ls, buf, end);
-        case 7: return run_lanes<7>(ls, buf, end);
-        case 6: return run_lanes<6>(ls, buf, end);
-        case 5: return run_lanes<5>(ls, buf, end);
-        case 4: return run_lanes<4>(ls, buf, end);
-        case 3: return run_lanes<3>(ls, buf, end);
-        case 2: return run_lanes<2>(ls, buf, end);
-        case 1: return run_lanes<1>(ls, buf, end);
-        default: return;
+        case 8:
+            return run_lanes<8>(ls, buf, end);
+        case 7:
+            return run_lanes<7>(ls, buf, end);
+        case 6:
+            return run_lanes<6>(ls, buf, end);
+        case 5:
+            return run_lanes<5>(ls, buf, end);
+        case 4:
+            return run_lanes<4>(ls, buf, end);
+        case 3:
+            return run_lanes<3>(ls, buf, end);
+        case 2:
+            return run_lanes<2>(ls, buf, end);
+        case 1:
+            return run_lanes<1>(ls, buf, end);
+        default:
+            return;
     }
 }
 static_assert(lane_count <= 8);
@@ -194,9 +205,8 @@ static_assert(lane_count <= 8);
 const std::uint8_t dvi_pass_length[256] = {
 #define ROW(i) pass_table[i], pass_table[i + 1], pass_table[i + 2], pass_table[i + 3]
 #define ROW16(i) ROW(i), ROW(i + 4), ROW(i + 8), ROW(i + 12)
-    ROW16(0),   ROW16(16),  ROW16(32),  ROW16(48),  ROW16(64),  ROW16(80),
-    ROW16(96),  ROW16(112), ROW16(128), ROW16(144), ROW16(160), ROW16(176),
-    ROW16(192), ROW16(208), ROW16(224), ROW16(240),
+    ROW16(0),   ROW16(16),  ROW16(32),  ROW16(48),  ROW16(64),  ROW16(80),  ROW16(96),  ROW16(112),
+    ROW16(128), ROW16(144), ROW16(160), ROW16(176), ROW16(192), ROW16(208), ROW16(224), ROW16(240),
 #undef ROW16
 #undef ROW
 };

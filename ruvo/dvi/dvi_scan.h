@@ -24,7 +24,7 @@ inline constexpr unsigned char scan_sentinel = 255;
 extern const std::uint8_t dvi_pass_length[256];
 
 class command_scanner {
-public:
+  public:
     // Prepares for blocks of up to block_size bytes. False when memory cannot be had.
     bool init(std::size_t block_size);
 
@@ -37,7 +37,7 @@ public:
                      std::size_t& stop);
     const std::uint32_t* events() const { return events_.get(); }
 
-private:
+  private:
     static constexpr int lanes = 8;
     static constexpr std::size_t min_lane_bytes = 1024;
     // Commands noted at the start of each lane; the true chain meets a lane among them.

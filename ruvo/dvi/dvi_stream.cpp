@@ -1,12 +1,26 @@
 #include "ruvo/dvi/dvi_stream.h"
 
 #include <cstring>
+#include <new>
 
 namespace ruvo {
 
+bool dvi_reader::init() {
+    block_.reset(new (std::nothrow) unsigned char[dvi_io_block + scan_padding]);
+    buf_ = block_.get();
+    if (buf_) std::memset(buf_, scan_sentinel, scan_padding);
+    return buf_ != nullptr;
+}
+
+bool dvi_writer::init() {
+    block_.reset(new (std::nothrow) unsigned char[dvi_io_block]);
+    buf_ = block_.get();
+    return buf_ != nullptr;
+}
+
 bool dvi_reader::refill() {
     pos_ = 0;
-    end_ = std::fread(buf_, 1, dvi_read_block, f_);
+    end_ = std::fread(buf_, 1, dvi_io_block, f_);
     std::memset(buf_ + end_, scan_sentinel, scan_padding);
     return end_ > 0;
 }
@@ -25,13 +39,13 @@ std::size_t dvi_reader::read(unsigned char* dst, std::size_t n) {
 }
 
 void dvi_writer::put(const unsigned char* p, std::size_t n) {
-    if (len_ + n <= sizeof buf_) {
+    if (len_ + n <= dvi_io_block) {
         std::memcpy(buf_ + len_, p, n);
         len_ += n;
         return;
     }
     flush();
-    if (n >= sizeof buf_) {
+    if (n >= dvi_io_block) {
         if (std::fwrite(p, 1, n, f_) != n) failed_ = true;
         written_ += n;
         return;

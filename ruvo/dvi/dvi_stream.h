@@ -5,19 +5,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "ruvo/dvi/dvi_scan.h"
 
 namespace ruvo {
 
 inline constexpr std::size_t dvi_stream_buffer = 32768;
-// The reader takes the input in blocks of this size; each is followed by scan_padding
-// sentinel bytes for the command scanner.
-inline constexpr std::size_t dvi_read_block = 65536;
+// The reader takes the input in blocks of this size, each followed by scan_padding sentinel
+// bytes for the command scanner; the writer hands the output on in blocks of the same size.
+// Large blocks keep the number of system calls low: with 32 KB ones they cost more than
+// the copy itself.
+inline constexpr std::size_t dvi_io_block = 262144;
 
 class dvi_reader {
-public:
+  public:
     explicit dvi_reader(std::FILE* f) : f_(f) {}
+    // Takes the block buffer; false when there is no memory for it.
+    bool init();
     // The current block and the reading position in it.
     const unsigned char* block() const { return buf_; }
     std::size_t pos() const { return pos_; }
@@ -34,22 +39,25 @@ public:
     // Reads up to n bytes; fewer only at the end of the input.
     std::size_t read(unsigned char* dst, std::size_t n);
 
-private:
+  private:
     std::FILE* f_;
-    unsigned char buf_[dvi_read_block + scan_padding];
+    std::unique_ptr<unsigned char[]> block_;
+    unsigned char* buf_ = nullptr;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
 };
 
 class dvi_writer {
-public:
+  public:
     explicit dvi_writer(std::FILE* f) : f_(f) {}
+    // Takes the block buffer; false when there is no memory for it.
+    bool init();
     ~dvi_writer() { flush(); }
     // Offset of the next byte in the output.
     std::uint64_t offset() const { return written_ + len_; }
     void put(const unsigned char* p, std::size_t n);
     void put_byte(unsigned char c) {
-        if (len_ == dvi_stream_buffer) flush();
+        if (len_ == dvi_io_block) flush();
         buf_[len_++] = c;
     }
     void put_be(std::uint32_t v, int bytes);
@@ -57,9 +65,10 @@ public:
     bool flush();
     bool failed() const { return failed_; }
 
-private:
+  private:
     std::FILE* f_;
-    unsigned char buf_[dvi_stream_buffer];
+    std::unique_ptr<unsigned char[]> block_;
+    unsigned char* buf_ = nullptr;
     std::size_t len_ = 0;
     std::uint64_t written_ = 0;
     bool failed_ = false;

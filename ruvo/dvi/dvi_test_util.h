@@ -23,7 +23,7 @@ inline std::uint32_t get_be(const bytes& b, std::size_t at, int n) {
 // Builds a DVI file with correct pointers: pre, pages, post, font definitions, post_post
 // and the trailer.
 class dvi_builder {
-public:
+  public:
     explicit dvi_builder(int id = 2, const std::string& comment = " test") {
         b.push_back(247);
         b.push_back(static_cast<unsigned char>(id));
@@ -132,8 +132,8 @@ struct dvi_layout {
 };
 
 inline int param_bytes(int op) {
-    if (op <= 127 || op == 138 || (op >= 140 && op <= 142) || op == 147 || op == 152 ||
-        op == 161 || op == 166 || (op >= 171 && op <= 234) || op >= 247)
+    if (op <= 127 || op == 138 || (op >= 140 && op <= 142) || op == 147 || op == 152 || op == 161 ||
+        op == 166 || (op >= 171 && op <= 234) || op >= 247)
         return 0;
     if (op == 132 || op == 137) return 8;
     static const int firsts[] = {128, 133, 143, 148, 153, 157, 162, 167, 235};

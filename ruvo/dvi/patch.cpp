@@ -24,14 +24,14 @@ constexpr std::size_t special_read_step = 1 << 20;
 enum class step { go_on, done, eof, no_memory };
 
 class dvi_copy {
-public:
+  public:
     dvi_copy(dvi_reader& in, dvi_writer& out, work_buffer& buf, command_scanner& scanner,
              const fnmap_entry* map, std::size_t count)
         : in_(in), out_(out), buf_(buf), scanner_(scanner), map_(map), count_(count) {}
 
     step run();
 
-private:
+  private:
     step copy_block();
     void copy_span(std::size_t to);
     step command(int op);
@@ -232,7 +232,9 @@ void pad_trailer(dvi_writer& out) {
     for (unsigned i = 0; i < n; ++i) out.put_byte(dvi_trailer_byte);
 }
 
-void no_memory_message() { std::fputs("patch_dvi_file: error: cannot allocate memory.", stderr); }
+void no_memory_message() {
+    std::fputs("patch_dvi_file: error: cannot allocate memory.", stderr);
+}
 
 int cannot_write(const char* out_name) {
     std::fprintf(stderr, "patch_dvi_file: cannot write to \"%s\".\n", out_name);
@@ -245,7 +247,7 @@ int patch_dvi_file(const char* in_name, const char* out_name, const fnmap_entry*
                    std::size_t count) {
     work_buffer buf;
     command_scanner scanner;
-    if (!buf.replace(initial_work_buffer) || !scanner.init(dvi_read_block)) {
+    if (!buf.replace(initial_work_buffer) || !scanner.init(dvi_io_block)) {
         no_memory_message();
         return patch_cannot_read;
     }
@@ -256,6 +258,10 @@ int patch_dvi_file(const char* in_name, const char* out_name, const fnmap_entry*
     }
     std::setvbuf(in.get(), nullptr, _IOFBF, dvi_stream_buffer);
     dvi_reader reader(in.get());
+    if (!reader.init()) {
+        no_memory_message();
+        return patch_cannot_read;
+    }
     unsigned char pre[dvi_pre_fixed_size];
     if (reader.read(pre, sizeof pre) < sizeof pre || pre[0] != dvi_pre || pre[1] != dvi_id) {
         std::fprintf(stderr, "patch_dvi_file: invalid dvi file \"%s\"!\n", in_name);
@@ -266,6 +272,10 @@ int patch_dvi_file(const char* in_name, const char* out_name, const fnmap_entry*
     std::setvbuf(out.get(), nullptr, _IOFBF, dvi_stream_buffer);
 
     dvi_writer writer(out.get());
+    if (!writer.init()) {
+        no_memory_message();
+        return patch_cannot_read;
+    }
     writer.put(pre, sizeof pre);
     unsigned char comment[255];
     std::size_t k = pre[sizeof pre - 1];

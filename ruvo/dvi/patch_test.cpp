@@ -98,8 +98,8 @@ TEST(patch_dvi_file, large_file_keeps_every_page_and_pointer) {
     for (int page = 1; page <= 3000; ++page) {
         d.bop(page);
         for (int line = 0; line < 5; ++line) {
-            std::string src = "src:" + std::to_string(page * 10 + line) +
-                              (line % 2 ? " " : "") + "ruvotemp_chap1.tex";
+            std::string src = "src:" + std::to_string(page * 10 + line) + (line % 2 ? " " : "") +
+                              "ruvotemp_chap1.tex";
             d.special(src, 1 + (page + line) % 4);
             want.push_back("src:" + std::to_string(page * 10 + line) + (line % 2 ? " " : "") +
                            "chapters/part1/sub/chap1.tex");
@@ -134,8 +134,8 @@ TEST(patch_dvi_file, large_file_without_names_to_restore_is_copied_byte_for_byte
         for (int line = 0; line < 6; ++line)
             d.special("src:" + std::to_string(line) + "chap1.tex")
                 .text("abcdefghijk")
-                .raw({152, 161, 137, 1, 2, 3, 4, 5, 6, 7, 8, 235, 9, 243, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-                      0, 0, 0, 0, 0, 2, 'c', 'm'});
+                .raw({152, 161, 137, 1, 2, 3, 4, 5, 6, 7, 8, 235, 9, 243, 1,  0,
+                      0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,   2, 'c', 'm'});
         d.eop();
     }
     d.post().post_post();
@@ -263,8 +263,8 @@ TEST_P(failure_table, input_is_refused) {
     const failure_case& c = GetParam();
     patch_result r = patch(c.in);
     EXPECT_EQ(r.code, c.code) << c.what;
-    EXPECT_EQ(r.messages, std::string("patch_dvi_file: ") + c.message +
-                              " \"" + dvi_test::temp_path("in.dvi") + "\"!\n")
+    EXPECT_EQ(r.messages, std::string("patch_dvi_file: ") + c.message + " \"" +
+                              dvi_test::temp_path("in.dvi") + "\"!\n")
         << c.what;
     EXPECT_TRUE(r.out.empty()) << c.what;
 }

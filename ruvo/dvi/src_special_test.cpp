@@ -46,7 +46,7 @@ TEST_P(src_table, rewrites_names_of_temporary_copies) {
 const src_case src_cases[] = {
     {"src:42ruvotemp_chap1.tex", "src:42sub/chap1.tex"},
     {"src:42 ./RUVOTEMP_chap1.tex", "src:42 sub/chap1.tex"},  // prefix case, directory goes
-    {"src:42ruvotemp_CHAP1.TEX", "src:42sub/chap1.tex"},       // key compared without case
+    {"src:42ruvotemp_CHAP1.TEX", "src:42sub/chap1.tex"},      // key compared without case
     {"src:42 C:\\tmp\\ruvotemp_chap1.tex", "src:42 sub/chap1.tex"},
     {"src:7ruvotemp_3d.tex", "src:7 3d.tex"},  // digit after the line number: a blank
     {"src:7 ruvotemp_3d.tex", "src:7 3d.tex"},

@@ -6,7 +6,7 @@
 namespace ruvo {
 
 class stdio_file {
-public:
+  public:
     explicit stdio_file(std::FILE* f = nullptr) : f_(f) {}
     stdio_file(const stdio_file&) = delete;
     stdio_file& operator=(const stdio_file&) = delete;
@@ -22,7 +22,7 @@ public:
         return f ? std::fclose(f) : 0;
     }
 
-private:
+  private:
     std::FILE* f_;
 };
 

@@ -9,7 +9,7 @@
 namespace ruvo {
 
 class work_buffer {
-public:
+  public:
     work_buffer() = default;
     work_buffer(const work_buffer&) = delete;
     work_buffer& operator=(const work_buffer&) = delete;
@@ -37,7 +37,7 @@ public:
         return true;
     }
 
-private:
+  private:
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
 };

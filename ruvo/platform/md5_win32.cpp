@@ -1,6 +1,8 @@
 // MD5 through the system's BCrypt provider.
-#include <bcrypt.h>
+// windows.h first: bcrypt.h relies on its types.
 #include <windows.h>
+
+#include <bcrypt.h>
 
 #include "ruvo/platform/md5.h"
 

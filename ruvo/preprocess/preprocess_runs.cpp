@@ -78,17 +78,6 @@ bool first_line_refuses_cctspace(const char* path) {
     return refuses;
 }
 
-void echo_pair(const char* format, const char* a, const char* b) {
-    std::string text = format;
-    std::string::size_type at = text.find("%1");
-    text.replace(at, 2, a);
-    if (b) {
-        at = text.find("%2");
-        text.replace(at, 2, b);
-    }
-    echo_command(text.c_str());
-}
-
 void run_tools(const std::string& temp_name, bool cctspace) {
     const char* scratch = scratch_name.c_str();
     const char* copy = temp_name.c_str();
@@ -110,7 +99,7 @@ void preprocess_file(const char* path, const std::string& temp_name, const std::
     check_temp_name(temp_name);
     bool cctspace = settings.run_cctspace && !first_line_refuses_cctspace(path);
 
-    echo_pair("ruvoscan: %1 -> %2", path, scratch_name.c_str());
+    echo_command(("ruvoscan: " + std::string(path) + " -> " + scratch_name).c_str());
     std::FILE* scratch = std::fopen(scratch_name.c_str(), "w+");
     if (!scratch) {
         std::fprintf(stderr, "Cannot create '%s', abort.\n", scratch_name.c_str());
@@ -123,7 +112,7 @@ void preprocess_file(const char* path, const std::string& temp_name, const std::
 
     run_tools(temp_name, cctspace);
 
-    echo_pair("del \"%1\"", scratch_name.c_str(), nullptr);
+    echo_command(("del \"" + scratch_name + "\"").c_str());  // shown only
     delete_file(scratch_name.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -37,10 +38,15 @@ class scratch_folder_test : public ::testing::Test {
         for (char& c : leaf)
             if (c == '/') c = '_';
         old_dir_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() / leaf;
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        std::filesystem::create_directories(dir_);
+        // A folder of this process's own: test programs of several build folders, and the
+        // children of death tests, run at the same time.
+        std::random_device random;
+        for (;;) {
+            dir_ = std::filesystem::temp_directory_path() /
+                   (leaf + "_" + std::to_string(random()) + std::to_string(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(dir_, ec)) break;
+        }
         std::filesystem::current_path(dir_);
     }
     void TearDown() override {

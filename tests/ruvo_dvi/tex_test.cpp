@@ -50,7 +50,7 @@ std::vector<std::string> specials(const std::string& listing) {
 }
 
 class ruvo_dvi_tex : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!have("latex")) GTEST_SKIP() << "latex is not installed: real-TeX test skipped";
         if (!have("dvitype")) GTEST_SKIP() << "dvitype is not installed: real-TeX test skipped";
@@ -157,8 +157,8 @@ TEST_F(ruvo_dvi_tex, user_log_names_the_users_files) {
     EXPECT_NE(log.find("(chap1.tex)"), std::string::npos) << log;
     EXPECT_NE(log.find("(chapters/second/chap2.tex)"), std::string::npos) << log;
     EXPECT_NE(log.find("(3d.tex"), std::string::npos) << log;
-    for (const char* copy : {"ruvotemp_thesis.tex", "ruvotemp_chap1.tex", "ruvotemp_chap2.tex",
-                             "ruvotemp_3d.tex"})
+    for (const char* copy :
+         {"ruvotemp_thesis.tex", "ruvotemp_chap1.tex", "ruvotemp_chap2.tex", "ruvotemp_3d.tex"})
         EXPECT_EQ(log.find(copy), std::string::npos) << copy << "\n" << log;
     // Files that are not inputs keep their names.
     EXPECT_NE(log.find("ruvotemp_thesis.aux"), std::string::npos) << log;
