@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ruvo/driver/convert_log.h"
+#include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -129,7 +130,7 @@ TEST(convert_log, lines_are_written_as_they_are_read) {
 }
 
 std::string scratch(const std::string& name) {
-    return std::string(PROJECT_BINARY_DIR) + "/convert_log_test_" + name;
+    return dvi_test::temp_path(name);
 }
 
 void write_text(const std::string& path, const std::string& text) {
@@ -173,7 +174,8 @@ TEST(convert_log, user_log_that_cannot_be_created_ends_the_run) {
     write_text(temp, "x\n");
     auto map = log_map();
     EXPECT_EXIT(convert_log_file(temp.c_str(), user.c_str(), map.data(), map.size()),
-                testing::ExitedWithCode(1), "^Cannot open or create " + user + ", abort.\n$");
+                testing::ExitedWithCode(1),
+                "^Cannot open or create .*no-such-dir/u\\.log, abort\\.\n$");
     std::remove(temp.c_str());
 }
 

@@ -36,7 +36,7 @@ class renaming : public testing::Test {
   protected:
     void SetUp() override {
         old_dir = fs::current_path();
-        dir = fs::path(PROJECT_BINARY_DIR) / "renaming_test";
+        dir = dvi_test::scratch() / "renaming";
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);

@@ -1,8 +1,11 @@
 // Test helpers: small DVI files built byte by byte, and a reader of their structure.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,9 +101,33 @@ class dvi_builder {
     std::vector<std::uint32_t> bops;
 };
 
-inline std::string temp_path(const std::string& name) {
-    return std::string(PROJECT_BINARY_DIR) + "/ruvo_dvi_test_" + name;
+// A scratch folder of this test process alone (tests may run in parallel processes),
+// removed when the process ends.
+class scratch_folder {
+public:
+    scratch_folder() {
+        std::random_device rd;
+        auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        path_ = std::filesystem::path(PROJECT_BINARY_DIR) /
+                ("ruvo_dvi_scratch_" + std::to_string(rd()) + "_" + std::to_string(now));
+        std::filesystem::create_directories(path_);
+    }
+    ~scratch_folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline const std::filesystem::path& scratch() {
+    static const scratch_folder folder;
+    return folder.path();
 }
+
+inline std::string temp_path(const std::string& name) { return (scratch() / name).string(); }
 
 inline void write_file(const std::string& path, const bytes& b) {
     std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -13,6 +13,7 @@
 #include "ruvo/driver/driver.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/dvi/dvi.h"
+#include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -55,7 +56,7 @@ class ruvo_dvi_tex : public testing::Test {
         if (!have("latex")) GTEST_SKIP() << "latex is not installed: real-TeX test skipped";
         if (!have("dvitype")) GTEST_SKIP() << "dvitype is not installed: real-TeX test skipped";
         old_dir = fs::current_path();
-        dir = fs::path(PROJECT_BINARY_DIR) / "ruvo_dvi_tex_test";
+        dir = dvi_test::scratch() / "tex";
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
@@ -101,7 +102,7 @@ class ruvo_dvi_tex : public testing::Test {
     void TearDown() override {
         if (dir.empty()) return;
         fs::current_path(old_dir);
-        if (!HasFailure()) fs::remove_all(dir);
+        fs::remove_all(dir);
         settings = saved;
         fnmap.clear();
         base_name.clear();
