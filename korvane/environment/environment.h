@@ -75,7 +75,7 @@ constexpr int add_path_unresolvable = 5;  // a path or piece too long, or not re
 int add_path(std::string& list, std::string_view path, bool append_at_end);
 
 // Removes every entry that matches the path, as typed or as resolve_path makes it. 0 removed;
-// non-zero (1 empty, 2 not found), list unchanged, otherwise.
+// non-zero (1 empty or longer than path_limit, 2 not found), list unchanged, otherwise.
 int remove_path(std::string& list, std::string_view path);
 
 // remove_path on each ';'-separated piece. 0 all removed; 1 some piece failed (the pieces

@@ -31,7 +31,7 @@ int find_path_entry(std::string_view list, std::string_view path, std::size_t& s
             end = after < lower_list.size() ? after + 1 : after;
             return 0;
         }
-        ++pos;
+        pos += lower_path.size();  // the search goes on after the rejected occurrence
     }
     return 2;
 }
@@ -122,7 +122,8 @@ int add_path(std::string& list, std::string_view path, bool append_at_end) {
 }
 
 int remove_path(std::string& list, std::string_view path) {
-    if (path.empty()) return 1;
+    // A path that does not fit the path buffers is refused, as in the other operations.
+    if (path.empty() || path.size() > path_limit) return 1;
     std::string work = list;
     int result = 0;
     bool removed = cut_all(work, path, result);

@@ -36,6 +36,10 @@ TEST(find_path_entry, finds_whole_entries_only) {
         {"a;b", "", 1, 0, 0},
         {"a;b", ";", 1, 0, 0},
         {"a;b", "c", 2, 0, 0},
+        // A rejected occurrence is passed over whole: the search resumes after it, so an
+        // entry that overlaps it is not found.
+        {"ab;ab;a", "ab;a", 2, 0, 0},
+        {"ab;x;ab;a", "ab;a", 0, 5, 9},
     };
     for (const row& r : rows) {
         size_t start = 0, end = 0;
@@ -131,8 +135,11 @@ TEST_F(path_list_test, a_path_longer_than_the_buffers_is_refused) {
     std::string path = at(std::string(path_limit, 'q'));
     EXPECT_NE(add_path(list, path, true), 0);
     EXPECT_EQ(list, "a");
+    // Refused even when the list holds it: the removal does not work on over-long texts.
+    list = "a;" + path;
     EXPECT_NE(remove_path(list, path), 0);
-    EXPECT_EQ(list, "a");
+    EXPECT_NE(remove_paths(list, path), 0);
+    EXPECT_EQ(list, "a;" + path);
 }
 
 TEST_F(path_list_test, remove_cases) {

@@ -82,8 +82,12 @@ operations default_operations() {
             return result;
         });
     };
+    // The probe gives a kind, not a result code: a registry that cannot be used is no
+    // installation (the failure code 1 would read as a normal one).
     ops.detect_miktex = [](std::string& root, std::string& local_root) {
-        return in_transaction([&] { return detect_miktex(root, local_root); });
+        registry_transaction transaction;
+        if (transaction.status() != 0) return miktex_none;
+        return detect_miktex(root, local_root);
     };
     ops.detect_winedt = [](std::string& text) {
         return in_transaction([&] { return detect_winedt(text); });

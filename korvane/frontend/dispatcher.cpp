@@ -370,7 +370,9 @@ int run_korvane(const std::vector<std::string>& args, const operations& ops) {
 }
 
 int korvane_main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // A program may be started with no argument vector at all, not even its own name.
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     int status = run_korvane(args, default_operations());
     std::fflush(stdout);
     return status;

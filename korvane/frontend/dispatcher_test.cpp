@@ -267,5 +267,14 @@ TEST(FrontendWalk, StartLocaleIsSetAfterTheFirstWordIsCheckedAndBeforeLowerCasin
     EXPECT_EQ(out.rfind("Syntax error occurs!\n", 0), 0u);
 }
 
+TEST(FrontendMain, AnEmptyArgumentVectorShowsTheHelpScreen) {
+    char* none[] = {nullptr};
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(korvane_main(0, none), 0);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Korvane v 1.0 (8 April 2005)", 0), 0u);
+    EXPECT_NE(out.find("Common Options/Switches:\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvane

@@ -170,7 +170,10 @@ TEST(convert_log, missing_temporary_log_writes_nothing) {
 }
 
 TEST(convert_log, user_log_that_cannot_be_created_ends_the_run) {
-    std::string temp = scratch("ruvotemp_u.log"), user = scratch("no-such-dir/u.log");
+    // Not in the scratch folder: a death test's child may run this test again from its start
+    // in a process of its own, which would leave a scratch folder behind.
+    std::string base = std::string(PROJECT_BINARY_DIR) + "/convert_log_death_";
+    std::string temp = base + "ruvotemp_u.log", user = base + "no-such-dir/u.log";
     write_text(temp, "x\n");
     auto map = log_map();
     EXPECT_EXIT(convert_log_file(temp.c_str(), user.c_str(), map.data(), map.size()),

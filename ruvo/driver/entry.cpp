@@ -23,7 +23,10 @@ bool equal_ignoring_case(const char* a, const char* b) {
     return *a == *b;
 }
 
+// A folder is no document, even where the system lets fopen open one.
 std::FILE* open_document(const std::string& name) {
+    file_status status;
+    if (stat_file(name.c_str(), status) == 0 && status.is_directory) return nullptr;
     std::FILE* file = std::fopen(name.c_str(), "r");
     if (file) std::setvbuf(file, nullptr, _IOFBF, document_stream_buffer);
     return file;

@@ -43,10 +43,18 @@ TEST_F(entry_test, main_document_resolution_order) {
         {{"foo.ltx", "foo.ltx.tex"}, "foo.ltx", "foo.ltx.tex"},
         {{"foo.ltx"}, "foo.ltx", "foo.ltx"},
         {{"d.x/foo"}, "d.x/foo", nullptr},
+        // A name ending in '/' is made a folder: folders are never opened.
+        {{"foo.ctx/", "foo.tex"}, "foo", "foo.tex"},
+        {{"foo.d/"}, "foo.d", nullptr},
     };
     std::filesystem::create_directory("d.x");
     for (const auto& c : cases) {
-        for (const char* f : c.files) write(f, "x");
+        for (const char* f : c.files) {
+            if (std::string(f).back() == '/')
+                std::filesystem::create_directory(f);
+            else
+                write(f, "x");
+        }
         std::FILE* doc = open_main_document(c.argument);
         EXPECT_EQ(doc != nullptr, c.opened != nullptr) << c.argument;
         if (doc) {

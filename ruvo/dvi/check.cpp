@@ -59,12 +59,17 @@ bool is_cct_font(const char* text) {
     return std::memcmp(text, "ccdummy", 8) == 0 || std::strncmp(text, "ccfnt", 5) == 0;
 }
 
+int invalid_postamble() {
+    not_valid();
+    return -1;
+}
+
 // Reads the postamble from just after its head. 1: a CCT font; 0: none; -1: error printed.
 int scan_postamble(std::FILE* f) {
     char text[font_name_buffer];
     for (;;) {
         int op = std::getc(f);
-        if (op == EOF) return not_valid(), -1;
+        if (op == EOF) return invalid_postamble();
         if (op == dvi_nop) continue;
         if (op == dvi_post_post) return 0;
         if (op < dvi_fnt_def1 || op > dvi_fnt_def4) {
@@ -73,9 +78,9 @@ int scan_postamble(std::FILE* f) {
         }
         unsigned char head[4 + 12 + 2];
         std::size_t k = static_cast<std::size_t>(op - dvi_fnt_def1 + 1);
-        if (!read_bytes(f, head, k + 12 + 2)) return not_valid(), -1;
+        if (!read_bytes(f, head, k + 12 + 2)) return invalid_postamble();
         std::size_t len = static_cast<std::size_t>(head[k + 12]) + head[k + 13];
-        if (!read_bytes(f, reinterpret_cast<unsigned char*>(text), len)) return not_valid(), -1;
+        if (!read_bytes(f, reinterpret_cast<unsigned char*>(text), len)) return invalid_postamble();
         std::memset(text + len, 0, sizeof text - len);
         if (is_cct_font(text)) return 1;
     }

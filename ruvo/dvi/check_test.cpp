@@ -63,6 +63,14 @@ bytes wrong_post_pointer() {
     return d.b;
 }
 
+// A font definition whose name would run past the end of the file.
+bytes font_name_past_the_end() {
+    dvi_builder d;
+    d.bop(1).eop().post().raw({243, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 250, 'c', 'c'});
+    d.post_post();
+    return d.b;
+}
+
 bytes no_post_post() {
     bytes b = with_font("", "ccfnt10", 4);
     b[b.size() - 10] = 138;  // the post_post byte, five before the identification byte
@@ -88,6 +96,7 @@ const check_case check_cases[] = {
     {"no post_post", no_post_post(), 0, "patchdvi_check: \"post_post\" command not found!\n"},
     {"post pointer off", wrong_post_pointer(), 0,
      "patchdvi_check: \"post\" command expected here!\n"},
+    {"font name past the end", font_name_past_the_end(), 0, not_valid},
     {"rule in the postamble", rule_before_cct_font(), 0,
      "patchdvi_check: forbidden command in the postamble\n"},
 };

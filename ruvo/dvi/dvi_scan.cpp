@@ -1,6 +1,5 @@
 #include "ruvo/dvi/dvi_scan.h"
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -10,36 +9,6 @@
 
 namespace ruvo {
 namespace {
-
-constexpr std::array<std::uint8_t, 256> make_pass_length() {
-    std::array<std::uint8_t, 256> t{};
-    for (int op = 0; op <= dvi_set_char_127; ++op) t[op] = 1;
-    auto param4 = [&t](int first) {  // four commands with 1..4 parameter bytes
-        for (int i = 0; i < 4; ++i) t[first + i] = static_cast<std::uint8_t>(2 + i);
-    };
-    param4(128);                                    // set1..set4
-    t[132] = 9;                                     // set_rule
-    param4(133);                                    // put1..put4
-    t[137] = 9;                                     // put_rule
-    t[138] = 1;                                     // nop
-    t[140] = t[141] = t[142] = 1;                   // eop, push, pop
-    param4(143);                                    // right1..right4
-    t[147] = 1;                                     // w0
-    param4(148);                                    // w1..w4
-    t[152] = 1;                                     // x0
-    param4(153);                                    // x1..x4
-    param4(157);                                    // down1..down4
-    t[161] = 1;                                     // y0
-    param4(162);                                    // y1..y4
-    t[166] = 1;                                     // z0
-    param4(167);                                    // z1..z4
-    for (int op = 171; op <= 234; ++op) t[op] = 1;  // fnt_num_0..fnt_num_63
-    param4(235);                                    // fnt1..fnt4
-    t[dvi_pre] = 1;                                 // a stray pre or 250 is copied as a single byte
-    t[250] = 1;
-    return t;
-}
-constexpr std::array<std::uint8_t, 256> pass_table = make_pass_length();
 
 constexpr std::uint64_t high_bits = 0x8080808080808080ull;
 
@@ -76,7 +45,7 @@ inline found classify(const unsigned char* buf, std::size_t p, std::size_t end, 
     return n <= room ? found::event : found::incomplete;
 }
 
-// Index of the first byte of w (in memory order) with its high bit set; w has one.
+// Index of the first byte (in memory order) whose high bit is set in m; 8 when none is.
 inline unsigned first_high_byte(std::uint64_t m) {
     if constexpr (std::endian::native == std::endian::little)
         return static_cast<unsigned>(std::countr_zero(m)) >> 3;
@@ -121,7 +90,7 @@ std::size_t advance(lane& l, std::size_t q, const unsigned char* buf, std::size_
         return q;
     }
     int op = buf[q];
-    std::size_t n = pass_table[op];
+    std::size_t n = dvi_pass_length[op];
     found f = found::pass;
     if (n == 0) f = classify(buf, q, end, op, n);
     if (f == found::incomplete || n > end - q) {
@@ -151,12 +120,9 @@ void run_lanes(lane** ls, const unsigned char* buf, std::size_t end) {
         int ended = -1;
         while (ended < 0) {
             for (int j = 0; j < L; ++j) {
-                // countr_zero of 0 is 64: eight set_chars, and the byte after them is next.
-                std::size_t q =
-                    p[j] +
-                    (static_cast<std::size_t>(std::countr_zero(load64(buf + p[j]) & high_bits)) >>
-                     3);
-                std::size_t n = pass_table[buf[q]];
+                // After eight set_chars the byte after them is taken next.
+                std::size_t q = p[j] + first_high_byte(load64(buf + p[j]) & high_bits);
+                std::size_t n = dvi_pass_length[buf[q]];
                 if (n != 0 && q < fast_lim[j]) {
                     p[j] = q + n;
                     continue;
@@ -201,15 +167,6 @@ void run_lanes(lane** ls, int count, const unsigned char* buf, std::size_t end) 
 static_assert(lane_count <= 8);
 
 }  // namespace
-
-const std::uint8_t dvi_pass_length[256] = {
-#define ROW(i) pass_table[i], pass_table[i + 1], pass_table[i + 2], pass_table[i + 3]
-#define ROW16(i) ROW(i), ROW(i + 4), ROW(i + 8), ROW(i + 12)
-    ROW16(0),   ROW16(16),  ROW16(32),  ROW16(48),  ROW16(64),  ROW16(80),  ROW16(96),  ROW16(112),
-    ROW16(128), ROW16(144), ROW16(160), ROW16(176), ROW16(192), ROW16(208), ROW16(224), ROW16(240),
-#undef ROW16
-#undef ROW
-};
 
 bool command_scanner::init(std::size_t block_size) {
     block_size_ = block_size;
@@ -301,7 +258,7 @@ std::size_t scan_serial(const unsigned char* buf, std::size_t begin, std::size_t
     std::size_t p = begin;
     while (p < end) {
         int op = buf[p];
-        std::size_t n = pass_table[op];
+        std::size_t n = dvi_pass_length[op];
         if (n == 0) {
             found f = classify(buf, p, end, op, n);
             if (f == found::incomplete) break;

@@ -19,10 +19,6 @@ namespace ruvo {
 inline constexpr std::size_t scan_padding = 16;
 inline constexpr unsigned char scan_sentinel = 255;
 
-// Length of a command that the copy passes through unchanged, opcode included; 0 for bop,
-// the specials, the font definitions, post, post_post and the undefined bytes 251..255.
-extern const std::uint8_t dvi_pass_length[256];
-
 class command_scanner {
   public:
     // Prepares for blocks of up to block_size bytes. False when memory cannot be had.

@@ -1,6 +1,8 @@
 // Test helpers: small DVI files built byte by byte, and a reader of their structure.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -101,33 +103,40 @@ class dvi_builder {
     std::vector<std::uint32_t> bops;
 };
 
-// A scratch folder of this test process alone (tests may run in parallel processes),
-// removed when the process ends.
-class scratch_folder {
-public:
-    scratch_folder() {
-        std::random_device rd;
-        auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = std::filesystem::path(PROJECT_BINARY_DIR) /
-                ("ruvo_dvi_scratch_" + std::to_string(rd()) + "_" + std::to_string(now));
-        std::filesystem::create_directories(path_);
-    }
-    ~scratch_folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline const std::filesystem::path& scratch() {
-    static const scratch_folder folder;
-    return folder.path();
+// A scratch folder of this test process alone (tests may run in parallel processes). It is
+// removed when the tests end, in the process that made it: a death test's child, which
+// leaves through exit(), must not take it away from its parent.
+inline std::filesystem::path& scratch_path() {
+    static std::filesystem::path path;
+    return path;
 }
 
-inline std::string temp_path(const std::string& name) { return (scratch() / name).string(); }
+inline const std::filesystem::path& scratch() {
+    std::filesystem::path& path = scratch_path();
+    if (path.empty()) {
+        std::random_device rd;
+        auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        path = std::filesystem::path(PROJECT_BINARY_DIR) /
+               ("ruvo_dvi_scratch_" + std::to_string(rd()) + "_" + std::to_string(now));
+        std::filesystem::create_directories(path);
+    }
+    return path;
+}
+
+class scratch_cleanup : public testing::Environment {
+  public:
+    void TearDown() override {
+        std::error_code ec;
+        if (!scratch_path().empty()) std::filesystem::remove_all(scratch_path(), ec);
+    }
+};
+
+inline const bool scratch_cleanup_registered =
+    (testing::AddGlobalTestEnvironment(new scratch_cleanup), true);
+
+inline std::string temp_path(const std::string& name) {
+    return (scratch() / name).string();
+}
 
 inline void write_file(const std::string& path, const bytes& b) {
     std::FILE* f = std::fopen(path.c_str(), "wb");

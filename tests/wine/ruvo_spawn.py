@@ -92,9 +92,21 @@ class Wine(Platform):
         super().__init__("wine", winelib.program("ruvo.exe"),
                          winelib.program("wine_recorder.exe"), ".exe")
 
+    # Wine's msvcrt _spawnvp fails on every second call (ERROR_PATH_NOT_FOUND) for a
+    # program found in a PATH folder of a longer name; the tools' folder is therefore given
+    # a drive letter of its own, R:, in the prefix. (A difference of Wine, not of Windows.)
+    DRIVE = "r:"
+
     def run(self, args, cwd, tools):
-        r = self.winelib.wine([self.ruvo] + args, cwd=cwd,
-                              env={"WINEPATH": self.winelib.winpath(tools)})
+        link = os.path.join(self.winelib.PREFIX, "dosdevices", self.DRIVE)
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(tools, link)
+        try:
+            r = self.winelib.wine([self.ruvo] + args, cwd=cwd,
+                                  env={"WINEPATH": self.DRIVE.upper() + "\\"})
+        finally:
+            os.remove(link)
         return r.rc, r.out, r.err, r.timed_out
 
     def program_name(self):

@@ -12,6 +12,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 BUILD = os.environ.get("WINE_TESTS_BUILD", "")
@@ -44,26 +45,36 @@ class Result:
 
 
 def run(args, timeout=None, cwd=None, env=None, stdin=b""):
-    """Runs a host program; a run past its time limit is killed with its process group."""
+    """Runs a host program; a run past its time limit is killed with its process group.
+
+    Output goes to temporary files, not pipes: a Wine program may start long-lived helpers
+    (services.exe, explorer.exe) that inherit its output handles, and a pipe would then
+    never reach its end."""
     if timeout is None:
         timeout = CALL_TIMEOUT
     full_env = None
     if env:
         full_env = dict(os.environ)
         full_env.update(env)
-    proc = subprocess.Popen(args, cwd=cwd, env=full_env, stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            start_new_session=True)
-    try:
-        out, err = proc.communicate(stdin, timeout=timeout)
-        return Result(proc.returncode, out, err, False)
-    except subprocess.TimeoutExpired:
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
+            tempfile.TemporaryFile() as inp:
+        inp.write(stdin)
+        inp.seek(0)
+        proc = subprocess.Popen(args, cwd=cwd, env=full_env, stdin=inp, stdout=out,
+                                stderr=err, start_new_session=True)
+        timed_out = False
         try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        out, err = proc.communicate()
-        return Result(124, out, err, True)
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            timed_out = True
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            proc.wait()
+        out.seek(0)
+        err.seek(0)
+        return Result(124 if timed_out else proc.returncode, out.read(), err.read(), timed_out)
 
 
 def wine(args, timeout=None, cwd=None, env=None, stdin=b"", retries=0):
