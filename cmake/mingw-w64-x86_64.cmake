@@ -16,3 +16,7 @@ set(CMAKE_FIND_ROOT_PATH /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Every program is one self-contained executable: the C and C++ runtimes of the compiler and
+# winpthreads are linked in, so that only the system's own DLLs are needed (a Wine prefix
+# has no MinGW DLLs). scripts/wine-tests checks the imports of every program.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

@@ -153,6 +153,10 @@ void build_line(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)
 // nonzero result ends the process with that result after "Cannot execute".
 std::int16_t run_command(flag fatal);
 
+// The result of run_command for what the spawn returned: its low 16 bits as a signed
+// value, except that a nonzero code never comes out as 0 (it gives 1).
+std::int16_t command_result(int spawn_result);
+
 // The argument split of run_command (quotes kept) and its program-name rule (".exe"
 // appended when the name has no extension). Exposed for tests.
 std::vector<std::string> split_command_line(const char* line);

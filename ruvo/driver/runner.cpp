@@ -54,6 +54,13 @@ std::vector<std::string> split_command_line(const char* line) {
     return args;
 }
 
+std::int16_t command_result(int spawn_result) {
+    auto result = static_cast<std::int16_t>(spawn_result);
+    // A Windows exit code such as 65536 has no low bits set: still a failure.
+    if (result == 0 && spawn_result != 0) result = 1;
+    return result;
+}
+
 std::int16_t run_command(flag fatal) {
     echo_command(line_buffer);
     std::vector<std::string> args;
@@ -64,7 +71,7 @@ std::int16_t run_command(flag fatal) {
         std::exit(1);
     }
     if (args.empty()) return 0;
-    auto result = static_cast<std::int16_t>(spawn_wait(args));
+    std::int16_t result = command_result(spawn_wait(args));
     if (result != 0 && fatal) {
         std::fprintf(stderr, "Cannot execute \"%s\", abort.\n", line_buffer);
         std::exit(result);

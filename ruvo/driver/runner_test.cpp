@@ -29,6 +29,17 @@ TEST(split_command_line, keeps_quotes_and_adds_exe) {
     for (const auto& c : cases) EXPECT_EQ(split_command_line(c.line), c.args) << c.line;
 }
 
+TEST(command_result, is_the_low_16_bits_and_never_hides_a_failure) {
+    struct {
+        int spawned;
+        int result;
+    } cases[] = {
+        {0, 0},          {3, 3},     {-1, -1},    {255, 255},
+        {40000, -25536}, {65536, 1}, {-65536, 1}, {static_cast<int>(0xC0000005u), 5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(command_result(c.spawned), c.result) << c.spawned;
+}
+
 TEST(echo_command, cuts_long_texts_at_75) {
     settings.verbose = 1;
     std::string exactly_75(75, 'a'), of_76(76, 'b');

@@ -11,9 +11,11 @@ Differences of the platforms that are not failures:
   - standard output of a Windows program in text mode ends its lines with CRLF; they are
     compared as LF;
   - the broadcast is counted by the listener window (under Xvfb) instead of broadcasts.log.
-A case that must differ carries "platform": "native" in the table, with a comment there.
+A case that must differ carries a "wine" entry in the table ({"skip": why} or the fields
+that differ, with "why"); see tests/korvane_cli/README.md.
 """
 
+import json
 import os
 import shutil
 import stat
@@ -327,20 +329,24 @@ def main():
         winelib.skip_section("korvane: tests/korvane_cli/scenario_table.py not found")
     table = os.path.join(winelib.ROOT, "tests", "korvane_cli", "scenarios.json")
     only = sys.argv[1:]
-    cases = [c for c in st.load(table) if st.applies(c, "wine")]
-    skipped = [c for c in st.load(table) if not st.applies(c, "wine")]
+    all_cases = st.load(table)
+    cases = [st.for_runner(c, "wine") for c in all_cases]
+    skipped = [c for c, w in zip(all_cases, cases) if w is None]
+    cases = [c for c in cases if c is not None]
     work = winelib.fresh_dir("korvane-state")
     pristine_c = set(os.listdir(winelib.DRIVE_C))
     listener = winelib.ListenerWindow(work)
     if listener.proc is None:
         print("korvane: no listener window (%s): the broadcast fields are not checked" %
               listener.error)
-    baseline = Baseline(table_keys(cases), work)
+    with open(table, encoding="utf-8") as f:
+        reset = json.load(f).get("reset", {})
+    baseline = Baseline(table_keys(cases) | set(reset.get("keys", [])), work)
     report = winelib.Report("korvane")
     try:
         for case in skipped:
             report.start(case["name"])
-            report.skip("native only")
+            report.skip(case.get("wine", {}).get("skip", "skipped under Wine"))
         for case in cases:
             if only and case["name"] not in only:
                 continue
