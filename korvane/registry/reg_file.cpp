@@ -159,6 +159,7 @@ class reg_file_reader {
     // without one, nothing is written.
     void import_expand_string(const char* name) {
         if (code_page_strings_) {
+            if (bytes_.empty()) return;  // no data, so no terminator either
             const auto* bytes = reinterpret_cast<const char*>(bytes_.data());
             const void* zero = std::memchr(bytes, 0, bytes_.size());
             if (!zero) return;

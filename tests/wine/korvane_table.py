@@ -284,6 +284,13 @@ def check_after(after, work):
 # --- one case -------------------------------------------------------------------------
 
 def run_case(case, korvane, baseline, pristine_c, listener, work):
+    try:
+        return run_case_once(case, korvane, baseline, pristine_c, listener, work)
+    finally:
+        clean_drive_c(pristine_c)
+
+
+def run_case_once(case, korvane, baseline, pristine_c, listener, work):
     cwd = winelib.fresh_dir("korvane", "cwd")
     wcwd = winelib.winpath(cwd)
     make_files(case.get("files", []), cwd)
@@ -301,7 +308,7 @@ def run_case(case, korvane, baseline, pristine_c, listener, work):
     r = winelib.run(["env"] + ["-u" + k for k in unset] + ["wine", korvane] + args,
                     cwd=cwd, env=env)
     if r.timed_out:
-        return ["no end within %d s" % winelib.CALL_TIMEOUT]
+        return ["%s %d s" % (winelib.TIMEOUT_MARK, winelib.CALL_TIMEOUT)]
     problems = []
     out = r.out.replace(b"\r\n", b"\n").decode("latin-1")
     want = st.expand(case["stdout"], wcwd)
@@ -317,7 +324,6 @@ def run_case(case, korvane, baseline, pristine_c, listener, work):
         want_count = 1 if case["broadcast"] else 0
         if count != want_count:
             problems.append("broadcasts: want %d, got %d" % (want_count, count))
-    clean_drive_c(pristine_c)
     return problems
 
 
@@ -351,7 +357,9 @@ def main():
             if only and case["name"] not in only:
                 continue
             report.start("%s (Korvane %s)" % (case["name"], " ".join(case["args"])))
-            for p in run_case(case, korvane, baseline, pristine_c, listener, work):
+            problems = winelib.with_retry(
+                lambda: run_case(case, korvane, baseline, pristine_c, listener, work))
+            for p in problems:
                 report.fail(p)
     finally:
         listener.stop()

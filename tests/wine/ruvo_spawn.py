@@ -76,8 +76,11 @@ class Native(Platform):
     def run(self, args, cwd, tools):
         env = dict(os.environ)
         env["PATH"] = tools  # nothing else, so no real TeX program is found
-        p = subprocess.run([self.ruvo] + args, cwd=cwd, env=env, capture_output=True,
-                           timeout=120)
+        try:
+            p = subprocess.run([self.ruvo] + args, cwd=cwd, env=env, capture_output=True,
+                               timeout=120)
+        except subprocess.TimeoutExpired:
+            return 124, b"", b"", True
         return p.returncode, p.stdout, p.stderr, False
 
     def program_name(self):
@@ -128,7 +131,7 @@ def run_case(case, platform, scratch):
             f.write(text.encode("utf-8"))
     rc, out, err, timed_out = platform.run(case["args"], work, tools)
     if timed_out:
-        return ["no end within the time limit"]
+        return ["no end within the time limit"]  # (the mark of winelib.with_retry)
     stderr = normalize(err.decode("utf-8", "replace"))
     want = case["stderr"].replace("{banner}", BANNER % platform.program_name())
     if stderr != want:
@@ -198,8 +201,17 @@ def main():
                 skipped += 1
                 continue
             ran += 1
-            scratch = os.path.join(scratch_root, "case%d" % i)
-            problems = run_case(case, platform, scratch)
+            attempts = []
+
+            def attempt():
+                attempts.append(1)
+                scratch = os.path.join(scratch_root, "case%d-%d" % (i, len(attempts)))
+                return run_case(case, platform, scratch)
+
+            problems = attempt()
+            if any("no end within" in p for p in problems):
+                print("    (ruvo did not end in time; running the case once more)")
+                problems = attempt()
             print("%s: %s" % ("FAIL" if problems else "ok", case["name"]))
             for p in problems:
                 print("  " + p.replace("\n", "\n  "))

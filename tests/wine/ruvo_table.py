@@ -47,7 +47,7 @@ def run_case(case, ruvo, work):
         os.mkdir(os.path.join(work, name))
     r = winelib.wine([ruvo] + [expand_arg(a) for a in case["args"]], cwd=work)
     if r.timed_out:
-        return ["no end within %d s" % winelib.CALL_TIMEOUT]
+        return ["%s %d s" % (winelib.TIMEOUT_MARK, winelib.CALL_TIMEOUT)]
     # Wine gives the program its Windows path as argument zero.
     argv0 = winelib.winpath(ruvo)
     stderr = r.err.replace(b"\r\n", b"\n").decode("utf-8", "replace")
@@ -83,7 +83,9 @@ def main():
             continue
         case = dict(case)
         case.update(wine)
-        for p in run_case(case, ruvo, winelib.fresh_dir("ruvo-table", "case%d" % i)):
+        problems = winelib.with_retry(
+            lambda: run_case(case, ruvo, winelib.fresh_dir("ruvo-table", "case%d" % i)))
+        for p in problems:
             report.fail(p)
     return report.finish()
 

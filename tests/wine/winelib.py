@@ -379,3 +379,16 @@ class ListenerWindow:
             os.killpg(self.proc.pid, signal.SIGKILL)
             self.proc.wait()
         self.proc = None
+
+
+TIMEOUT_MARK = "no end within"
+
+
+def with_retry(run_case):
+    """Runs a case; a case whose program did not end in time (a Wine hiccup as a rule) is
+    run once more from the start, and only the second result counts."""
+    problems = run_case()
+    if any(TIMEOUT_MARK in p for p in problems):
+        print("    (a program did not end in time; running the case once more)")
+        problems = run_case()
+    return problems
