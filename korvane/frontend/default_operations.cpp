@@ -16,12 +16,14 @@ static_assert(value_buffer_size >= registry_value_buffer_size);
 
 // Each operation word runs as one transaction of the embedded registry, so that its
 // read-edit-write cannot interleave with another process's. A transaction that cannot be
-// begun (the store stays locked) fails the word.
+// begun (the store stays locked) or kept (a full disk) fails the word.
 template <typename F>
 int in_transaction(F&& operation) {
     registry_transaction transaction;
     if (transaction.status() != 0) return reg_result_key_failed;
-    return operation();
+    const int result = operation();
+    if (transaction.commit() != 0 && result == 0) return reg_result_key_failed;
+    return result;
 }
 
 }  // namespace

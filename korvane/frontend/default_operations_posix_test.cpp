@@ -32,13 +32,12 @@ TEST_P(unusable_registry, WordsReportNothingFound) {
 
 INSTANTIATE_TEST_SUITE_P(
     words, unusable_registry,
-    ::testing::Values(
-        unusable_case{{"-miktex"}, "No MiKTeX installation is detected!\n"},
-        unusable_case{{"-javaw"}, ""},
-        unusable_case{{"+regv", "HKEY_CURRENT_USER\\Software\\KorvaneTest", "v", "d"},
-                      "Error: Failed to do speicified operation(s)!\n"},
-        unusable_case{{"-read-reg", "HKEY_CURRENT_USER\\Software\\KorvaneTest", "v"},
-                      "Error: Failed to do speicified operation(s)!\n"}));
+    ::testing::Values(unusable_case{{"-miktex"}, "No MiKTeX installation is detected!\n"},
+                      unusable_case{{"-javaw"}, ""},
+                      unusable_case{{"+regv", "HKEY_CURRENT_USER\\Software\\KorvaneTest", "v", "d"},
+                                    "Error: Failed to do speicified operation(s)!\n"},
+                      unusable_case{{"-read-reg", "HKEY_CURRENT_USER\\Software\\KorvaneTest", "v"},
+                                    "Error: Failed to do speicified operation(s)!\n"}));
 
 }  // namespace
 }  // namespace korvane

@@ -13,6 +13,7 @@ constexpr long error_success = 0;
 constexpr long error_file_not_found = 2;
 constexpr long error_access_denied = 5;
 constexpr long error_invalid_handle = 6;
+constexpr long error_write_fault = 29;  // a transaction of the store could not be kept
 constexpr long error_invalid_parameter = 87;
 constexpr long error_more_data = 234;
 constexpr long error_no_more_items = 259;
@@ -118,7 +119,9 @@ void backend_close(std::intptr_t native);
 
 // Transaction of the store around one operation word or one import: begin_transaction
 // takes the write lock (waiting for another process up to a busy timeout), and
-// end_transaction commits. Nothing on Win32, where every call stands alone.
+// end_transaction commits. When a write inside it failed, every later write inside it
+// fails too, and end_transaction rolls it all back and gives an error: a transaction is
+// kept whole or not at all. Nothing on Win32, where every call stands alone.
 long backend_begin_transaction();
 long backend_end_transaction();
 

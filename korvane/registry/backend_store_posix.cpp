@@ -101,9 +101,10 @@ class store {
     ~store() {
         for (auto* st : statements_) sqlite3_finalize(st);
         if (db_) {
-            // A run that ends through exit() inside a transaction scope keeps what it did.
+            // A run that ends through exit() inside a transaction scope keeps what it did,
+            // unless a part of it could not be written.
             if (!sqlite3_get_autocommit(db_))
-                sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+                sqlite3_exec(db_, scope_failed_ ? "ROLLBACK" : "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close_v2(db_);
         }
     }
@@ -126,6 +127,21 @@ class store {
             st = nullptr;
         }
         return st;
+    }
+
+    // The transaction scope of an operation word or an import (backend_begin_transaction).
+    // Once a step inside it has failed, or the database has rolled it back by itself (as
+    // it may on a full disk), the scope is failed: nothing more is written in it, and its
+    // end rolls back, so that the operation keeps all of its writes or none.
+    bool scope_open() const { return scope_open_; }
+    bool scope_failed() const { return scope_failed_; }
+    void open_scope() {
+        scope_open_ = true;
+        scope_failed_ = false;
+    }
+    void close_scope() { scope_open_ = scope_failed_ = false; }
+    void fail_scope() {
+        if (scope_open_) scope_failed_ = true;
     }
 
   private:
@@ -200,6 +216,8 @@ class store {
 
     sqlite3* db_ = nullptr;
     bool tried_ = false;
+    bool scope_open_ = false;
+    bool scope_failed_ = false;
     sqlite3_stmt* statements_[st_count] = {};
 };
 
@@ -234,6 +252,13 @@ class write_scope {
     write_scope() {
         sqlite3* db = the_store().db();
         if (!db) return;
+        if (the_store().scope_open()) {
+            // Never a transaction of its own here: after a rollback that would keep this
+            // write alone.
+            ok_ = !the_store().scope_failed() && !sqlite3_get_autocommit(db);
+            if (!ok_) the_store().fail_scope();
+            return;
+        }
         if (!sqlite3_get_autocommit(db)) {
             ok_ = true;
             return;
@@ -265,6 +290,7 @@ class write_scope {
 long store_error() {
     sqlite3* db = the_store().db();
     if (!db) return error_access_denied;
+    the_store().fail_scope();
     const int code = sqlite3_errcode(db) & 0xff;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return error_busy;
     return error_access_denied;
@@ -481,12 +507,20 @@ long backend_begin_transaction() {
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return store_error();
     }
+    the_store().open_scope();
     return error_success;
 }
 
 long backend_end_transaction() {
     sqlite3* db = the_store().db();
     if (!db) return error_access_denied;
+    store& s = the_store();
+    const bool failed = s.scope_failed() || (s.scope_open() && sqlite3_get_autocommit(db));
+    s.close_scope();
+    if (failed) {
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return error_write_fault;
+    }
     if (sqlite3_get_autocommit(db)) return error_success;
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return error_success;
     const long rc = store_error();

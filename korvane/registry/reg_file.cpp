@@ -225,8 +225,9 @@ int apply_reg_file(const char* file_name, int mode) {
     file_ptr file(file_name ? std::fopen(file_name, "rb") : nullptr);
     if (!file) return 1;
     registry_transaction transaction;
+    if (transaction.status() != 0) return 1;
     reg_file_reader(file.get(), mode).run();
-    return 0;
+    return transaction.commit() == 0 ? 0 : 1;
 }
 
 }  // namespace korvane

@@ -105,7 +105,8 @@ int read_latest_value(char* buffer, std::size_t buffer_size, char* latest_name,
 
 // ---- Registration files.
 // Imports (mode 0) a .reg file, 8-bit or UTF-16, or removes (mode 1) what it marks with
-// "--uninstall". 1 when the file cannot be opened, else 0. Runs as one transaction.
+// "--uninstall". 1 when the file cannot be opened, else 0. Runs as one transaction; when
+// that is the outermost one and it cannot be begun or kept, nothing is changed and 1.
 constexpr int reg_file_import = 0;
 constexpr int reg_file_remove = 1;
 int apply_reg_file(const char* file_name, int mode);
@@ -121,6 +122,10 @@ class registry_transaction {
     registry_transaction& operator=(const registry_transaction&) = delete;
     // 0 when the transaction was begun (or none is needed), else the backend's error.
     long status() const { return status_; }
+    // Ends the outermost scope now: 0 when everything done in it is kept, else the
+    // backend's error, and nothing of it is kept (a write in it failed, or the commit did).
+    // A scope inside another gives 0 and leaves the end to the outer one.
+    long commit();
 
   private:
     long status_ = 0;

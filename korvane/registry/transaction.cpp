@@ -14,7 +14,13 @@ registry_transaction::registry_transaction() {
 
 registry_transaction::~registry_transaction() {
     --transaction_depth;
-    if (outermost_) backend_end_transaction();
+    commit();
+}
+
+long registry_transaction::commit() {
+    if (!outermost_) return 0;
+    outermost_ = false;
+    return backend_end_transaction();
 }
 
 }  // namespace korvane

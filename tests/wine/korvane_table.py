@@ -298,8 +298,13 @@ def run_case_once(case, korvane, baseline, pristine_c, listener, work):
     write_utf16(setup, setup_text(st.expand_state(case.get("before", []), wcwd), baseline))
     r = winelib.regedit_import(setup)
     if r.rc != 0:
+        # The import restores and writes everything from scratch: safe to repeat once.
+        print("    (regedit /S ended with %d: %s; once more)" % (
+            r.rc, (r.text() + r.err.decode("latin-1", "replace")).strip()))
+        r = winelib.regedit_import(setup)
+    if r.rc != 0:
         return ["setting up the registry with regedit /S failed (%d): %s" % (
-            r.rc, r.text().strip())]
+            r.rc, (r.text() + r.err.decode("latin-1", "replace")).strip())]
     env = {"WINEPATH": winelib.winpath(winelib.BIN)}
     env.update(case.get("env", {}))
     unset = [k for k in ("MD_LOCALROOT", "FINDTEXMF_ROOT") if k not in env]
