@@ -35,8 +35,9 @@ const char* const ansi_reg =
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::write_file("a.reg", ansi_reg);
     std::string wide = "\xff\xfe";
-    for (const char* p = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\W]\r\n"
-                         "\"v\"=hex(2):41,00,00,00\r\n";
+    for (const char* p =
+             "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\W]\r\n"
+             "\"v\"=hex(2):41,00,00,00\r\n";
          *p; ++p) {
         wide += *p;
         wide += '\0';

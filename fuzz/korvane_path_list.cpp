@@ -1,7 +1,8 @@
 // The path-list operations. The input is split at NUL bytes into the list, the path and,
 // when a third part is there, its first byte as the switch of the insertion point. A failed
 // edit leaves the list as it was; an insertion never makes a list longer than the limit
-// (unless it was longer already); a found entry lies inside the list.
+// (unless it was longer already); a found entry lies inside the list; a path just added can be
+// removed again, and is not found once removed.
 #include <string>
 
 #include "fuzz/fuzz_input.h"
@@ -31,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (add == korvane::add_path_added && added.size() > korvane::path_list_limit &&
         added.size() > list.size())
         fuzz::fail("add_path made a list longer than the limit");
+
+    if (add == korvane::add_path_added && path.find(';') == std::string::npos) {
+        std::string again = added;
+        if (korvane::remove_path(again, path) != 0) fuzz::fail("an added path cannot be removed");
+        if (korvane::find_path_entry(again, path, start, end) == 0)
+            fuzz::fail("a removed path is still found");
+    }
 
     std::string removed = list;
     if (korvane::remove_paths(removed, path) == 0 && removed.size() > list.size())

@@ -6,7 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::write_file("in.dvi", fuzz::as_text(data, size));
     int with_extension = ruvo::patchdvi_check("in.dvi");
-    if (with_extension != 0 && with_extension != 1) fuzz::fail("patchdvi_check gave neither 0 nor 1");
+    if (with_extension != 0 && with_extension != 1)
+        fuzz::fail("patchdvi_check gave neither 0 nor 1");
     if (ruvo::patchdvi_check("in") != with_extension)
         fuzz::fail("patchdvi_check differs between in and in.dvi");
     return 0;

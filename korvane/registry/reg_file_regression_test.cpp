@@ -15,10 +15,10 @@ class reg_file_regression : public test::scratch_key_test {
   protected:
     int apply(const std::string& text, int mode = reg_file_import) {
         // Named after the scratch key, which is unique to this test process.
-        const std::string name = (std::filesystem::temp_directory_path() /
-                                  ("korvane-regression-" +
-                                   subkey_.substr(subkey_.find_last_of('\\') + 1) + ".reg"))
-                                     .string();
+        const std::string name =
+            (std::filesystem::temp_directory_path() /
+             ("korvane-regression-" + subkey_.substr(subkey_.find_last_of('\\') + 1) + ".reg"))
+                .string();
         std::FILE* f = std::fopen(name.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         std::fwrite(text.data(), 1, text.size(), f);

@@ -27,6 +27,19 @@ constexpr std::size_t scratch_stream_buffer = 32768;
 // A list file of this size or less names no file.
 constexpr std::int64_t empty_list_size = 3;
 constexpr std::string_view list_suffix = ".lst";
+// Lists are followed by recursion, so the nesting is bounded whatever max_depth says: a
+// cyclic document with a huge max-depth would otherwise run out of stack. TeX itself opens
+// far fewer files at a time.
+constexpr int deepest_nesting = 1024;
+
+// The copy that the tools are making. Should the build end before the last tool has
+// succeeded (a tool's nonzero code, a failed move), the part of a copy that is there would
+// be newer than its source and taken as up to date by every later build: it is removed.
+std::string unfinished_copy;
+
+void remove_unfinished_copy() {
+    if (!unfinished_copy.empty()) delete_file(unfinished_copy.c_str());
+}
 
 [[noreturn]] void out_of_memory() {
     std::fprintf(stderr, "add_to_fnmap: Cannot allocate memory!\n");
@@ -78,9 +91,7 @@ bool first_line_refuses_cctspace(const char* path) {
     return refuses;
 }
 
-void run_tools(const std::string& temp_name, bool cctspace) {
-    const char* scratch = scratch_name.c_str();
-    const char* copy = temp_name.c_str();
+void run_tool_chain(const char* scratch, const char* copy, bool cctspace) {
     if (ctx_document) {
         build_line("cct -q \"%s\" \"%s\"", scratch, copy);
         run_command(1);
@@ -93,6 +104,14 @@ void run_tools(const std::string& temp_name, bool cctspace) {
     }
     build_line("cctconv \"%s\" \"%s\"", scratch, copy);
     run_command(1);
+}
+
+void run_tools(const std::string& temp_name, bool cctspace) {
+    static bool hook_added = false;
+    if (!hook_added) hook_added = add_exit_hook(remove_unfinished_copy) == 0;
+    unfinished_copy = temp_name;
+    run_tool_chain(scratch_name.c_str(), temp_name.c_str(), cctspace);
+    unfinished_copy.clear();
 }
 
 void preprocess_file(const char* path, const std::string& temp_name, const std::string& list_name) {
@@ -165,6 +184,11 @@ void add_to_fnmap(const char* path, const char* temp_name_text) {
     file_status list;
     if (fnmap_level + 1 < settings.max_depth && stat_file(list_name.c_str(), list) == 0 &&
         list.size > empty_list_size) {
+        if (fnmap_level + 1 >= deepest_nesting) {
+            std::fprintf(stderr, "Warning: files nested deeper than %d levels are not followed.\n",
+                         deepest_nesting);
+            return;
+        }
         ++fnmap_level;
         preprocess_inputs(list_name.c_str());
         --fnmap_level;

@@ -168,6 +168,19 @@ TEST_F(preprocess_test, cycle_ends_at_the_depth_bound) {
         EXPECT_EQ(fnmap[i].path, i % 2 ? "b.tex" : "a.tex");
 }
 
+// Lists are followed by recursion: a huge max-depth does not let a cycle run the stack out.
+TEST_F(preprocess_test, cycle_with_a_huge_max_depth_stops_at_the_nesting_bound) {
+    write_file("a.tex", "\\input{b}");
+    write_file("b.tex", "\\input{a}");
+    settings.max_depth = 1000000;
+    ::testing::internal::CaptureStderr();
+    build("a.tex");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: files nested deeper than 1024 levels are not followed.\n");
+    EXPECT_EQ(fnmap.size(), 1024u);
+    EXPECT_EQ(fnmap_level, 0);
+}
+
 TEST_F(preprocess_test, max_depth_one_registers_the_main_document_only) {
     write_thesis();
     settings.max_depth = 1;
@@ -255,6 +268,42 @@ TEST_F(preprocess_test, progress_lines) {
     EXPECT_NE(out.find("+++ ruvoscan: main.tex -> " + scratch_name + "\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("+++ del \"" + scratch_name + "\"\n"), std::string::npos) << out;
+}
+
+TEST_F(preprocess_test, tool_command_lines) {
+    struct {
+        const char* what;
+        flag ctx, cctspace, tilde;
+        const char* main;
+        std::string tools;  // the lines between the scan and the deletion, S for the scratch
+    } cases[] = {
+        {"cctspace and cctconv", 0, 1, 0, "main.tex",
+         "+++ cctspace  \"S\" \"ruvotemp_main.tex\"\n+++ move \"ruvotemp_main.tex\" -> \"S\"\n"
+         "+++ cctconv \"S\" \"ruvotemp_main.tex\"\n"},
+        {"tilde", 0, 1, 1, "main.tex",
+         "+++ cctspace -t \"S\" \"ruvotemp_main.tex\"\n+++ move \"ruvotemp_main.tex\" -> \"S\"\n"
+         "+++ cctconv \"S\" \"ruvotemp_main.tex\"\n"},
+        {"cctconv alone", 0, 0, 0, "main.tex", "+++ cctconv \"S\" \"ruvotemp_main.tex\"\n"},
+        {"ctx document", 1, 1, 1, "main.ctx", "+++ cct -q \"S\" \"ruvotemp_main.tex\"\n"},
+    };
+    write_file("main.tex", "m");
+    write_file("main.ctx", "m");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("ruvotemp_main.tex");
+        settings.verbose = 1;
+        settings.run_cctspace = c.cctspace;
+        settings.force_tilde = c.tilde;
+        ctx_document = c.ctx;
+        ::testing::internal::CaptureStderr();
+        build(c.main);
+        std::string out = ::testing::internal::GetCapturedStderr();
+        std::string expected =
+            "+++ ruvoscan: " + std::string(c.main) + " -> S\n" + c.tools + "+++ del \"S\"\n";
+        for (std::size_t at; (at = out.find(scratch_name)) != std::string::npos;)
+            out.replace(at, scratch_name.size(), "S");
+        EXPECT_EQ(out, expected);
+    }
 }
 
 // A list may name files that are used as they stand ("<copy>"); they are registered but

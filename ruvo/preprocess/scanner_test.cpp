@@ -412,6 +412,46 @@ TEST(cmd_table, order_and_rows) {
     ASSERT_EQ(cmd_table_size, 20u);
     EXPECT_STREQ(cmd_table[0].name, "input");
     EXPECT_STREQ(cmd_table[19].name, "ProvidesFile");
+    struct row {
+        const char* name;
+        int opt_args;
+        const char* default_ext;  // "" for none
+        int append_ext;
+        cmd_kind kind;
+        char list_sep;
+    };
+    const row rows[cmd_table_size] = {
+        {"input", 0, ".tex", 0, kind_source, '\0'},
+        {"include", 0, ".tex", 1, kind_source, '\0'},
+        {"usepackage", 1, ".sty", 1, kind_source, ','},
+        {"RequirePackage", 1, ".sty", 1, kind_source, ','},
+        {"LoadClass", 1, ".cls", 1, kind_source, ','},
+        {"documentclass", 1, ".cls", 1, kind_source, '\0'},
+        {"InputIfFileExists", 0, ".tex", 0, kind_source, '\0'},
+        {"verbatiminput*", 0, "", 0, kind_asset, '\0'},
+        {"verbatiminput", 0, "", 0, kind_asset, '\0'},
+        {"includegraphics*", 2, "", 0, kind_asset, '\0'},
+        {"includegraphics", 2, "", 0, kind_asset, '\0'},
+        {"epsfbox", 0, "", 0, kind_asset, '\0'},
+        {"epsffile", 0, "", 0, kind_asset, '\0'},
+        {"psfig", 0, "", 0, kind_asset, '\0'},
+        {"epsfig", 0, "", 0, kind_asset, '\0'},
+        {"placedrawing", 0, "", 0, kind_asset, '\0'},
+        {"includeonly", 0, ".tex", 1, kind_only_list, ','},
+        {"ProvidesClass", 0, "", 0, kind_provides, '\0'},
+        {"ProvidesPackage", 0, "", 0, kind_provides, '\0'},
+        {"ProvidesFile", 0, "", 0, kind_provides, '\0'},
+    };
+    auto check = [](const cmd_row& got, const row& want) {
+        EXPECT_STREQ(got.name, want.name);
+        EXPECT_EQ(got.opt_args, want.opt_args) << want.name;
+        EXPECT_STREQ(got.default_ext ? got.default_ext : "", want.default_ext) << want.name;
+        EXPECT_EQ(got.append_ext, want.append_ext) << want.name;
+        EXPECT_EQ(got.kind, want.kind) << want.name;
+        EXPECT_EQ(got.list_sep, want.list_sep) << want.name;
+    };
+    for (std::size_t i = 0; i < cmd_table_size; ++i) check(cmd_table[i], rows[i]);
+    check(unbraced_input_row, rows[0]);
     // Each starred name stands before its plain form.
     for (std::size_t i = 0; i < cmd_table_size; ++i)
         for (std::size_t j = i + 1; j < cmd_table_size; ++j) {

@@ -10,6 +10,9 @@ begun the log, the group gets
   kill:      SIGKILL, for which no exit hook runs.
 Then the flag goes, and the next build must end with status 0 and give a complete DVI file and
 a log with the user's names; the sources must be byte for byte what they were.
+  kill-in-cctconv: the same SIGKILL while the preprocessing's last tool is half-way through a
+                   temporary copy (a cctconv in front of the stand-in writes half and hangs):
+                   the next build must not take the half copy for an up-to-date one.
 """
 import os
 import shutil
@@ -52,20 +55,26 @@ def children(pid):
     return found
 
 
-def wait_for_tex(proc, folder, timeout=120):
+HALF_CCTCONV = """#!/bin/sh
+size=$(wc -c < "$1")
+head -c $((size / 2)) "$1" > "$2"
+exec sleep 600
+"""
+
+
+def wait_for(proc, ready, timeout=120):
     deadline = time.time() + timeout
     while time.time() < deadline:
         if proc.poll() is not None:
             return False
-        if TEX_NAMES & set(children(proc.pid)) and os.path.exists(
-                os.path.join(folder, "ruvotemp_doc.log")):
-            time.sleep(0.3)  # TeX is inside the loop by now
+        if ready():
+            time.sleep(0.3)  # TeX is inside the loop, the tool has written its half
             return True
         time.sleep(0.05)
     return False
 
 
-def run_case(case, sig, check):
+def run_case(case, sig, check, in_cctconv=False):
     folder = rc.scratch(f"ruvo-killed-{case}-")
     try:
         for name, text in SOURCES.items():
@@ -73,10 +82,23 @@ def run_case(case, sig, check):
         stamps = {n: os.stat(os.path.join(folder, n)).st_mtime_ns for n in SOURCES}
         before = rc.snapshot(folder, SOURCES)
         open(os.path.join(folder, "slow.flag"), "w").close()
-        proc = subprocess.Popen([os.path.join(BIN, "ruvo"), "doc"], cwd=folder, env=ENV,
+        env = dict(ENV)
+        if in_cctconv:
+            tools = folder + "-tools"
+            rc.write_text(os.path.join(tools, "cctconv"), HALF_CCTCONV)
+            os.chmod(os.path.join(tools, "cctconv"), 0o755)
+            env["PATH"] = tools + os.pathsep + env["PATH"]
+        proc = subprocess.Popen([os.path.join(BIN, "ruvo"), "doc"], cwd=folder, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, start_new_session=True)
-        in_tex = wait_for_tex(proc, folder)
+
+        def ready():
+            if in_cctconv:
+                return session_runs(proc.pid, "sleep")
+            return bool(set(children(proc.pid)) & TEX_NAMES) and os.path.exists(
+                os.path.join(folder, "ruvotemp_doc.log"))
+
+        reached = wait_for(proc, ready)
         try:
             os.killpg(proc.pid, sig)
         except ProcessLookupError:
@@ -93,7 +115,9 @@ def run_case(case, sig, check):
             pass
         err = proc.stderr.read().decode(errors="replace")
         proc.stderr.close()
-        check.expect(case, in_tex, "TeX never ran (the build ended or hung before it)", err[-2000:])
+        what = "cctconv" if in_cctconv else "TeX"
+        check.expect(case, reached, f"{what} never ran (the build ended or hung before it)",
+                     err[-2000:])
         check.expect(case, rc.snapshot(folder, SOURCES) == before, "a source was changed")
         check.expect(case, {n: os.stat(os.path.join(folder, n)).st_mtime_ns for n in SOURCES}
                      == stamps, "a source was written to (its time changed)")
@@ -117,9 +141,27 @@ def run_case(case, sig, check):
                      "the next build changed a source")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(folder + "-tools", ignore_errors=True)
+
+
+def session_runs(session, program):
+    """True when a process of the session runs program."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        if stat[stat.index("(") + 1:stat.rindex(")")] == program and \
+                int(stat[stat.rindex(")") + 2:].split()[3]) == session:
+            return True
+    return False
 
 
 check = rc.checks(SUITE)
 run_case("interrupt", signal.SIGINT, check)
 run_case("kill", signal.SIGKILL, check)
+run_case("kill-in-cctconv", signal.SIGKILL, check, in_cctconv=True)
 check.finish()

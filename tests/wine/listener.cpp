@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -85,9 +86,9 @@ int main(int argc, char** argv) {
     }
     // An unowned overlapped window that is never shown: it is a top-level window, so a
     // broadcast reaches it, and nothing appears on the screen.
-    HWND window = CreateWindowExA(0, "wine_listener", "wine_listener", WS_OVERLAPPEDWINDOW,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
-                                  window_class.hInstance, nullptr);
+    HWND window =
+        CreateWindowExA(0, "wine_listener", "wine_listener", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 100, 100, nullptr, nullptr, window_class.hInstance, nullptr);
     if (!window) {
         std::fprintf(stderr, "wine_listener: CreateWindowExA failed (%lu)\n", GetLastError());
         return 1;
