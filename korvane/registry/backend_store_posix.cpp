@@ -20,6 +20,12 @@ namespace {
 constexpr int store_busy_timeout_ms = 30000;
 constexpr int store_setup_retry_ms = 10;
 constexpr const char* store_file_name = "registry.sqlite3";
+// The layout of the tables, kept in the database's user_version once a store is set up,
+// so that opening a store that is ready costs one read and no write lock.
+constexpr int store_schema_version = 1;
+// The write-ahead log is checkpointed and emptied once it holds this many pages (a single
+// edit adds one or two), not at every close: a run that only edits then needs no fsync.
+constexpr int wal_checkpoint_pages = 256;
 
 constexpr const char* schema_sql =
     "CREATE TABLE keys("
@@ -144,7 +150,26 @@ class store {
         if (scope_open_) scope_failed_ = true;
     }
 
+    // After a commit: a log that has grown past its bound is copied into the database and
+    // emptied, unless another process is using it right now (then a later commit does it).
+    // What was committed is kept either way, so the outcome never fails the operation.
+    void after_commit() {
+        if (!db_ || wal_pages_ < wal_checkpoint_pages) return;
+        sqlite3_busy_timeout(db_, 0);
+        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                      nullptr) != SQLITE_OK) {
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        sqlite3_busy_timeout(db_, store_busy_timeout_ms);
+        wal_pages_ = 0;
+    }
+
   private:
+    static int note_wal_pages(void* self, sqlite3*, const char*, int pages) {
+        static_cast<store*>(self)->wal_pages_ = pages;
+        return SQLITE_OK;
+    }
+
     void open() {
         const std::string path = korvane_home() + "/" + store_file_name;
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -154,6 +179,12 @@ class store {
             return;
         }
         sqlite3_busy_timeout(db_, store_busy_timeout_ms);
+        // WAL with synchronous=NORMAL: every commit is atomic, and a killed process loses
+        // nothing it committed; only a power loss can take back the last commits since the
+        // log was last synced (never part of one). The log outlives the connection (no
+        // checkpoint at close); after_commit() bounds it.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_wal_hook(db_, note_wal_pages, this);
         // Switching a new file to WAL, or reading it while another process creates it,
         // can answer "busy" at once, without the busy handler: try again for a while.
         for (int waited = 0;; waited += store_setup_retry_ms) {
@@ -162,7 +193,7 @@ class store {
                 !exec("PRAGMA foreign_keys=ON")) {
                 code = sqlite3_errcode(db_);
             } else {
-                code = create_schema();
+                code = schema_version() == store_schema_version ? SQLITE_OK : create_schema();
             }
             if (code == SQLITE_OK) return;
             finalize_statements();
@@ -180,8 +211,21 @@ class store {
         return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
+    // The store's user_version, or -1 when it cannot be read.
+    int schema_version() {
+        sqlite3_stmt* st = nullptr;
+        int version = -1;
+        if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            version = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+        return version;
+    }
+
     // Creates and seeds a new store; a second process that opens it at the same time
-    // waits for the first one's transaction and then finds the tables there.
+    // waits for the first one's transaction and then finds the tables there. A store made
+    // before user_version was kept has its tables and only gets the version.
     int create_schema() {
         if (!exec("BEGIN IMMEDIATE")) return sqlite3_errcode(db_);
         sqlite3_stmt* st = nullptr;
@@ -195,6 +239,12 @@ class store {
         }
         sqlite3_finalize(st);
         if (rc == SQLITE_OK && !exists && (!exec(schema_sql) || !seed())) {
+            rc = sqlite3_errcode(db_);
+            if (rc == SQLITE_OK) rc = SQLITE_ERROR;
+        }
+        const std::string set_version =
+            "PRAGMA user_version = " + std::to_string(store_schema_version);
+        if (rc == SQLITE_OK && !exec(set_version.c_str())) {
             rc = sqlite3_errcode(db_);
             if (rc == SQLITE_OK) rc = SQLITE_ERROR;
         }
@@ -218,6 +268,7 @@ class store {
     bool tried_ = false;
     bool scope_open_ = false;
     bool scope_failed_ = false;
+    int wal_pages_ = 0;
     sqlite3_stmt* statements_[st_count] = {};
 };
 
@@ -276,6 +327,7 @@ class write_scope {
         if (!own_) return true;
         own_ = false;
         if (sqlite3_exec(the_store().db(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            the_store().after_commit();
             return true;
         }
         sqlite3_exec(the_store().db(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -522,7 +574,10 @@ long backend_end_transaction() {
         return error_write_fault;
     }
     if (sqlite3_get_autocommit(db)) return error_success;
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return error_success;
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        s.after_commit();
+        return error_success;
+    }
     const long rc = store_error();
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return rc;

@@ -27,6 +27,9 @@ constexpr std::size_t scratch_stream_buffer = 32768;
 // A list file of this size or less names no file.
 constexpr std::int64_t empty_list_size = 3;
 constexpr std::string_view list_suffix = ".lst";
+// The scanner writes a fresh list under this name beside the list's own; the list gets its
+// name only when the copy is complete, so a copy without its list is made again.
+constexpr std::string_view new_list_suffix = ".new";
 // Lists are followed by recursion, so the nesting is bounded whatever max_depth says: a
 // cyclic document with a huge max-depth would otherwise run out of stack. TeX itself opens
 // far fewer files at a time.
@@ -106,16 +109,35 @@ void run_tool_chain(const char* scratch, const char* copy, bool cctspace) {
     run_command(1);
 }
 
-void run_tools(const std::string& temp_name, bool cctspace) {
+// The list of a finished copy takes its name. A missing fresh list (the scanner could not
+// create it) leaves the copy without a list.
+void finish_list(const std::string& new_list, const std::string& list_name) {
+    file_status status;
+    if (stat_file(new_list.c_str(), status) != 0) return;
+    delete_file(list_name.c_str());
+    if (rename_file(new_list.c_str(), list_name.c_str()) != 0) {
+        std::fprintf(stderr, "Cannot move \"%s\" -> \"%s\", abort.\n", new_list.c_str(),
+                     list_name.c_str());
+        std::exit(1);
+    }
+}
+
+void run_tools(const std::string& temp_name, bool cctspace, const std::string& new_list,
+               const std::string& list_name) {
     static bool hook_added = false;
     if (!hook_added) hook_added = add_exit_hook(remove_unfinished_copy) == 0;
     unfinished_copy = temp_name;
     run_tool_chain(scratch_name.c_str(), temp_name.c_str(), cctspace);
+    finish_list(new_list, list_name);
     unfinished_copy.clear();
 }
 
 void preprocess_file(const char* path, const std::string& temp_name, const std::string& list_name) {
     check_temp_name(temp_name);
+    // Until the new copy is complete its old list is gone: a build that is killed on the way
+    // leaves a copy that the next build makes again.
+    delete_file(list_name.c_str());
+    std::string new_list = list_name + std::string(new_list_suffix);
     bool cctspace = settings.run_cctspace && !first_line_refuses_cctspace(path);
 
     echo_command(("ruvoscan: " + std::string(path) + " -> " + scratch_name).c_str());
@@ -126,19 +148,22 @@ void preprocess_file(const char* path, const std::string& temp_name, const std::
     }
     std::vector<char> buffer(scratch_stream_buffer);
     std::setvbuf(scratch, buffer.data(), _IOFBF, buffer.size());
-    scan_source(path, list_name.c_str(), ctx_document != 0, scratch);
+    scan_source(path, new_list.c_str(), ctx_document != 0, scratch);
     std::fclose(scratch);
 
-    run_tools(temp_name, cctspace);
+    run_tools(temp_name, cctspace, new_list, list_name);
 
     echo_command(("del \"" + scratch_name + "\"").c_str());  // shown only
     delete_file(scratch_name.c_str());
 }
 
-bool needs_preprocessing(const file_status& source, const std::string& temp_name) {
-    file_status copy;
+bool needs_preprocessing(const file_status& source, const std::string& temp_name,
+                         const std::string& list_name) {
+    file_status copy, list;
     if (stat_file(temp_name.c_str(), copy) != 0) return true;
-    return source.mtime > copy.mtime || settings.force_pre || copy.size <= 1;
+    if (source.mtime > copy.mtime || settings.force_pre || copy.size <= 1) return true;
+    // A copy whose list is missing was never finished (or its list was deleted).
+    return stat_file(list_name.c_str(), list) != 0;
 }
 
 void write_xref(const char* path, const std::string& list_name) {
@@ -176,7 +201,7 @@ void add_to_fnmap(const char* path, const char* temp_name_text) {
     }
     std::string list_name = temp_name + std::string(list_suffix);
 
-    if (may_write_copy(path, temp_name) && needs_preprocessing(source, temp_name))
+    if (may_write_copy(path, temp_name) && needs_preprocessing(source, temp_name, list_name))
         preprocess_file(path, temp_name, list_name);
 
     if (xref_file) write_xref(path, list_name);

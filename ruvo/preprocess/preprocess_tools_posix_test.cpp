@@ -1,6 +1,8 @@
 // A tool that fails while it makes a temporary copy ends the build with its code, and leaves
-// no part of a copy that a later build would take as up to date. The failing tools are shell
-// scripts put first on PATH, hence POSIX only.
+// no part of a copy that a later build would take as up to date; neither does a build that is
+// killed while a tool writes. The failing tools are shell scripts put first on PATH, hence
+// POSIX only.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -41,13 +43,26 @@ class failing_tool_test : public testing_support::scratch_folder_test {
         scratch_folder_test::TearDown();
     }
 
-    // A tool that writes half of its input to its last argument and ends with 9.
-    void break_tool(const std::string& program) {
+    // A tool that writes half of its input to its last argument, then does `last`.
+    void break_tool(const std::string& program, const char* last = "exit 9") {
         std::string script = "broken/" + program;
         write_file(script,
                    "#!/bin/sh\nfor a; do in=$out; out=$a; done\nsize=$(wc -c < \"$in\")\n"
-                   "head -c $((size / 2)) \"$in\" > \"$out\"\nexit 9\n");
+                   "head -c $((size / 2)) \"$in\" > \"$out\"\n" +
+                       std::string(last) + "\n");
         chmod(script.c_str(), 0755);
+    }
+
+    static std::string document_text() {
+        std::string text;
+        for (int i = 0; i < 200; ++i) text += "Some words of the text.\n";
+        return text + "The END marker.\n";
+    }
+    // An edit some time ago: the source is older than anything written now.
+    void write_old_source(const std::string& name) {
+        write_file(name, document_text());
+        std::filesystem::last_write_time(
+            name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
 
     void build(const std::string& main, bool broken) {
@@ -75,15 +90,9 @@ TEST_F(failing_tool_test, no_part_of_a_copy_is_left) {
         {"cctconv", 0, 0, "doc.tex"},
         {"cct", 1, 1, "doc.ctx"},
     };
-    std::string text;
-    for (int i = 0; i < 200; ++i) text += "Some words of the text.\n";
-    text += "The END marker.\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + (c.cctspace ? " with cctspace" : " alone"));
-        write_file(c.main, text);
-        // An edit some time ago: the source is older than anything written now.
-        std::filesystem::last_write_time(
-            c.main, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        write_old_source(c.main);
         std::filesystem::remove_all("broken");
         break_tool(c.tool);
         settings.run_cctspace = c.cctspace;
@@ -96,6 +105,26 @@ TEST_F(failing_tool_test, no_part_of_a_copy_is_left) {
         EXPECT_NE(read_file("ruvotemp_doc.tex").find("The END marker."), std::string::npos);
         std::filesystem::remove("ruvotemp_doc.tex");
     }
+}
+
+// Killed with the build, a tool leaves part of a copy that no exit hook can remove: without
+// its list the copy is not taken as finished.
+TEST_F(failing_tool_test, copy_of_a_killed_build_is_made_again) {
+    write_file("doc.tex", "\\input{chap}\n");
+    write_old_source("chap.tex");
+    break_tool("cctconv", "kill -9 $PPID");
+    // The document's own copy is made first; the build dies while chap.tex is converted.
+    write_file("broken/cctconv", "#!/bin/sh\ncase \"$2\" in *chap*) ;; *) exec \"" + bin_ +
+                                     "/cctconv\" \"$@\";; esac\n" + read_file("broken/cctconv"));
+    EXPECT_EXIT(build("doc.tex", true), ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_TRUE(exists("ruvotemp_chap.tex")) << "the tool wrote part of the copy";
+    EXPECT_FALSE(exists("ruvotemp_chap.tex.lst"));
+
+    build("doc.tex", false);
+    EXPECT_NE(read_file("ruvotemp_chap.tex").find("The END marker."), std::string::npos);
+    EXPECT_EQ(read_file("ruvotemp_doc.tex.lst"), "chap.tex\nruvotemp_chap.tex\n");
+    EXPECT_EQ(read_file("ruvotemp_chap.tex.lst"), "");
+    EXPECT_FALSE(exists("ruvotemp_chap.tex.lst.new"));
 }
 
 }  // namespace

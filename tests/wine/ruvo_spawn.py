@@ -6,9 +6,18 @@ natively (CTest ruvo_spawn_native) and with ruvo.exe under Wine (scripts/wine-te
 each program receives the same arguments on both platforms, through the real _spawnvp and
 the child's own command-line parsing on Windows.
 
-usage: ruvo_spawn.py --native BIN      (BIN holds ruvo and wine_recorder)
+usage: ruvo_spawn.py --native BIN      (BIN holds ruvo, wine_recorder and the stand-ins)
        ruvo_spawn.py --wine            (under scripts/wine-tests)
        [--case NAME]...
+
+A case of the table: `name`; `args` after argument zero; `files` to create first (name to
+content, written as is); `standins`, the programs for which the project's stand-in runs
+instead of the recorder; `missing_tools`, programs that are not there at all; then the
+expected `stderr` ({banner} is the banner line, ruvotemp_.XXXXXX the scratch name), `status`,
+`calls` (one list per program run: its name, then each argument as it arrived), `outputs`
+(files and their exact content afterwards) and `missing` (files that must not exist). The
+scratch file must be gone after every run. A `wine` entry replaces fields under Wine, with
+`why` saying why; {"skip": why} leaves the case out there.
 """
 
 import argparse
@@ -46,8 +55,8 @@ def parse_calls(log):
 
 def effective(case, platform):
     """The case with the fields of its platform entry ("wine") put over the common ones."""
-    c = dict(case)
-    c.update(case.get(platform, {}))
+    c = {k: v for k, v in case.items() if k not in ("native", "wine")}
+    c.update({k: v for k, v in case.get(platform, {}).items() if k != "why"})
     return c
 
 
@@ -58,11 +67,16 @@ class Platform:
         self.recorder = recorder
         self.exe = exe
 
-    def tools(self, folder, missing):
+    def tools(self, folder, missing, real=()):
+        """The programs of a build in one folder: the recorder under every name, except the
+        missing ones and those for which the project's own stand-in is used."""
         os.makedirs(folder)
+        bin_dir = os.path.dirname(self.recorder)
         for tool in TOOLS:
-            if tool not in missing:
-                shutil.copy(self.recorder, os.path.join(folder, tool + self.exe))
+            if tool in missing:
+                continue
+            source = os.path.join(bin_dir, tool + self.exe) if tool in real else self.recorder
+            shutil.copy(source, os.path.join(folder, tool + self.exe))
 
     def run(self, args, cwd, tools):
         raise NotImplementedError
@@ -125,7 +139,7 @@ def run_case(case, platform, scratch):
     work = os.path.join(scratch, "work")
     tools = os.path.join(scratch, "tools")
     os.makedirs(work)
-    platform.tools(tools, case.get("missing_tools", []))
+    platform.tools(tools, case.get("missing_tools", []), case.get("standins", []))
     for name, text in case.get("files", {}).items():
         with open(os.path.join(work, name), "wb") as f:
             f.write(text.encode("utf-8"))
