@@ -83,6 +83,7 @@ enum statement_id {
     st_enum_key,
     st_delete_tree_values,
     st_delete_tree_keys,
+    st_key_exists,
     st_count,
 };
 
@@ -100,6 +101,7 @@ constexpr const char* statement_sql[st_count] = {
     "WITH RECURSIVE below(id) AS (SELECT ?1 UNION ALL"
     " SELECT keys.id FROM keys JOIN below ON keys.parent = below.id)"
     " DELETE FROM keys WHERE id IN below",
+    "SELECT 1 FROM keys WHERE id = ?1",
 };
 
 class store {
@@ -151,15 +153,13 @@ class store {
     }
 
     // After a commit: a log that has grown past its bound is copied into the database and
-    // emptied, unless another process is using it right now (then a later commit does it).
-    // What was committed is kept either way, so the outcome never fails the operation.
+    // emptied. While another process uses it, this copies what it can without waiting and
+    // a later commit finishes it. What was committed is kept either way, so the outcome
+    // never fails the operation.
     void after_commit() {
         if (!db_ || wal_pages_ < wal_checkpoint_pages) return;
         sqlite3_busy_timeout(db_, 0);
-        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
-                                      nullptr) != SQLITE_OK) {
-            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        }
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         sqlite3_busy_timeout(db_, store_busy_timeout_ms);
         wal_pages_ = 0;
     }
@@ -397,15 +397,10 @@ long walk(std::int64_t start, const char* subkey, bool create, std::int64_t& id)
 
 // A handle's key may have been deleted since it was opened.
 bool key_exists(std::int64_t id) {
-    sqlite3* db = the_store().db();
-    sqlite3_stmt* st = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM keys WHERE id = ?1", -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(st, 1, id);
-        found = sqlite3_step(st) == SQLITE_ROW;
-    }
-    sqlite3_finalize(st);
-    return found;
+    statement_use st(st_key_exists);
+    if (!st) return false;
+    sqlite3_bind_int64(st.get(), 1, id);
+    return sqlite3_step(st.get()) == SQLITE_ROW;
 }
 
 long open_below(std::int64_t start, const char* subkey, key_access access, reg_key& out) {

@@ -1,5 +1,6 @@
 #include "korvane/registry/utf16_text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cwchar>
@@ -52,6 +53,13 @@ bool convert_each(const std::wstring& wide, std::string& out) {
 }  // namespace
 
 bool utf16_to_multibyte(const char16_t* units, std::size_t count, std::string& out) {
+    // The code page of every locale keeps ASCII as it is, so a text of ASCII alone (the
+    // usual line) is copied: the runtime's conversion goes character by character under
+    // some C libraries, and that was most of the cost of a UTF-16 import there.
+    if (std::all_of(units, units + count, [](char16_t u) { return u > 0 && u < 0x80; })) {
+        for (std::size_t i = 0; i < count; ++i) out.push_back(static_cast<char>(units[i]));
+        return true;
+    }
     thread_local std::wstring wide;
     bool has_zero = false;
     if (!to_wide(units, count, wide, has_zero)) return false;

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ruvo/dvi/dvi_format.h"
 
 namespace ruvo {
 namespace {
-
-constexpr std::uint64_t high_bits = 0x8080808080808080ull;
 
 // What a step found at a command that is not a plain copy.
 enum class found { pass, event, incomplete, post_post };
@@ -45,26 +47,52 @@ inline found classify(const unsigned char* buf, std::size_t p, std::size_t end, 
     return n <= room ? found::event : found::incomplete;
 }
 
-// Index of the first byte (in memory order) whose high bit is set in m; 8 when none is.
-inline unsigned first_high_byte(std::uint64_t m) {
+// A "plain" byte is a command of one byte that is copied as it stands: set_char_0..127,
+// nop, eop, push, pop, w0, x0, y0, z0, fnt_num_0..63, and a stray pre or 250. A run of them
+// never holds an event, so the chain passes over it in one step.
+#if defined(__SSE2__)
+inline constexpr unsigned plain_width = 16;
+
+// Offset of the first of the 16 bytes at p that is not plain; 16 when all are.
+inline unsigned plain_run(const unsigned char* p) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // fnt_num_0..63 (171..234): v - 171 below 64, taken unsigned.
+    __m128i t = _mm_xor_si128(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(171))),
+                              _mm_set1_epi8(static_cast<char>(0x80)));
+    __m128i plain = _mm_cmpgt_epi8(_mm_set1_epi8(-64), t);
+    auto is = [&v](int op) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(op))); };
+    plain = _mm_or_si128(plain, _mm_or_si128(is(138), is(140)));  // nop, eop
+    plain = _mm_or_si128(plain, _mm_or_si128(is(141), is(142)));  // push, pop
+    plain = _mm_or_si128(plain, _mm_or_si128(is(147), is(152)));  // w0, x0
+    plain = _mm_or_si128(plain, _mm_or_si128(is(161), is(166)));  // y0, z0
+    plain = _mm_or_si128(plain, _mm_or_si128(is(247), is(250)));
+    // Bytes below 128 are set_chars; of the others, those not found plain above.
+    unsigned other = static_cast<unsigned>(_mm_movemask_epi8(v) & ~_mm_movemask_epi8(plain));
+    return static_cast<unsigned>(std::countr_zero(other | 1u << plain_width));
+}
+#else
+inline constexpr unsigned plain_width = 8;
+
+// Offset of the first of the 8 bytes at p that is not a set_char; 8 when all are. The
+// other plain bytes are left to the table.
+inline unsigned plain_run(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    std::uint64_t m = w & 0x8080808080808080ull;
     if constexpr (std::endian::native == std::endian::little)
-        return static_cast<unsigned>(std::countr_zero(m)) >> 3;
+        return (static_cast<unsigned>(std::countr_zero(m | 1ull << 63)) + (m == 0)) >> 3;
     else
         return static_cast<unsigned>(std::countl_zero(m)) >> 3;
 }
+#endif
+static_assert(plain_width <= scan_padding);
 
-inline std::uint64_t load64(const unsigned char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// The next offset at or after p whose byte is not a set_char. The sentinel ends every run.
+// The next offset at or after p whose byte is not plain. The sentinel ends every run.
 inline std::size_t skip_chars(const unsigned char* buf, std::size_t p) {
     for (;;) {
-        std::uint64_t m = load64(buf + p) & high_bits;
-        if (m != 0) return p + first_high_byte(m);
-        p += 8;
+        unsigned k = plain_run(buf + p);
+        if (k < plain_width) return p + k;
+        p += plain_width;
     }
 }
 
@@ -77,11 +105,11 @@ struct lane {
     lane_state state;
     std::uint32_t* events;
     std::size_t count;
-    std::uint32_t* seen;  // the first commands (not set_chars) that the lane reached
+    std::uint32_t* seen;  // the first commands (not plain bytes) that the lane reached
     std::size_t seen_count;
 };
 
-// The command at q (after a run of set_chars): an event, a command whose length depends on
+// The command at q (after a run of plain bytes): an event, a command whose length depends on
 // its parameters, the end of the lane's part, or a command not whole before end. Returns
 // where the lane goes on.
 std::size_t advance(lane& l, std::size_t q, const unsigned char* buf, std::size_t end) {
@@ -120,8 +148,8 @@ void run_lanes(lane** ls, const unsigned char* buf, std::size_t end) {
         int ended = -1;
         while (ended < 0) {
             for (int j = 0; j < L; ++j) {
-                // After eight set_chars the byte after them is taken next.
-                std::size_t q = p[j] + first_high_byte(load64(buf + p[j]) & high_bits);
+                // After a whole run of plain bytes the byte after them is taken next.
+                std::size_t q = p[j] + plain_run(buf + p[j]);
                 std::size_t n = dvi_pass_length[buf[q]];
                 if (n != 0 && q < fast_lim[j]) {
                     p[j] = q + n;

@@ -93,6 +93,38 @@ TEST(command_scanner, agrees_with_the_serial_walk) {
     }
 }
 
+// Long runs of one-byte commands (set_chars, nop, eop, push, pop, w0, x0, y0, z0, fnt_num, a
+// stray pre or 250), which the scan passes over whole, with now and then a command that takes
+// parameters or needs work; the runs also reach the end of the block.
+std::vector<unsigned char> one_byte_runs(std::mt19937& rng, std::size_t size) {
+    static const unsigned char one_byte[] = {'a', 0,   127, 138, 140, 141, 142, 147,
+                                             152, 161, 166, 171, 200, 234, 247, 250};
+    std::vector<unsigned char> b;
+    auto any = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    while (b.size() < size) {
+        for (int i = any(60); i > 0; --i) b.push_back(one_byte[any(sizeof one_byte)]);
+        int op = any(8) == 0 ? 239 + any(18) : 128 + any(43);  // specials .. 255, or set1 .. z4
+        b.push_back(static_cast<unsigned char>(op));
+        for (int i = any(6); i > 0; --i) b.push_back(static_cast<unsigned char>(any(256)));
+    }
+    b.resize(size);
+    return b;
+}
+
+TEST(command_scanner, agrees_with_the_serial_walk_over_runs_of_one_byte_commands) {
+    command_scanner s;
+    ASSERT_TRUE(s.init(block));
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        std::size_t size = round % 4 == 0 ? block : 8192 + rng() % (block - 8192);
+        std::vector<unsigned char> buf = one_byte_runs(rng, size);
+        std::size_t begin = rng() % 64;
+        scan_out a = by_lanes(s, buf, begin), b = serially(buf, begin);
+        ASSERT_EQ(a.stop, b.stop) << "round " << round;
+        ASSERT_EQ(a.events, b.events) << "round " << round;
+    }
+}
+
 TEST(command_scanner, stops_at_post_post_and_at_a_command_cut_by_the_end) {
     command_scanner s;
     ASSERT_TRUE(s.init(block));

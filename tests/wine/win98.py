@@ -97,9 +97,25 @@ def main():
         report.check_equal("C:\\AUTOEXEC.BAT", "\r\nset Path=C:\\wt98;%Path%\r\n",
                            read_file(autoexec))
 
+        report.start("the unit tests of AUTOEXEC.BAT run on Windows 9x (not skipped)")
+        unit = winelib.program("korvane_environment_test.exe")
+        if unit is None:
+            report.skip("korvane_environment_test.exe not built")
+        else:
+            if os.path.exists(autoexec):
+                os.remove(autoexec)
+            r = winelib.wine([unit, "--gtest_filter=autoexec_test.*", "--gtest_color=no"],
+                             cwd=work, timeout=300)
+            out = r.text()
+            report.check_equal("exit status", 0, r.rc)
+            if "[  PASSED  ]" not in out or "[  SKIPPED ]" in out:
+                report.fail("autoexec_test did not pass in full:\n" + "\n".join(
+                    l for l in out.split("\n") if l.startswith("[  ")))
+
         report.start("back on the NT family, +path edits the registry again")
         winelib.wine(["reg", "delete", WINE_KEY, "/v", "Version", "/f"])
-        os.remove(autoexec)
+        if os.path.exists(autoexec):
+            os.remove(autoexec)
         os.makedirs(os.path.join(winelib.DRIVE_C, "wt98nt"), exist_ok=True)
         winelib.reg_add(USER_ENV, "Path", "REG_SZ", r"C:\windows")
         r = winelib.wine([korvane, "-user", "+path", r"C:\wt98nt"], cwd=work)
