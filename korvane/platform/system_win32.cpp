@@ -124,11 +124,19 @@ int read_command_first_line(const char* command, std::string& line, std::size_t 
     return line.empty() ? 1 : 0;
 }
 
+// user32 is loaded for the broadcast alone: most runs send none, and loading it with what
+// it brings along is much of the start-up of a short run.
 int broadcast_setting_change(const char* area) {
+    using send_function = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR);
+    static HMODULE user32 = LoadLibraryA("user32.dll");
+    if (!user32) return 1;
+    // Through void (*)(), which stands for any function type.
+    const auto send = reinterpret_cast<send_function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "SendMessageTimeoutA")));
+    if (!send) return 1;
     DWORD_PTR answer = 0;
-    LRESULT sent =
-        SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(area),
-                            SMTO_ABORTIFHUNG, 1000, &answer);
+    LRESULT sent = send(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(area),
+                        SMTO_ABORTIFHUNG, 1000, &answer);
     return sent ? 0 : 1;
 }
 

@@ -25,7 +25,7 @@ constexpr const char* store_file_name = "registry.sqlite3";
 constexpr int store_schema_version = 1;
 // The write-ahead log is checkpointed and emptied once it holds this many pages (a single
 // edit adds one or two), not at every close: a run that only edits then needs no fsync.
-constexpr int wal_checkpoint_pages = 256;
+constexpr int wal_checkpoint_pages = 64;
 
 constexpr const char* schema_sql =
     "CREATE TABLE keys("

@@ -1,4 +1,4 @@
-// The Windows registry, called directly through advapi32 and shlwapi.
+// The Windows registry, called directly through advapi32, and shlwapi for deleting a tree.
 #include <windows.h>
 
 #include <shlwapi.h>
@@ -125,8 +125,17 @@ long backend_enum_key(const reg_key& key, unsigned long index, char* name, std::
     return rc;
 }
 
+// shlwapi is loaded for a key deletion alone: loading it with what it brings along is
+// much of the start-up of a run that deletes no key.
 long backend_delete_tree(root_key root, const char* subkey) {
-    return static_cast<long>(SHDeleteKeyA(root_handle(root), subkey ? subkey : ""));
+    using delete_function = decltype(&SHDeleteKeyA);
+    static HMODULE shlwapi = LoadLibraryA("shlwapi.dll");
+    if (!shlwapi) return ERROR_MOD_NOT_FOUND;
+    // Through void (*)(), which stands for any function type.
+    const auto delete_key = reinterpret_cast<delete_function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(shlwapi, "SHDeleteKeyA")));
+    if (!delete_key) return ERROR_PROC_NOT_FOUND;
+    return static_cast<long>(delete_key(root_handle(root), subkey ? subkey : ""));
 }
 
 void backend_close(std::intptr_t native) {
