@@ -258,6 +258,49 @@ TEST_F(store, AStoreThatCannotBeOpenedFailsEveryOperation) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A store made before its layout version was kept (user_version 0) opens as it is: its
+// values stay, it takes new ones, and it gets the version.
+TEST_F(store, AStoreWithoutItsVersionKeepsWhatItHolds) {
+    const std::string older = korvane_home() + "/older-" + std::to_string(getpid());
+    const std::string file = older + "/registry.sqlite3";
+    for (const char* step : {"FreshWrite", "OlderStore"}) {
+        const pid_t child = start_child(step, {"KORVANE_HOME=" + older});
+        ASSERT_GT(child, 0);
+        const int status = wait_child(child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << step;
+        if (std::strcmp(step, "FreshWrite") != 0) continue;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    sqlite3* db = nullptr;
+    int version = -1;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+        version = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_GT(version, 0);
+    std::filesystem::remove_all(older);
+}
+
+// The write-ahead log outlives each process but not without bound: many edits leave it
+// small.
+TEST_F(store, ManyEditsKeepTheLogSmall) {
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(write_path_string(std::to_string(i).c_str(), key().c_str(), "v"), 0);
+    }
+    struct stat st;
+    ASSERT_EQ(stat((korvane_home() + "/registry.sqlite3-wal").c_str(), &st), 0);
+    EXPECT_LT(st.st_size, 1 << 20);
+    EXPECT_EQ(stored(key(), "v"), sz("999"));
+}
+
 // ---- The second processes.
 
 TEST(store_child, DISABLED_Import) {
@@ -291,6 +334,14 @@ TEST(store_child, DISABLED_FreshWrite) {
     EXPECT_EQ(read_key_value(buffer, sizeof buffer, root_key::local_machine, system_environment_key,
                              "Path"),
               0);
+}
+
+TEST(store_child, DISABLED_OlderStore) {
+    char buffer[registry_value_buffer_size];
+    const char* key = "HKEY_CURRENT_USER\\Software\\KorvaneTest";
+    ASSERT_EQ(read_path_value(buffer, sizeof buffer, key, "v"), 0);
+    EXPECT_STREQ(buffer, "x");
+    EXPECT_EQ(write_path_string("y", key, "w"), 0);
 }
 
 TEST(store_child, DISABLED_Unusable) {

@@ -16,6 +16,28 @@
 
 namespace ruvo {
 
+namespace {
+
+// The program _spawnvp would start for a bare name: the current directory first, then
+// PATH, the name as given when it has an extension, else with each extension the runtime
+// tries. Empty when it is found nowhere (or the name holds a directory).
+std::string search_program(const std::string& name) {
+    if (name.find_first_of("/\\:") != std::string::npos) return std::string();
+    static const char* const with_extension[] = {""};
+    static const char* const bare[] = {".com", ".exe", ".bat", ".cmd"};
+    bool has_extension = name.find('.') != std::string::npos;
+    const char* const* first = has_extension ? with_extension : bare;
+    std::size_t count = has_extension ? 1 : 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        char found[_MAX_PATH] = "";
+        _searchenv((name + first[i]).c_str(), "PATH", found);
+        if (found[0]) return found;
+    }
+    return std::string();
+}
+
+}  // namespace
+
 int spawn_wait(const std::vector<std::string>& args) {
     if (args.empty() || args[0].empty()) return -1;
     std::vector<const char*> argv;
@@ -23,8 +45,13 @@ int spawn_wait(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     std::fflush(stdout);
     std::fflush(stderr);
-    // The runtime joins the arguments with blanks; the child splits them again.
-    intptr_t rc = _spawnvp(_P_WAIT, argv[0], argv.data());
+    // The runtime joins the arguments with blanks; the child splits them again. The
+    // program is looked up here and started by its full name: msvcrt's own PATH walk in
+    // _spawnvp fails on every second call under Wine for a program in a folder of a long
+    // name. The child still sees the name as written in argument zero.
+    std::string program = search_program(args[0]);
+    intptr_t rc = program.empty() ? _spawnvp(_P_WAIT, argv[0], argv.data())
+                                  : _spawnv(_P_WAIT, program.c_str(), argv.data());
     return static_cast<int>(rc);
 }
 

@@ -109,21 +109,10 @@ class Wine(Platform):
         super().__init__("wine", winelib.program("ruvo.exe"),
                          winelib.program("wine_recorder.exe"), ".exe")
 
-    # Wine's msvcrt _spawnvp fails on every second call (ERROR_PATH_NOT_FOUND) for a
-    # program found in a PATH folder of a longer name; the tools' folder is therefore given
-    # a drive letter of its own, R:, in the prefix. (A difference of Wine, not of Windows.)
-    DRIVE = "r:"
-
     def run(self, args, cwd, tools):
-        link = os.path.join(self.winelib.PREFIX, "dosdevices", self.DRIVE)
-        if os.path.lexists(link):
-            os.remove(link)
-        os.symlink(tools, link)
-        try:
-            r = self.winelib.wine([self.ruvo] + args, cwd=cwd,
-                                  env={"WINEPATH": self.DRIVE.upper() + "\\"})
-        finally:
-            os.remove(link)
+        # The tools' folder is found through PATH, as a user's TeX installation would be.
+        r = self.winelib.wine([self.ruvo] + args, cwd=cwd,
+                              env={"WINEPATH": "Z:" + tools.replace("/", "\\")})
         return r.rc, r.out, r.err, r.timed_out
 
     def program_name(self):
