@@ -17,6 +17,7 @@ that differ, with "why"); see tests/korvane_cli/README.md.
 
 import json
 import os
+import time
 import shutil
 import stat
 import sys
@@ -227,7 +228,13 @@ def reg_query_text(e):
 def export_values(key, work):
     """{name upper: (type, bytes)} of one key as `regedit /E` exports it; None if absent."""
     path = os.path.join(work, "after.reg")
-    text = winelib.regedit_export(key, path)
+    # Only called for a key that `reg query` has just found, so a failed export is a hiccup
+    # of regedit (seen about once in ten table runs): try it again a few times.
+    for attempt in range(3):
+        text = winelib.regedit_export(key, path)
+        if text is not None:
+            break
+        time.sleep(0.5)
     if text is None:
         return None
     keys = winelib.parse_export(text)
