@@ -1,11 +1,13 @@
 // The source scanner on any document: the input is the source, scanned as a .tex and as a
 // .ctx document. A few files that documents name exist beside it, so that names are both
 // found and missed. The list file is read by the next level and its names end up in the
-// command lines of the CCT tools, so every line must be a safe name or a marker.
+// command lines of the CCT tools, so every line must be a safe name or a marker; read back, it
+// gives whole pairs.
 #include <cstdio>
 #include <string>
 
 #include "fuzz/fuzz_input.h"
+#include "ruvo/preprocess/list_file.h"
 #include "ruvo/preprocess/scanner.h"
 
 namespace {
@@ -47,6 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ruvo::scan_source("doc.tex", "doc.tex.lst", ctx, copy_sink) != 0)
             fuzz::fail("scan_source could not read its source or create its list");
         check_list("doc.tex.lst");
+        // The next level reads the list back; every pair it finds was written as one.
+        std::vector<ruvo::list_pair> pairs;
+        ruvo::read_list_file("doc.tex.lst", ruvo::xref_first_line_limit, pairs);
+        for (const ruvo::list_pair& pair : pairs)
+            if (pair.file.empty() || pair.temp.empty()) fuzz::fail("list pair with an empty line");
     }
     return 0;
 }

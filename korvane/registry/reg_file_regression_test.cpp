@@ -15,10 +15,10 @@ class reg_file_regression : public test::scratch_key_test {
   protected:
     int apply(const std::string& text, int mode = reg_file_import) {
         // Named after the scratch key, which is unique to this test process.
-        const std::string name =
-            (std::filesystem::temp_directory_path() /
-             ("korvane-regression-" + subkey_.substr(subkey_.find_last_of('\\') + 1) + ".reg"))
-                .string();
+        std::string leaf = "korvane-regression-";
+        leaf += subkey_.substr(subkey_.find_last_of('\\') + 1);
+        leaf += ".reg";
+        const std::string name = (std::filesystem::temp_directory_path() / leaf).string();
         std::FILE* f = std::fopen(name.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         std::fwrite(text.data(), 1, text.size(), f);
@@ -32,9 +32,11 @@ class reg_file_regression : public test::scratch_key_test {
 // An empty hex(2) list at the end of an 8-bit file of the older format: the empty byte list
 // was handed to memchr as a null pointer. Nothing is written: the data holds no terminator.
 TEST_F(reg_file_regression, empty_expand_string_list_in_a_regedit4_file) {
-    const std::string text = "REGEDIT4\r\n\r\n[" + key() + "]\r\n\"before\"=\"x\"\r\n\"v\"=hex(2):";
+    std::string text = "REGEDIT4\r\n\r\n[";
+    text += key();
+    text += "]\r\n\"before\"=\"x\"\r\n\"v\"=hex(2):";
     EXPECT_EQ(apply(text), 0);
-    EXPECT_EQ(stored(key(), "before"), test::sz("x"));
+    EXPECT_EQ(stored(key(), "before"), (test::stored_value{reg_sz, std::string("x\0", 2)}));
     EXPECT_EQ(stored(key(), "v"), std::nullopt);
 }
 

@@ -68,7 +68,7 @@ TEST_F(full_store, import_that_cannot_be_written_changes_nothing_and_fails) {
         }
         std::remove(file.c_str());
         EXPECT_NE(result, 0);
-        EXPECT_EQ(stored(key(), "v"), test::sz("before"));
+        EXPECT_EQ(stored(key(), "v"), (test::stored_value{reg_sz, std::string("before\0", 7)}));
         EXPECT_FALSE(key_exists(key("Big")));
     }
 }
