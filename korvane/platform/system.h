@@ -101,6 +101,11 @@ int read_command_first_line(const char* command, std::string& line, std::size_t 
 // area) to broadcasts.log in the Korvane home. 0 on success.
 int broadcast_setting_change(const char* area);
 
+// Windows: loads a DLL of the system directory by its full path (never one found beside the
+// program or in the current directory), for calls made so rarely that importing the DLL
+// would slow every start. nullptr when it cannot be loaded. Defined on Windows only.
+void* load_system_library(const char* name);
+
 // --- Locale --------------------------------------------------------------------------
 
 // Sets the runtime locale of all categories. Windows names ("chinese-simplified", "chs",

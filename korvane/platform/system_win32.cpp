@@ -124,11 +124,21 @@ int read_command_first_line(const char* command, std::string& line, std::size_t 
     return line.empty() ? 1 : 0;
 }
 
+void* load_system_library(const char* name) {
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    std::size_t name_length = std::strlen(name);
+    if (length == 0 || length + 1 + name_length >= MAX_PATH) return nullptr;
+    path[length] = '\\';
+    std::memcpy(path + length + 1, name, name_length + 1);
+    return LoadLibraryA(path);
+}
+
 // user32 is loaded for the broadcast alone: most runs send none, and loading it with what
 // it brings along is much of the start-up of a short run.
 int broadcast_setting_change(const char* area) {
     using send_function = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR);
-    static HMODULE user32 = LoadLibraryA("user32.dll");
+    static HMODULE user32 = static_cast<HMODULE>(load_system_library("user32.dll"));
     if (!user32) return 1;
     // Through void (*)(), which stands for any function type.
     const auto send = reinterpret_cast<send_function>(

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "korvane/platform/system.h"
 #include "korvane/registry/backend.h"
 
 namespace korvane {
@@ -129,7 +130,7 @@ long backend_enum_key(const reg_key& key, unsigned long index, char* name, std::
 // much of the start-up of a run that deletes no key.
 long backend_delete_tree(root_key root, const char* subkey) {
     using delete_function = decltype(&SHDeleteKeyA);
-    static HMODULE shlwapi = LoadLibraryA("shlwapi.dll");
+    static HMODULE shlwapi = static_cast<HMODULE>(load_system_library("shlwapi.dll"));
     if (!shlwapi) return ERROR_MOD_NOT_FOUND;
     // Through void (*)(), which stands for any function type.
     const auto delete_key = reinterpret_cast<delete_function>(
