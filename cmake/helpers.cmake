@@ -24,7 +24,8 @@ function(project_unit_test name)
     # The Windows build's unit tests are run under Wine by scripts/wine-tests.
     return()
   endif()
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60)
+  # Test names as GoogleTest gives them: a printed parameter may hold addresses.
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # project_folder(NAME [LIBS ...]): the library of the current folder from its *.cpp files.

@@ -146,7 +146,13 @@ int driver_main(int argc, char** argv);
 
 // Formats a command line into line_buffer. A line that does not fit ends the process
 // with a message and status 1 (a command is never run cut short).
-void build_line(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+#if defined(__clang__)
+#define RUVO_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#else
+// gnu_printf, so that MinGW checks %zu as the C runtime we link understands it.
+#define RUVO_PRINTF_FORMAT(f, a) __attribute__((format(gnu_printf, f, a)))
+#endif
+void build_line(const char* format, ...) RUVO_PRINTF_FORMAT(1, 2);
 
 // Runs the command line in line_buffer (left unchanged) and returns the program's exit
 // code, -1 when it cannot be started, 0 for a line without arguments. With fatal set, a

@@ -101,7 +101,10 @@ const check_case check_cases[] = {
      "patchdvi_check: forbidden command in the postamble\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(patchdvi_check, check_table, testing::ValuesIn(check_cases));
+INSTANTIATE_TEST_SUITE_P(patchdvi_check, check_table, testing::ValuesIn(check_cases),
+                         [](const testing::TestParamInfo<check_case>& info) {
+                             return dvi_test::case_name(info.param.what);
+                         });
 
 // A post_post pointer beyond the end of the file.
 TEST(patchdvi_check, post_pointer_past_the_end) {

@@ -1,6 +1,8 @@
 // Test helpers: small DVI files built byte by byte, and a reader of their structure.
 #pragma once
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +16,14 @@
 namespace ruvo::dvi_test {
 
 using bytes = std::vector<unsigned char>;
+
+// A test name made of a case's description: letters and digits, the rest as '_'.
+inline std::string case_name(const char* what) {
+    std::string name;
+    for (const char* p = what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
 
 inline void put_be(bytes& b, std::uint32_t v, int n) {
     for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));

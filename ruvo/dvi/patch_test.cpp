@@ -282,7 +282,10 @@ const failure_case failure_cases[] = {
     {"short preamble", {247, 2, 1}, 2, "invalid dvi file"},
 };
 
-INSTANTIATE_TEST_SUITE_P(patch_dvi_file, failure_table, testing::ValuesIn(failure_cases));
+INSTANTIATE_TEST_SUITE_P(patch_dvi_file, failure_table, testing::ValuesIn(failure_cases),
+                         [](const testing::TestParamInfo<failure_case>& info) {
+                             return dvi_test::case_name(info.param.what);
+                         });
 
 TEST(patch_dvi_file, missing_input_and_unwritable_output) {
     std::string missing = dvi_test::temp_path("missing.dvi");
