@@ -5,18 +5,25 @@ usage: run_scenarios.py RUVO SOURCE_DIR
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
 
+SOURCE_DIR = os.path.dirname(os.path.abspath(__file__))
+BANNER = "%s 0.2.14 ($Date: 2010/01/22 06:07:06 $)\n"
+
+
+def name_of(program):
+    """The program's name without its directory, by either platform's separators."""
+    cut = max(program.rfind(c) for c in "/\\:")
+    return program[cut + 1:]
+
+
 def expand(case, text, program):
-    name = os.path.basename(program)
     with open(os.path.join(SOURCE_DIR, "usage.golden"), encoding="utf-8") as f:
         usage = f.read().replace("{argv0}", program)
-    banner = "%s 0.2.14 ($Date: 2010/01/22 06:07:06 $)\n" % name
-    text = text.replace("{banner}", banner).replace("{usage}", usage)
+    text = text.replace("{banner}", BANNER % name_of(program)).replace("{usage}", usage)
     for old, new in case.get("edits", []):
         if old not in text:
             raise ValueError("edit %r matches nothing" % old)
@@ -28,31 +35,41 @@ def expand_arg(arg):
     return "n" * 300 if arg == "{long_name}" else arg
 
 
-def run_case(case, program):
+def prepare(case, work):
+    """Makes the case's files and folders in the empty folder work."""
+    for name, text in case.get("files", {}).items():
+        with open(os.path.join(work, name), "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+    for name in case.get("dirs", []):
+        os.mkdir(os.path.join(work, name))
+
+
+def check(case, stderr, stdout, status, work, program):
+    """The case's differences from what a run gave (stderr as text with LF line ends)."""
     errors = []
+    expected = expand(case, case["stderr"], program)
+    if stderr != expected:
+        errors.append("stderr differs:\n--- expected\n%s--- got\n%s" % (expected, stderr))
+    if stdout:
+        errors.append("stdout not empty: %r" % stdout)
+    if status != case["status"]:
+        errors.append("status %d, expected %d" % (status, case["status"]))
+    for name in case.get("exists", []):
+        if not os.path.exists(os.path.join(work, name)):
+            errors.append("%s is gone" % name)
+    for name in case.get("missing", []):
+        if os.path.exists(os.path.join(work, name)):
+            errors.append("%s is still there" % name)
+    return errors
+
+
+def run_case(case, program):
     with tempfile.TemporaryDirectory(prefix="ruvo_cli_") as work:
-        for name, text in case.get("files", {}).items():
-            with open(os.path.join(work, name), "w", encoding="utf-8", newline="") as f:
-                f.write(text)
-        for name in case.get("dirs", []):
-            os.mkdir(os.path.join(work, name))
+        prepare(case, work)
         args = [program] + [expand_arg(a) for a in case["args"]]
         done = subprocess.run(args, cwd=work, capture_output=True)
-        stderr = done.stderr.decode("utf-8", "replace")
-        expected = expand(case, case["stderr"], program)
-        if stderr != expected:
-            errors.append("stderr differs:\n--- expected\n%s--- got\n%s" % (expected, stderr))
-        if done.stdout:
-            errors.append("stdout not empty: %r" % done.stdout)
-        if done.returncode != case["status"]:
-            errors.append("status %d, expected %d" % (done.returncode, case["status"]))
-        for name in case.get("exists", []):
-            if not os.path.exists(os.path.join(work, name)):
-                errors.append("%s is gone" % name)
-        for name in case.get("missing", []):
-            if os.path.exists(os.path.join(work, name)):
-                errors.append("%s is still there" % name)
-    return errors
+        return check(case, done.stderr.decode("utf-8", "replace"), done.stdout,
+                     done.returncode, work, program)
 
 
 def main():

@@ -15,56 +15,18 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winelib  # noqa: E402
 
 SOURCE_DIR = os.path.join(winelib.ROOT, "tests", "ruvo_cli")
-BANNER = "%s 0.2.14 ($Date: 2010/01/22 06:07:06 $)\n"
-
-
-def name_of(program):
-    cut = max(program.rfind(c) for c in "/\\:")
-    return program[cut + 1:]
-
-
-def expand(case, text, argv0):
-    with open(os.path.join(SOURCE_DIR, "usage.golden"), encoding="utf-8") as f:
-        usage = f.read().replace("{argv0}", argv0)
-    text = text.replace("{banner}", BANNER % name_of(argv0)).replace("{usage}", usage)
-    for old, new in case.get("edits", []):
-        if old not in text:
-            raise ValueError("edit %r matches nothing" % old)
-        text = text.replace(old, new)
-    return text
-
-
-def expand_arg(arg):
-    return "n" * 300 if arg == "{long_name}" else arg
+sys.path.insert(0, SOURCE_DIR)
+import run_scenarios  # noqa: E402  (the native runner: the same expansion and checks)
 
 
 def run_case(case, ruvo, work):
-    problems = []
-    for name, text in case.get("files", {}).items():
-        with open(os.path.join(work, name), "w", encoding="utf-8", newline="") as f:
-            f.write(text)
-    for name in case.get("dirs", []):
-        os.mkdir(os.path.join(work, name))
-    r = winelib.wine([ruvo] + [expand_arg(a) for a in case["args"]], cwd=work)
+    run_scenarios.prepare(case, work)
+    r = winelib.wine([ruvo] + [run_scenarios.expand_arg(a) for a in case["args"]], cwd=work)
     if r.timed_out:
         return ["%s %d s" % (winelib.TIMEOUT_MARK, winelib.CALL_TIMEOUT)]
     # Wine gives the program its Windows path as argument zero.
-    argv0 = winelib.winpath(ruvo)
     stderr = r.err.replace(b"\r\n", b"\n").decode("utf-8", "replace")
-    want = expand(case, case["stderr"], argv0)
-    if stderr != want:
-        problems.append("stderr differs:\n--- expected\n%s--- got\n%s" % (want, stderr))
-    if r.out:
-        problems.append("stdout not empty: %r" % r.out)
-    if r.rc != case["status"]:
-        problems.append("status %d, expected %d" % (r.rc, case["status"]))
-    for name in case.get("exists", []):
-        if not os.path.exists(os.path.join(work, name)):
-            problems.append("%s is gone" % name)
-    for name in case.get("missing", []):
-        if os.path.exists(os.path.join(work, name)):
-            problems.append("%s is still there" % name)
-    return problems
+    return run_scenarios.check(case, stderr, r.out, r.rc, work, winelib.winpath(ruvo))
 
 
 def main():
