@@ -135,9 +135,10 @@ bool program_on_path(const std::string& name) {
     while (pos <= list.size()) {
         size_t colon = list.find(':', pos);
         if (colon == std::string::npos) colon = list.size();
-        std::string dir = list.substr(pos, colon - pos);
-        if (dir.empty()) dir = ".";
-        if (access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+        std::string candidate = colon > pos ? list.substr(pos, colon - pos) : std::string(".");
+        candidate += '/';
+        candidate += name;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
         pos = colon + 1;
     }
     return false;
