@@ -99,6 +99,13 @@ int resolve_dots(const std::string& entry, std::string& work) {
             cursor = next;
         }
     }
+    // A climb back to the root of a path that begins with a backslash (\tmp\..) leaves
+    // nothing of the text: the root of the current drive is meant. An empty entry never
+    // comes out.
+    if (work.empty()) {
+        if (entry[0] != '\\') return 1;
+        work = "\\";
+    }
     trim_path(work);
     return 0;
 }
