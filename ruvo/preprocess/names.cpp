@@ -9,7 +9,9 @@ bool is_dir_separator(char c) {
     return c == '/' || c == '\\' || c == ':';
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -19,8 +21,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string_view name_without_dir(std::string_view path) {
     for (std::size_t i = path.size(); i > 0; --i) {
@@ -51,7 +51,7 @@ std::string temp_name_of(std::string_view path) {
 std::string main_temp_name_of(std::string_view input_path) {
     std::string name = temp_name_of(input_path);
     std::string_view ext = file_ext(name);
-    if (ext.empty() || equal_ignoring_case(ext, ".ctx")) {
+    if (ext.empty() || same_name_ignoring_case(ext, ".ctx")) {
         name.resize(file_ext_pos(name));
         name += ".tex";
     }

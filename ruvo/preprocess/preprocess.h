@@ -30,6 +30,9 @@ std::string_view file_ext(std::string_view name);
 // Position of file_ext(name) inside name (name.size() when the extension is empty).
 std::size_t file_ext_pos(std::string_view name);
 
+// Names compared with ASCII capitals taken as small letters (".CTX" is ".ctx").
+bool same_name_ignoring_case(std::string_view a, std::string_view b);
+
 // "ruvotemp_" + the name without its directory.
 std::string temp_name_of(std::string_view path);
 // The main document's temporary name: as temp_name_of, with the extension replaced by

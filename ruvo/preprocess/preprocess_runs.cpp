@@ -58,10 +58,6 @@ void register_entry(const char* path, std::string_view temp_name) {
     }
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return compare_keys(a, b) == 0;
-}
-
 // A temporary copy may be written only under a name of our own: "ruvotemp_" and a name
 // without a directory, and never the user's file itself (a "<copy>" entry is the file
 // as it stands).
@@ -72,7 +68,7 @@ bool may_write_copy(const char* path, std::string_view temp_name) {
     std::string_view source = path;
     while (source.size() > 2 && source[0] == '.' && (source[1] == '/' || source[1] == '\\'))
         source.remove_prefix(2);
-    return !same_ignoring_case(source, temp_name);
+    return !same_name_ignoring_case(source, temp_name);
 }
 
 // The names go into the tools' command lines inside double quotes.

@@ -58,17 +58,6 @@ bool starts_with(const char* pos, const char* end, std::string_view text) {
            (text.empty() || *pos == text[0]) && std::memcmp(pos, text.data(), text.size()) == 0;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // A file to be read: a directory of that name does not count.
 bool regular_file_exists(const std::string& name) {
     file_status status;
@@ -578,7 +567,7 @@ bool emit_name(const cmd_row& row, bool ctx, std::string_view name, file_lookup&
     std::string replacement = row.kind == kind_asset ? resolved : temp_name_of(resolved);
 
     std::string_view ext = file_ext(resolved);
-    if ((ctx || !file_exists(resolved)) && (ext.empty() || same_ignoring_case(ext, ".tex"))) {
+    if ((ctx || !file_exists(resolved)) && (ext.empty() || same_name_ignoring_case(ext, ".tex"))) {
         std::string stem = resolved.substr(0, file_ext_pos(resolved));
         resolved = stem + ".ctx";
         if (!file_exists(resolved)) resolved = stem + ".tex";
