@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "korvane/frontend/dispatcher.h"
+#include "korvane/registry/test_file_size_limit.h"
 
 namespace korvane {
 namespace {
@@ -21,24 +22,7 @@ constexpr const char* success_line = "Succeeded in doing speicified operation(s)
 constexpr const char* failure_line = "Error: Failed to do speicified operation(s)!\n";
 constexpr const char* keep_key = "HKEY_CURRENT_USER\\Software\\KorvaneFullStore";
 
-class file_size_limit {
-  public:
-    explicit file_size_limit(rlim_t bytes) {
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, old_handler_);
-    }
-
-  private:
-    rlimit old_{};
-    sighandler_t old_handler_;
-};
+using test::file_size_limit;
 
 std::string run(const std::vector<std::string>& args) {
     testing::internal::CaptureStdout();

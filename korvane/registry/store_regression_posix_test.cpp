@@ -12,29 +12,12 @@
 
 #include "korvane/registry/registry.h"
 #include "korvane/registry/registry_test_support.h"
+#include "korvane/registry/test_file_size_limit.h"
 
 namespace korvane {
 namespace {
 
-// Files of this process may not grow past the limit while it lives.
-class file_size_limit {
-  public:
-    explicit file_size_limit(rlim_t bytes) {
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, old_handler_);
-    }
-
-  private:
-    rlimit old_{};
-    sighandler_t old_handler_;
-};
+using test::file_size_limit;
 
 class full_store : public test::scratch_key_test {
   protected:
