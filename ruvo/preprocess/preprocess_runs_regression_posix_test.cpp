@@ -14,48 +14,26 @@
 #include "ruvo/driver/driver.h"
 #include "ruvo/platform/runtime.h"
 #include "ruvo/preprocess/preprocess.h"
-#include "ruvo/preprocess/test_folder.h"
+#include "ruvo/preprocess/standin_build_test.h"
 
 namespace ruvo {
 namespace {
 
 using testing_support::set_env;
 
-class cut_copy_test : public testing_support::scratch_folder_test {
+class cut_copy_test : public testing_support::standin_build_test {
   protected:
     void SetUp() override {
-        scratch_folder_test::SetUp();
-        bin_ = std::string(PROJECT_BINARY_DIR) + "/bin";
-        if (!std::filesystem::exists(bin_ + "/cctconv"))
-            GTEST_SKIP() << "the CCT stand-ins are not built in " << bin_;
-        const char* path = std::getenv("PATH");
-        old_path_ = path ? path : "";
-        settings = driver_settings{};
-        settings.verbose = 0;
-        ctx_document = 0;
-        xref_file = nullptr;
+        standin_build_test::SetUp();
+        if (IsSkipped()) return;
         // cctconv that writes the first half of its output and dies.
         write_file("broken/cctconv",
                    "#!/bin/sh\nsize=$(wc -c < \"$1\")\nhead -c $((size / 2)) \"$1\" > \"$2\"\n"
                    "exit 9\n");
         chmod("broken/cctconv", 0755);
     }
-    void TearDown() override {
-        set_env("PATH", old_path_.c_str());
-        settings = driver_settings{};
-        scratch_folder_test::TearDown();
-    }
 
-    void build(const std::string& tools_first) {
-        set_env("PATH", (tools_first + ":" + bin_ + ":" + old_path_).c_str());
-        fnmap.clear();
-        fnmap_level = 0;
-        ASSERT_EQ(make_scratch_name("ruvotemp_.XXXXXX", scratch_name), 0);
-        preprocess_inputs("doc.tex");
-    }
-
-    std::string bin_;
-    std::string old_path_;
+    void build(const std::string& tools_first) { run_stage_one("doc.tex", tools_first); }
 };
 
 TEST_F(cut_copy_test, next_build_remakes_a_copy_whose_tool_died_while_writing_it) {

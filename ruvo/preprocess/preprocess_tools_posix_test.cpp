@@ -15,34 +15,15 @@
 #include "ruvo/driver/driver.h"
 #include "ruvo/platform/runtime.h"
 #include "ruvo/preprocess/preprocess.h"
-#include "ruvo/preprocess/test_folder.h"
+#include "ruvo/preprocess/standin_build_test.h"
 
 namespace ruvo {
 namespace {
 
 using testing_support::set_env;
 
-class failing_tool_test : public testing_support::scratch_folder_test {
+class failing_tool_test : public testing_support::standin_build_test {
   protected:
-    void SetUp() override {
-        scratch_folder_test::SetUp();
-        bin_ = std::string(PROJECT_BINARY_DIR) + "/bin";
-        if (!std::filesystem::exists(bin_ + "/cctconv"))
-            GTEST_SKIP() << "the CCT stand-ins are not built in " << bin_;
-        const char* path = std::getenv("PATH");
-        old_path_ = path ? path : "";
-        settings = driver_settings{};
-        settings.verbose = 0;
-        ctx_document = 0;
-        xref_file = nullptr;
-    }
-    void TearDown() override {
-        set_env("PATH", old_path_.c_str());
-        settings = driver_settings{};
-        ctx_document = 0;
-        scratch_folder_test::TearDown();
-    }
-
     // A tool that writes half of its input to its last argument, then does `last`.
     void break_tool(const std::string& program, const char* last = "exit 9") {
         std::string script = "broken/" + program;
@@ -66,16 +47,8 @@ class failing_tool_test : public testing_support::scratch_folder_test {
     }
 
     void build(const std::string& main, bool broken) {
-        std::string first = broken ? (dir_ / "broken").string() + ":" : "";
-        set_env("PATH", (first + bin_ + ":" + old_path_).c_str());
-        fnmap.clear();
-        fnmap_level = 0;
-        ASSERT_EQ(make_scratch_name("ruvotemp_.XXXXXX", scratch_name), 0);
-        preprocess_inputs(main.c_str());
+        run_stage_one(main, broken ? (dir_ / "broken").string() : std::string());
     }
-
-    std::string bin_;
-    std::string old_path_;
 };
 
 TEST_F(failing_tool_test, no_part_of_a_copy_is_left) {

@@ -1,0 +1,53 @@
+// Test support (POSIX): Stage 1 in a scratch folder with the CCT stand-ins of the build on
+// PATH, optionally behind a folder of broken tools that a test puts first.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "ruvo/driver/driver.h"
+#include "ruvo/platform/runtime.h"
+#include "ruvo/preprocess/preprocess.h"
+#include "ruvo/preprocess/test_folder.h"
+
+namespace ruvo::testing_support {
+
+class standin_build_test : public scratch_folder_test {
+  protected:
+    void SetUp() override {
+        scratch_folder_test::SetUp();
+        bin_ = std::string(PROJECT_BINARY_DIR) + "/bin";
+        if (!std::filesystem::exists(bin_ + "/cctconv"))
+            GTEST_SKIP() << "the CCT stand-ins are not built in " << bin_;
+        const char* path = std::getenv("PATH");
+        old_path_ = path ? path : "";
+        settings = driver_settings{};
+        settings.verbose = 0;
+        ctx_document = 0;
+        xref_file = nullptr;
+    }
+    void TearDown() override {
+        set_env("PATH", old_path_.c_str());
+        settings = driver_settings{};
+        ctx_document = 0;
+        scratch_folder_test::TearDown();
+    }
+
+    // Stage 1 on main, with tools_first (a folder, or empty) ahead of the stand-ins.
+    void run_stage_one(const std::string& main, const std::string& tools_first) {
+        std::string first = tools_first.empty() ? "" : tools_first + ":";
+        set_env("PATH", (first + bin_ + ":" + old_path_).c_str());
+        fnmap.clear();
+        fnmap_level = 0;
+        ASSERT_EQ(make_scratch_name("ruvotemp_.XXXXXX", scratch_name), 0);
+        preprocess_inputs(main.c_str());
+    }
+
+    std::string bin_;
+    std::string old_path_;
+};
+
+}  // namespace ruvo::testing_support
