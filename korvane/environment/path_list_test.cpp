@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "korvane/environment/environment.h"
 #include "korvane/platform/system.h"
@@ -110,22 +112,34 @@ TEST_F(path_list_test, add_path_cases) {
 }
 
 TEST_F(path_list_test, an_insertion_may_reach_the_limit_but_not_pass_it) {
-    const std::string dir = at("bin");
-    for (bool at_end : {false, true}) {
-        for (bool final_semicolon : {false, true}) {
-            // The list that reaches exactly path_list_limit after the insertion; an
-            // insertion at the end of a list ending in ';' adds no ';' of its own.
-            size_t length = path_list_limit - dir.size() - (at_end && final_semicolon ? 0 : 1);
-            std::string list(length, 'x');
-            if (final_semicolon) list.back() = ';';
-            std::string one_more = "x" + list;
-
-            std::string work = list;
-            EXPECT_EQ(add_path(work, dir, at_end), 0) << at_end << final_semicolon;
-            EXPECT_EQ(work.size(), path_list_limit);
-            work = one_more;
-            EXPECT_EQ(add_path(work, dir, at_end), 4) << at_end << final_semicolon;
-            EXPECT_EQ(work, one_more);
+    // "bin" in the scratch folder: three characters, whatever the folder's own path. An
+    // insertion at the end of a list ending in ';' adds no ';' of its own.
+    enter("");
+    struct row {
+        bool at_end;
+        bool final_semicolon;
+        size_t list_length;
+        int result;
+        size_t after_length;
+    } rows[] = {
+        {false, false, 32762, 0, 32766}, {false, false, 32763, 4, 32763},
+        {false, true, 32762, 0, 32766},  {false, true, 32763, 4, 32763},
+        {true, false, 32762, 0, 32766},  {true, false, 32763, 4, 32763},
+        {true, true, 32763, 0, 32766},   {true, true, 32764, 4, 32764},
+    };
+    for (const row& r : rows) {
+        std::string list(r.list_length, 'x');
+        if (r.final_semicolon) list.back() = ';';
+        std::string work = list;
+        EXPECT_EQ(add_path(work, "bin", r.at_end), r.result)
+            << r.at_end << r.final_semicolon << " " << r.list_length;
+        EXPECT_EQ(work.size(), r.after_length) << r.at_end << r.final_semicolon;
+        if (r.result != 0) {
+            EXPECT_EQ(work, list);
+        } else if (r.at_end) {
+            EXPECT_EQ(work, list + (r.final_semicolon ? "" : ";") + "bin");
+        } else {
+            EXPECT_EQ(work, "bin;" + list);
         }
     }
 }
@@ -173,8 +187,129 @@ TEST_F(path_list_test, remove_cases) {
     }
 }
 
-// Texts of any shape and size: no operation may crash, write past a buffer (the sanitizers
-// watch) or break its contract on the list.
+// A plain model of the list operations, entry by entry: a list is split into segments,
+// each entry with the ';' after it (the last one without).
+std::vector<std::string> segments_of(const std::string& list) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    for (size_t semi; (semi = list.find(';', pos)) != std::string::npos; pos = semi + 1) {
+        out.push_back(list.substr(pos, semi + 1 - pos));
+    }
+    out.push_back(list.substr(pos));
+    return out;
+}
+
+// The text a path is matched by: lower case, one final ';' and one final backslash dropped
+// (not the one of a root such as c:\). An entry matches it with or without a final backslash.
+std::string match_text(const std::string& path) {
+    std::string p = to_lower_copy(path.c_str());
+    if (!p.empty() && p.back() == ';') p.pop_back();
+    size_t n = p.size();
+    if (n >= 3 && p[n - 1] == '\\' && p[n - 2] != ':') p.pop_back();
+    return p;
+}
+
+bool entry_matches(std::string segment, const std::string& p) {
+    if (!segment.empty() && segment.back() == ';') segment.pop_back();
+    segment = to_lower_copy(segment.c_str());
+    return !p.empty() && (segment == p || segment == p + "\\");
+}
+
+// find_path_entry for a path without ';' inside.
+int model_find(const std::string& list, const std::string& path, size_t& start, size_t& end) {
+    std::string p = match_text(path);
+    if (p.empty()) return 1;
+    size_t offset = 0;
+    for (const std::string& segment : segments_of(list)) {
+        if (entry_matches(segment, p)) {
+            start = offset;
+            end = offset + segment.size();
+            return 0;
+        }
+        offset += segment.size();
+    }
+    return 2;
+}
+
+bool model_contains(const std::string& list, const std::string& path) {
+    size_t start = 0, end = 0;
+    return model_find(list, path, start, end) == 0;
+}
+
+// Drops every entry matching path; true when one was.
+bool model_cut(std::string& list, const std::string& path) {
+    std::string p = match_text(path);
+    std::string kept;
+    bool cut = false;
+    for (const std::string& segment : segments_of(list)) {
+        if (entry_matches(segment, p)) {
+            cut = true;
+        } else {
+            kept += segment;
+        }
+    }
+    list = kept;
+    return cut;
+}
+
+int model_remove(std::string& list, const std::string& path) {
+    if (path.empty() || path.size() > 263) return 1;
+    std::string work = list;
+    bool removed = model_cut(work, path);
+    std::string resolved = path;
+    if (resolve_path(resolved) == 0 && resolved != path) removed = model_cut(work, resolved) || removed;
+    if (!removed) return match_text(path).empty() ? 1 : 2;
+    list = work;
+    return 0;
+}
+
+int model_remove_paths(std::string& list, const std::string& paths) {
+    if (paths.find(';') == std::string::npos) return model_remove(list, paths);
+    std::vector<std::string> pieces = segments_of(paths);
+    if (pieces.back().empty()) pieces.pop_back();
+    int result = 0;
+    for (std::string piece : pieces) {
+        if (!piece.empty() && piece.back() == ';') piece.pop_back();
+        if (model_remove(list, piece) != 0) result = 1;
+    }
+    return result;
+}
+
+int model_add(std::string& list, const std::string& path, bool at_end) {
+    if (path.empty()) return 1;
+    std::vector<std::string> pieces = {path};
+    if (path.find(';') != std::string::npos) pieces = segments_of(path);
+    std::string block;
+    int first_failure = 0;
+    for (std::string piece : pieces) {
+        if (!piece.empty() && piece.back() == ';') piece.pop_back();
+        if (piece.empty()) continue;
+        std::string copy = piece;
+        int r = piece.size() > 263              ? 5
+                : !is_directory(piece)          ? 2
+                : model_contains(list, piece)   ? 3
+                : resolve_path_list(copy) != 0  ? 5
+                : model_contains(block, copy)   ? 3
+                                                : 0;
+        if (r == 0) {
+            block += (block.empty() ? "" : ";") + copy;
+        } else if (first_failure == 0) {
+            first_failure = r;
+        }
+    }
+    if (block.empty()) return first_failure == 0 ? 1 : first_failure;
+    bool joined = at_end && !list.empty() && list.back() == ';';
+    if (list.size() + (joined ? 0 : 1) + block.size() > 32766) return 4;
+    if (!at_end) {
+        list = list.empty() ? block : block + ";" + list;
+    } else {
+        list += (list.empty() || joined ? "" : ";") + block;
+    }
+    return 0;
+}
+
+// Texts of any shape and size: no operation may crash or write past a buffer (the sanitizers
+// watch), and each one does to the list exactly what the model does.
 TEST_F(path_list_test, random_texts_keep_the_contracts) {
     make_dir("work\\a");
     enter("work\\a");
@@ -185,31 +320,38 @@ TEST_F(path_list_test, random_texts_keep_the_contracts) {
         for (char& c : t) c = alphabet[random() % sizeof alphabet];
         return t;
     };
+    // Directories, as typed in several ways, and entries taken from the list itself.
+    const std::string directories[] = {at("bin"), "..\\..\\bin", "..", ".", at("X") + "\\"};
     for (int i = 0; i < 2000; ++i) {
         std::string list = text(i % 100 == 0 ? 40000 : 80);
+        if (i % 100 == 50) list = std::string(32740 + random() % 30, 'x');  // about the limit
         std::string path = text(i % 11 == 0 ? 600 : 30);
-        if (i % 5 == 0) path = at("bin");
+        if (i % 5 == 0) path = directories[random() % std::size(directories)];
+        if (i % 7 == 3) {
+            std::vector<std::string> entries = segments_of(list);
+            path = entries[random() % entries.size()];
+        }
+        SCOPED_TRACE(testing::Message() << "list " << list << " path " << path);
 
-        std::string before = list;
-        int r = add_path(list, path, i % 2 == 0);
-        if (r == 0) {
-            EXPECT_LE(list.size(), std::max(before.size(), path_list_limit));
-        } else {
-            EXPECT_EQ(list, before) << path;
+        std::string model = list;
+        int want = model_add(model, path, i % 2 == 0);
+        EXPECT_EQ(add_path(list, path, i % 2 == 0), want);
+        EXPECT_EQ(list, model);
+
+        if (path.substr(0, path.size() - 1).find(';') == std::string::npos) {
+            size_t start = 0, end = 0, want_start = 0, want_end = 0;
+            want = model_find(list, path, want_start, want_end);
+            EXPECT_EQ(find_path_entry(list, path, start, end), want);
+            if (want == 0) {
+                EXPECT_EQ(start, want_start);
+                EXPECT_EQ(end, want_end);
+            }
         }
 
-        before = list;
-        r = remove_paths(list, path);
-        if (r != 0 && path.find(';') == std::string::npos) {
-            EXPECT_EQ(list, before);
-        }
-        EXPECT_LE(list.size(), before.size());
-
-        size_t start = 0, end = 0;
-        if (find_path_entry(list, path, start, end) == 0) {
-            EXPECT_LT(start, end);
-            EXPECT_LE(end, list.size());
-        }
+        model = list;
+        want = model_remove_paths(model, path);
+        EXPECT_EQ(remove_paths(list, path), want);
+        EXPECT_EQ(list, model);
 
         std::string entry = path;
         if (resolve_path_list(entry) != 0) {

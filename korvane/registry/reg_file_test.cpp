@@ -232,12 +232,12 @@ const std::vector<reg_case>& cases() {
          {{"", repeat('n', 513), std::nullopt},
           {"", repeat('m', 512), sz("y")},
           {"", "Next", sz("ok")}}},
-        {"string data beyond the data buffer is not written",
-         std::string(header) + "[@KEY@]\n\"Big\"=\"" + repeat('s', reg_data_limit) +
-             "\"\n\"Fits\"=\"" + repeat('s', reg_data_limit - 1) + "\"\n\"Next\"=\"ok\"\n",
+        {"string data beyond the data buffer (32767 bytes, its NUL included) is not written",
+         std::string(header) + "[@KEY@]\n\"Big\"=\"" + repeat('s', 32767) +
+             "\"\n\"Fits\"=\"" + repeat('s', 32766) + "\"\n\"Next\"=\"ok\"\n",
          reg_file_import,
          {{"", "Big", std::nullopt},
-          {"", "Fits", sz(repeat('s', reg_data_limit - 1))},
+          {"", "Fits", sz(repeat('s', 32766))},
           {"", "Next", sz("ok")}},
          {},
          "",
@@ -251,12 +251,12 @@ const std::vector<reg_case>& cases() {
          "",
          false,
          true},
-        {"hex data beyond the data buffer is not written",
-         std::string(header) + "[@KEY@]\n\"Big\"=hex:" + hex_lines(reg_data_limit + 1) +
-             "\n\"Fits\"=hex:" + hex_lines(reg_data_limit) + "\n\"Next\"=\"ok\"\n",
+        {"hex data beyond the data buffer (32767 bytes) is not written",
+         std::string(header) + "[@KEY@]\n\"Big\"=hex:" + hex_lines(32768) +
+             "\n\"Fits\"=hex:" + hex_lines(32767) + "\n\"Next\"=\"ok\"\n",
          reg_file_import,
          {{"", "Big", std::nullopt},
-          {"", "Fits", bin(repeat('\x01', reg_data_limit))},
+          {"", "Fits", bin(repeat('\x01', 32767))},
           {"", "Next", sz("ok")}}},
         {"a line longer than the line buffer is dropped whole",
          std::string(header) + "[@KEY@]\n\"Long\"=\"" + repeat('x', 40000) +

@@ -73,7 +73,7 @@ TEST(parse_hex_bytes, FollowsContinuationLinesAndCountsPastTheBuffer) {
     ASSERT_TRUE(big.f);
     reg_input big_in(big.f, false);
     EXPECT_EQ(parse_hex_bytes(bytes, "00,\\\n", big_in), hex_too_many);
-    EXPECT_EQ(bytes.size(), reg_data_limit);
+    EXPECT_EQ(bytes.size(), 32767u);
     EXPECT_EQ(read_reg_line(line, reg_line_limit, big_in), reg_line_status::line);
     EXPECT_EQ(line, "\"after\"=\"y\"\n") << "every continuation line was read";
 }
