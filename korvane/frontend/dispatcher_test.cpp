@@ -149,17 +149,26 @@ struct walk_case {
 
 class FrontendWalk : public ::testing::TestWithParam<walk_case> {};
 
+// What a run prints for a syntax error: this line, then the help screen as -h shows it.
+const std::string syntax = "{SYNTAX}";
+std::string expand_syntax(const std::string& out) {
+    if (out != syntax) return out;
+    recorder r;
+    ::testing::internal::CaptureStdout();
+    run_korvane({"-h"}, r.ops());
+    return "Syntax error occurs!\n" + ::testing::internal::GetCapturedStdout();
+}
+
 TEST_P(FrontendWalk, CallsOperationsWithTheArgumentsAsTyped) {
     const walk_case& c = GetParam();
+    std::string want = expand_syntax(c.out);
     recorder r;
     ::testing::internal::CaptureStdout();
     int status = run_korvane(c.args, r.ops());
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(operations_of(r.calls), c.calls);
-    if (c.out != "*") {
-        EXPECT_EQ(out, c.out);
-    }
+    EXPECT_EQ(out, want);
 }
 
 const std::string K = "HKEY_CURRENT_USER\\Software\\T";
@@ -174,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ok,
                   0},
         // Any word of four characters with 'u' second acts as -user; 'e' and 'd' as -end.
-        walk_case{{"=uxyz", "+eqdq", "-qd"}, {}, "*", 1},
+        walk_case{{"=uxyz", "+eqdq", "-qd"}, {}, syntax, 1},
         walk_case{{"=uxyz", "+eqdq", "+path", "p"}, {"add Path p user end", "broadcast"}, ok, 0},
         // Optional arguments are decided by counting alone.
         walk_case{{"+regp", K, "-user"}, {"regp+ " + K + " (none) -user", "broadcast"}, ok, 0},
@@ -198,15 +207,15 @@ INSTANTIATE_TEST_SUITE_P(
         walk_case{{"=env", "X"}, {"unset X sys", "broadcast"}, ok, 0},
         walk_case{{"-user", "-env", "X"}, {"unset X user", "broadcast"}, ok, 0},
         // Prefixes an operation does not take.
-        walk_case{{"*env", "X", "v"}, {}, "*", 1}, walk_case{{"-user", "=regk", K}, {}, "*", 1},
-        walk_case{{"-user", "=regf", "a.reg"}, {}, "*", 1},
-        walk_case{{"-user", "=regp", K, "p"}, {}, "*", 1},
-        walk_case{{"-user", "*regv", K, "d"}, {}, "*", 1},
+        walk_case{{"*env", "X", "v"}, {}, syntax, 1}, walk_case{{"-user", "=regk", K}, {}, syntax, 1},
+        walk_case{{"-user", "=regf", "a.reg"}, {}, syntax, 1},
+        walk_case{{"-user", "=regp", K, "p"}, {}, syntax, 1},
+        walk_case{{"-user", "*regv", K, "d"}, {}, syntax, 1},
         // Too few arguments left.
-        walk_case{{"+path"}, {}, "*", 1}, walk_case{{"-env"}, {}, "*", 1},
-        walk_case{{"+regk"}, {}, "*", 1}, walk_case{{"+regp", K}, {}, "*", 1},
-        walk_case{{"-regl", K}, {}, "*", 1}, walk_case{{"-regz"}, {}, "*", 1},
-        walk_case{{"-language"}, {}, "*", 1},
+        walk_case{{"+path"}, {}, syntax, 1}, walk_case{{"-env"}, {}, syntax, 1},
+        walk_case{{"+regk"}, {}, syntax, 1}, walk_case{{"+regp", K}, {}, syntax, 1},
+        walk_case{{"-regl", K}, {}, syntax, 1}, walk_case{{"-regz"}, {}, syntax, 1},
+        walk_case{{"-language"}, {}, syntax, 1},
         // Reads: output formats, raw mode, the end of the run.
         walk_case{{"-read-reg", K, "Name", "-qqqq"},
                   {"read " + K + " Name"},
