@@ -58,12 +58,24 @@ const log_case log_cases[] = {
     {"(./ruvotemp_chap1.tex (./ruvotemp_a.tex) (./ruvotemp_thesis.aux) ruvotemp_b.tex]",
      "(chapters/chap1.tex (a.tex) (./ruvotemp_thesis.aux) b.tex]"},
     {"", ""},
+    // Each of the delimiters "()'\"$[]{};]" ends a name; another punctuation mark does not.
+    {"ruvotemp_a.tex(1", "a.tex(1"},
+    {"ruvotemp_a.tex)", "a.tex)"},
+    {"`ruvotemp_a.tex'", "`a.tex'"},
+    {"\"ruvotemp_a.tex\"", "\"a.tex\""},
+    {"ruvotemp_a.tex$", "a.tex$"},
+    {"ruvotemp_a.tex[2]", "a.tex[2]"},
+    {"[ruvotemp_a.tex]", "[a.tex]"},
+    {"ruvotemp_a.tex{", "a.tex{"},
+    {"{ruvotemp_a.tex}", "{a.tex}"},
+    {"ruvotemp_a.tex;ruvotemp_b.tex", "a.tex;b.tex"},
+    {"ruvotemp_a.tex,", "ruvotemp_a.tex,"},
 };
 
 INSTANTIATE_TEST_SUITE_P(convert_log, log_line_table, testing::ValuesIn(log_cases));
 
 TEST(convert_log, every_delimiter_ends_a_name) {
-    for (const char* d = log_delimiters; *d; ++d) {
+    for (const char* d = "()'\"$[]{};]"; *d; ++d) {
         std::string tail = std::string(1, *d) + "x";
         EXPECT_EQ(convert("ruvotemp_a.tex" + tail), "a.tex" + tail) << *d;
     }
@@ -80,15 +92,15 @@ TEST(convert_log, empty_map_changes_nothing) {
 
 TEST(convert_log, replacement_that_overfills_the_piece_is_left_out) {
     // ruvotemp_chap1.tex (18) becomes chapters/chap1.tex (18): same length, always fits.
-    std::string same(line_piece_limit - 18, 'x');
+    std::string same(16383 - 18, 'x');
     EXPECT_EQ(convert(same + "ruvotemp_chap1.tex"), same + "chapters/chap1.tex");
 
     // ruvotemp_a.tex (14) becomes 23 characters: 9 more.
     std::vector<fnmap_entry> longer = {{"a234567890123456789.tex", "a.tex"}};
-    std::string fits(line_piece_limit - 23, 'x');
+    std::string fits(16383 - 23, 'x');
     EXPECT_EQ(convert(fits + "ruvotemp_a.tex", longer), fits + longer[0].path);
 
-    std::string over(line_piece_limit - 22, 'x');
+    std::string over(16383 - 22, 'x');
     testing::internal::CaptureStderr();
     EXPECT_EQ(convert(over + "ruvotemp_a.tex ruvotemp_b.tex", log_map()),
               over + "a.tex b.tex");  // shorter ones always fit
@@ -116,7 +128,7 @@ TEST(convert_log, long_line_is_converted_in_pieces) {
     // A name inside the first piece is restored, one cut by the piece boundary is not, one
     // inside the second piece is restored again.
     std::string head = "(./ruvotemp_a.tex ";
-    std::string fill(line_piece_limit - head.size() - 5, 'x');
+    std::string fill(16383 - head.size() - 5, 'x');
     std::string cut = "ruvotemp_b.tex";  // its first 5 characters end the first piece
     std::string log = head + fill + cut + " ruvotemp_a.tex)\nnext ruvotemp_b.tex\nlast";
     std::string want = "(a.tex " + fill + cut + " a.tex)\nnext b.tex\nlast";

@@ -104,13 +104,13 @@ TEST_F(entry_test, percent_lines_form_the_block_at_the_top) {
 TEST_F(entry_test, long_percent_line_is_read_in_pieces) {
     // The first piece is 16383 characters; the second piece does not begin with '%'
     // and ends the block, so the later line is not read.
-    std::string value(line_read_limit - std::strlen("%&-bibtex_opts="), 'v');
+    std::string value(16383 - std::strlen("%&-bibtex_opts="), 'v');
     std::string text = "%&-bibtex_opts=" + value + "tail\n%&-quiet\n";
     EXPECT_EQ(options_of(text), "");
     EXPECT_EQ(settings.bibtex_opts, value);
     EXPECT_EQ(settings.verbose, 1);
     // A continuation that begins with "%&" is taken as a line of its own.
-    std::string pad(line_read_limit - 2, 'p');
+    std::string pad(16383 - 2, 'p');
     EXPECT_EQ(options_of("%&" + pad + "%&-quiet\n"), " " + pad);
     EXPECT_EQ(settings.verbose, 0);
 }

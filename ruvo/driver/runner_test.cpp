@@ -59,13 +59,13 @@ TEST(echo_command, silent_when_quiet) {
 }
 
 TEST(build_line, refuses_a_line_that_does_not_fit) {
-    std::string huge(line_buffer_size, 'x');
+    std::string huge(16384, 'x');
     build_line("tool %s", "ok");
     EXPECT_STREQ(line_buffer, "tool ok");
-    std::string fits(line_buffer_size - 1, 'y');
+    std::string fits(16383, 'y');
     build_line("%s", fits.c_str());
-    EXPECT_EQ(std::strlen(line_buffer), line_buffer_size - 1);
-    EXPECT_EXIT(build_line("tool %s", huge.c_str()), ::testing::ExitedWithCode(1),
+    EXPECT_EQ(std::strlen(line_buffer), 16383u);
+    EXPECT_EXIT(build_line("%s", huge.c_str()), ::testing::ExitedWithCode(1),
                 "Command line longer than 16383 characters, abort.");
 }
 
@@ -105,10 +105,26 @@ TEST_F(run_command_test, line_is_left_unchanged_and_echoed) {
     std::string out = ::testing::internal::GetCapturedStderr();
     std::string line = helper() + " a";
     EXPECT_STREQ(line_buffer, line.c_str());
-    if (line.size() <= echo_limit)
-        EXPECT_EQ(out, "+++ " + line + "\n");
-    else
-        EXPECT_EQ(out, "+++ " + line.substr(0, echo_keep) + " ...\n");
+    EXPECT_EQ(out.rfind("+++ ", 0), 0u) << out;
+    // The echo comes before the start, so a missing program shows it with lines of any
+    // length: 75 characters are echoed whole, 76 cut to 71 and " ...".
+    struct {
+        const char* line;
+        const char* echoed;
+    } cases[] = {
+        {"no_such_program_of_ruvo a", "+++ no_such_program_of_ruvo a\n"},
+        {"no_such_program_of_ruvo --translate-file=cp8bit.tcx \"ruvotemp_chapter1.tex\"",
+         "+++ no_such_program_of_ruvo --translate-file=cp8bit.tcx \"ruvotemp_chapter1.tex\"\n"},
+        {"no_such_program_of_ruvo --translate-file=cp8bit.tcx \"ruvotemp_chapter12.tex\"",
+         "+++ no_such_program_of_ruvo --translate-file=cp8bit.tcx \"ruvotemp_chapter12 ...\n"},
+    };
+    for (const auto& c : cases) {
+        build_line("%s", c.line);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run_command(0), -1) << c.line;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.echoed);
+        EXPECT_STREQ(line_buffer, c.line);
+    }
 }
 
 TEST_F(run_command_test, results) {
