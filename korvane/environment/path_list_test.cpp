@@ -324,12 +324,16 @@ TEST_F(path_list_test, random_texts_keep_the_contracts) {
     const std::string directories[] = {at("bin"), "..\\..\\bin", "..", ".", at("X") + "\\"};
     for (int i = 0; i < 2000; ++i) {
         std::string list = text(i % 100 == 0 ? 40000 : 80);
-        if (i % 100 == 50) list = std::string(32740 + random() % 30, 'x');  // about the limit
         std::string path = text(i % 11 == 0 ? 600 : 30);
         if (i % 5 == 0) path = directories[random() % std::size(directories)];
         if (i % 7 == 3) {
             std::vector<std::string> entries = segments_of(list);
             path = entries[random() % entries.size()];
+        }
+        if (i % 100 == 50) {
+            // An insertion that ends one short of the limit, at it or one past it.
+            path = at("bin");
+            list = std::string(32764 - path.size() + random() % 3, 'x');
         }
         SCOPED_TRACE(testing::Message() << "list " << list << " path " << path);
 
