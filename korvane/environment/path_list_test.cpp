@@ -257,7 +257,8 @@ int model_remove(std::string& list, const std::string& path) {
     std::string work = list;
     bool removed = model_cut(work, path);
     std::string resolved = path;
-    if (resolve_path(resolved) == 0 && resolved != path) removed = model_cut(work, resolved) || removed;
+    if (resolve_path(resolved) == 0 && resolved != path)
+        removed = model_cut(work, resolved) || removed;
     if (!removed) return match_text(path).empty() ? 1 : 2;
     list = work;
     return 0;
@@ -285,12 +286,12 @@ int model_add(std::string& list, const std::string& path, bool at_end) {
         if (!piece.empty() && piece.back() == ';') piece.pop_back();
         if (piece.empty()) continue;
         std::string copy = piece;
-        int r = piece.size() > 263              ? 5
-                : !is_directory(piece)          ? 2
-                : model_contains(list, piece)   ? 3
-                : resolve_path_list(copy) != 0  ? 5
-                : model_contains(block, copy)   ? 3
-                                                : 0;
+        int r = piece.size() > 263             ? 5
+                : !is_directory(piece)         ? 2
+                : model_contains(list, piece)  ? 3
+                : resolve_path_list(copy) != 0 ? 5
+                : model_contains(block, copy)  ? 3
+                                               : 0;
         if (r == 0) {
             block += (block.empty() ? "" : ";") + copy;
         } else if (first_failure == 0) {

@@ -207,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         walk_case{{"=env", "X"}, {"unset X sys", "broadcast"}, ok, 0},
         walk_case{{"-user", "-env", "X"}, {"unset X user", "broadcast"}, ok, 0},
         // Prefixes an operation does not take.
-        walk_case{{"*env", "X", "v"}, {}, syntax, 1}, walk_case{{"-user", "=regk", K}, {}, syntax, 1},
+        walk_case{{"*env", "X", "v"}, {}, syntax, 1},
+        walk_case{{"-user", "=regk", K}, {}, syntax, 1},
         walk_case{{"-user", "=regf", "a.reg"}, {}, syntax, 1},
         walk_case{{"-user", "=regp", K, "p"}, {}, syntax, 1},
         walk_case{{"-user", "*regv", K, "d"}, {}, syntax, 1},

@@ -233,12 +233,10 @@ const std::vector<reg_case>& cases() {
           {"", repeat('m', 512), sz("y")},
           {"", "Next", sz("ok")}}},
         {"string data beyond the data buffer (32767 bytes, its NUL included) is not written",
-         std::string(header) + "[@KEY@]\n\"Big\"=\"" + repeat('s', 32767) +
-             "\"\n\"Fits\"=\"" + repeat('s', 32766) + "\"\n\"Next\"=\"ok\"\n",
+         std::string(header) + "[@KEY@]\n\"Big\"=\"" + repeat('s', 32767) + "\"\n\"Fits\"=\"" +
+             repeat('s', 32766) + "\"\n\"Next\"=\"ok\"\n",
          reg_file_import,
-         {{"", "Big", std::nullopt},
-          {"", "Fits", sz(repeat('s', 32766))},
-          {"", "Next", sz("ok")}},
+         {{"", "Big", std::nullopt}, {"", "Fits", sz(repeat('s', 32766))}, {"", "Next", sz("ok")}},
          {},
          "",
          true},
