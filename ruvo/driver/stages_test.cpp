@@ -4,6 +4,8 @@
 #include <string>
 
 #include "ruvo/driver/test_support.h"
+#include "ruvo/platform/exit_cleanup.h"
+#include "ruvo/platform/scripted_world.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -183,6 +185,42 @@ TEST_F(report_stages, quiet_keeps_the_xref_line_and_the_warnings) {
               "\nWarning: you may need to run \"cctlatex\" again to get cross references "
               "right.\n");
     EXPECT_EQ(build.xref_file, nullptr);  // closed by the report
+}
+
+// A whole run of the program on a scripted world: the tools write what they would.
+class scripted_build : public testing_support::scratch_folder_test {
+  protected:
+    void TearDown() override {
+        exit_record() = exit_cleanup{};
+        scratch_folder_test::TearDown();
+    }
+};
+
+TEST_F(scripted_build, stages_in_order_and_the_users_files) {
+    using testing_support::scripted_run;
+    write("doc.tex", "\\documentclass{article}\n");
+    testing_support::scripted_world world;
+    world.script = {
+        {"cctspace", {scripted_run{0, {{"ruvotemp_doc.tex", "spaced"}}}}},
+        {"cctconv", {scripted_run{0, {{"ruvotemp_doc.tex", "converted"}}}}},
+        {"pdflatex",
+         {scripted_run{0,
+                       {{"ruvotemp_doc.aux", "\\relax\n"},
+                        {"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
+                        {"ruvotemp_doc.pdf", "%PDF"}}}}},
+    };
+    char program[] = "ruvo", quiet[] = "-quiet", format[] = "-pdflatex", doc[] = "doc.tex";
+    char* argv[] = {program, quiet, format, doc, nullptr};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(driver_main(4, argv, world), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(world.sequence(), "!cctspace !cctconv pdflatex pdflatex");
+    EXPECT_EQ(world.calls[2].line, "pdflatex --translate-file=cp8bit.tcx \"ruvotemp_doc.tex\"");
+    EXPECT_EQ(read("ruvotemp_doc.tex"), "converted");
+    EXPECT_EQ(read("doc.log"), "(doc.tex)\n");
+    EXPECT_EQ(read("doc.pdf"), "%PDF");
+    EXPECT_FALSE(exists("ruvotemp_doc.log"));
+    EXPECT_TRUE(exists("ruvotemp_doc.tex.lst"));
 }
 
 }  // namespace

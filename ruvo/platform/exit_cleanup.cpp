@@ -5,7 +5,8 @@
 namespace ruvo {
 
 exit_cleanup& exit_record() {
-    static exit_cleanup record;
+    // Never destroyed: the hook may run after the destructors of other statics.
+    static exit_cleanup& record = *new exit_cleanup;
     static const bool hooked = add_exit_hook(cleanup_at_exit) == 0;
     (void)hooked;
     return record;
