@@ -141,7 +141,7 @@ void preprocess_file(const stage_one& s, const char* path, const std::string& te
     if (!scratch) fatal(1, "Cannot create '%s', abort.\n", scratch_name.c_str());
     std::vector<char> buffer(scratch_stream_buffer);
     std::setvbuf(scratch, buffer.data(), _IOFBF, buffer.size());
-    scan_source(path, new_list.c_str(), s.build.ctx_document, scratch);
+    scan_source(world, path, new_list.c_str(), s.build.ctx_document, scratch);
     std::fclose(scratch);
 
     run_tools(s, temp_name, cctspace, new_list, list_name);
