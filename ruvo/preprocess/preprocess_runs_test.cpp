@@ -306,9 +306,17 @@ TEST_F(preprocess_test, tool_command_lines) {
         std::string out = ::testing::internal::GetCapturedStderr();
         std::string expected =
             "+++ ruvoscan: " + std::string(c.main) + " -> S\n" + c.tools + "+++ del \"S\"\n";
-        for (std::size_t at; (at = out.find(scratch_name)) != std::string::npos;)
-            out.replace(at, scratch_name.size(), "S");
-        EXPECT_EQ(out, expected);
+        // Built anew rather than replaced in place: GCC 12 warns (-Wrestrict) on the latter.
+        std::string shown;
+        for (std::size_t from = 0, at; from <= out.size(); from = at + scratch_name.size()) {
+            at = out.find(scratch_name, from);
+            if (at == std::string::npos) {
+                shown += out.substr(from);
+                break;
+            }
+            shown += out.substr(from, at - from) + "S";
+        }
+        EXPECT_EQ(shown, expected);
     }
 }
 
