@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "ruvo/driver/driver.h"
+#include "ruvo/platform/world.h"
+#include "ruvo/preprocess/build_context.h"
 #include "ruvo/preprocess/preprocess.h"
 
 int main(int argc, char** argv) {
@@ -18,10 +19,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the file needs an extension\n", argv[0]);
         return 2;
     }
-    ruvo::base_name = path.substr(0, dot);
+    ruvo::build_context build;
+    build.base_name = path.substr(0, dot);
     std::string ext = path.substr(dot + 1);
     auto start = std::chrono::steady_clock::now();
-    int changed = ruvo::comp_md5(ext.c_str());
+    int changed = ruvo::comp_md5(ruvo::system_world(), build, ext.c_str());
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.6f %d\n", seconds, changed);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ruvo/driver/driver.h"
+#include "ruvo/driver/stages.h"
 #include "ruvo/platform/runtime.h"
 #include "ruvo/preprocess/preprocess.h"
 
@@ -13,15 +14,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s MAIN\n", argv[0]);
         return 2;
     }
-    if (ruvo::make_scratch_name("ruvotemp_.XXXXXX", ruvo::scratch_name) != 0) {
+    ruvo::driver_settings settings;
+    ruvo::build_context build;
+    if (ruvo::make_scratch_name("ruvotemp_.XXXXXX", build.scratch_name) != 0) {
         std::fprintf(stderr, "Cannot obtain temp filename, abort.\n");
         return 1;
     }
     auto start = std::chrono::steady_clock::now();
-    ruvo::preprocess_inputs(argv[1]);
+    ruvo::preprocess_inputs(ruvo::preprocess_options_of(settings), build,
+                            ruvo::command_runner(ruvo::system_world(), settings.verbose), argv[1]);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ruvo::delete_file(ruvo::scratch_name.c_str());
-    std::printf("%.6f %zu\n", seconds, ruvo::fnmap.size());
+    ruvo::delete_file(build.scratch_name.c_str());
+    std::printf("%.6f %zu\n", seconds, build.fnmap.size());
     return 0;
 }

@@ -11,20 +11,23 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text = fuzz::as_text(data, size);
 
-    ruvo::settings = ruvo::driver_settings{};
-    ruvo::tex_options = ruvo::initial_tex_options;
-    for (const std::string& line : fuzz::split(text, '\n')) {
-        if (!ruvo::parse_option(line.c_str())) ruvo::append_tex_option(line.c_str());
+    {
+        ruvo::driver_settings settings;
+        ruvo::build_context build;
+        for (const std::string& line : fuzz::split(text, '\n')) {
+            if (!ruvo::parse_option(settings, line.c_str()))
+                ruvo::append_tex_option(build, line.c_str());
+        }
     }
 
-    ruvo::settings = ruvo::driver_settings{};
-    ruvo::tex_options = ruvo::initial_tex_options;
+    ruvo::driver_settings settings;
+    ruvo::build_context build;
     std::string document(text);
     std::FILE* f = fmemopen(document.data(), document.size() ? document.size() : 1, "r");
     if (!f) return 0;
-    ruvo::read_document_options(f);
+    ruvo::read_document_options(settings, build, f);
     std::fclose(f);
-    std::string command = ruvo::tex_options + " \"ruvotemp_doc.tex\"";
+    std::string command = build.tex_options + " \"ruvotemp_doc.tex\"";
     if (ruvo::enables_shell_escape(command.c_str()))
         fuzz::fail("the document's %& lines turned on the shell escape");
     return 0;

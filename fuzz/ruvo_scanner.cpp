@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
+#include "ruvo/platform/world.h"
 #include "ruvo/preprocess/list_file.h"
 #include "ruvo/preprocess/scanner.h"
 
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_list("doc.tex.lst");
         // The next level reads the list back; every pair it finds was written as one.
         std::vector<ruvo::list_pair> pairs;
-        ruvo::read_list_file("doc.tex.lst", ruvo::xref_first_line_limit, pairs);
+        ruvo::read_list_file(ruvo::system_world(), "doc.tex.lst", ruvo::xref_first_line_limit,
+                             pairs);
         for (const ruvo::list_pair& pair : pairs)
             if (pair.file.empty() || pair.temp.empty()) fuzz::fail("list pair with an empty line");
     }

@@ -6,7 +6,7 @@
 
 namespace ruvo {
 
-int clean_temporary_files() {
+int clean_temporary_files(build_world& world, bool verbose) {
     std::vector<dir_entry> entries;
     list_directory("ruvotemp_*.*", entries);  // an unreadable directory has nothing to clean
     for (const dir_entry& entry : entries) {
@@ -16,11 +16,11 @@ int clean_temporary_files() {
             std::fprintf(stderr, "Warning: skipping subdirectory %s\n", name);
             continue;
         }
-        if (settings.verbose) std::fprintf(stderr, " Deleting \"%s\"\n", name);
-        if (delete_file(name) != 0)
+        if (verbose) std::fprintf(stderr, " Deleting \"%s\"\n", name);
+        if (world.delete_file(entry.name) != 0)
             std::fprintf(stderr, "Warning: removing file %s failed!\n", name);
     }
-    if (settings.verbose) std::fprintf(stderr, "Done.\n");
+    if (verbose) std::fprintf(stderr, "Done.\n");
     return 0;
 }
 

@@ -1,13 +1,13 @@
 // The log conversion of the renaming step: names of temporary copies become the user's.
 #include "ruvo/driver/convert_log.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
-#include "ruvo/driver/driver.h"
 #include "ruvo/dvi/stdio_file.h"
-#include "ruvo/platform/runtime.h"
+#include "ruvo/platform/command_runner.h"
+#include "ruvo/platform/fatal.h"
+#include "ruvo/preprocess/build_context.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -81,16 +81,13 @@ int convert_log_stream(std::FILE* in, std::FILE* out, const fnmap_entry* map, st
     return result;
 }
 
-int convert_log_file(const char* temp_log, const char* user_log, const fnmap_entry* map,
-                     std::size_t count) {
-    stdio_file in(std::fopen(temp_log, "rb"));
+int convert_log_file(build_world& world, const std::string& temp_log, const std::string& user_log,
+                     const fnmap_entry* map, std::size_t count) {
+    stdio_file in(world.open_file(temp_log, "rb"));
     if (!in) return 0;  // no log to convert
     set_stream_buffer(in.get());
-    stdio_file out(std::fopen(user_log, "w+b"));
-    if (!out) {
-        std::fprintf(stderr, "Cannot open or create %s, abort.\n", user_log);
-        std::exit(1);
-    }
+    stdio_file out(world.open_file(user_log, "w+b"));
+    if (!out) fatal(1, "Cannot open or create %s, abort.\n", user_log.c_str());
     set_stream_buffer(out.get());
     int r = convert_log_stream(in.get(), out.get(), map, count);
     in.close();
@@ -98,21 +95,19 @@ int convert_log_file(const char* temp_log, const char* user_log, const fnmap_ent
     if (r != 0) {
         // A full disk must not cost the user the log: the temporary one stays.
         std::fprintf(stderr, "Warning: cannot write %s completely, the log is kept in %s.\n",
-                     user_log, temp_log);
+                     user_log.c_str(), temp_log.c_str());
         return 1;
     }
-    delete_file(temp_log);
+    world.delete_file(temp_log);
     return 0;
 }
 
-void convert_log() {
-    if (base_name.size() < temp_prefix_length) return;
-    const char* user = base_name.c_str() + temp_prefix_length;
-    if (settings.verbose)
-        std::fprintf(stderr, "+++ Converting \"%s.log\" --> \"%s.log\"\n", base_name.c_str(), user);
-    std::string temp_log = base_name + ".log";
-    std::string user_log = std::string(user) + ".log";
-    convert_log_file(temp_log.c_str(), user_log.c_str(), fnmap.data(), fnmap.size());
+void convert_log(const command_runner& runner, const build_context& build) {
+    if (runner.verbose())
+        std::fprintf(stderr, "+++ Converting \"%s.log\" --> \"%s.log\"\n", build.base_name.c_str(),
+                     build.user_base_name.c_str());
+    convert_log_file(runner.world(), build.base_name + ".log", build.user_base_name + ".log",
+                     build.fnmap.data(), build.fnmap.size());
 }
 
 }  // namespace ruvo

@@ -8,7 +8,10 @@
 
 namespace ruvo {
 
+struct build_context;
 struct fnmap_entry;
+class build_world;
+class command_runner;
 
 // Besides white space and the end of the line, these characters end a name in the log.
 inline constexpr char log_delimiters[] = "()'\"$[]{};]";
@@ -27,11 +30,11 @@ int convert_log_stream(std::FILE* in, std::FILE* out, const fnmap_entry* map, st
 // Converts `temp_log` into `user_log` and deletes `temp_log`. Nothing happens when `temp_log`
 // cannot be opened; the process ends when `user_log` cannot be created. When `user_log` could
 // not be written completely, `temp_log` is kept and a warning says so; the result is then 1.
-int convert_log_file(const char* temp_log, const char* user_log, const fnmap_entry* map,
-                     std::size_t count);
+int convert_log_file(build_world& world, const std::string& temp_log, const std::string& user_log,
+                     const fnmap_entry* map, std::size_t count);
 
-// The log step of the renaming: base_name.log into the same name less its "ruvotemp_" prefix,
-// with the names of fnmap (sorted by then).
-void convert_log();
+// The log step of the renaming: build.base_name.log into build.user_base_name.log, with the
+// names of build.fnmap (sorted by then). The progress line when the runner is verbose.
+void convert_log(const command_runner& runner, const build_context& build);
 
 }  // namespace ruvo

@@ -6,6 +6,7 @@
 
 #include "ruvo/driver/convert_log.h"
 #include "ruvo/dvi/dvi_test_util.h"
+#include "ruvo/platform/world.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -166,7 +167,7 @@ TEST(convert_log, file_converted_and_temporary_log_deleted) {
     write_text(temp, "(./ruvotemp_thesis.tex\n");
     write_text(user, "an older log that is much longer than the new one\n");
     auto map = log_map();
-    EXPECT_EQ(convert_log_file(temp.c_str(), user.c_str(), map.data(), map.size()), 0);
+    EXPECT_EQ(convert_log_file(system_world(), temp, user, map.data(), map.size()), 0);
     EXPECT_EQ(read_text(user), "(thesis.tex\n");
     EXPECT_EQ(read_text(temp), "<missing>");
     std::remove(user.c_str());
@@ -177,7 +178,7 @@ TEST(convert_log, missing_temporary_log_writes_nothing) {
     std::remove(temp.c_str());
     std::remove(user.c_str());
     auto map = log_map();
-    EXPECT_EQ(convert_log_file(temp.c_str(), user.c_str(), map.data(), map.size()), 0);
+    EXPECT_EQ(convert_log_file(system_world(), temp, user, map.data(), map.size()), 0);
     EXPECT_EQ(read_text(user), "<missing>");
 }
 
@@ -188,7 +189,7 @@ TEST(convert_log, user_log_that_cannot_be_created_ends_the_run) {
     std::string temp = base + "ruvotemp_u.log", user = base + "no-such-dir/u.log";
     write_text(temp, "x\n");
     auto map = log_map();
-    EXPECT_EXIT(convert_log_file(temp.c_str(), user.c_str(), map.data(), map.size()),
+    EXPECT_EXIT(convert_log_file(system_world(), temp, user, map.data(), map.size()),
                 testing::ExitedWithCode(1),
                 "^Cannot open or create .*no-such-dir/u\\.log, abort\\.\n$");
     std::remove(temp.c_str());
@@ -202,7 +203,7 @@ TEST(convert_log, full_disk_keeps_the_temporary_log) {
     write_text(temp, "(./ruvotemp_thesis.tex\n");
     auto map = log_map();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(convert_log_file(temp.c_str(), "/dev/full", map.data(), map.size()), 1);
+    EXPECT_EQ(convert_log_file(system_world(), temp, "/dev/full", map.data(), map.size()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Warning: cannot write /dev/full completely, the log is kept in " + temp + ".\n");
     EXPECT_EQ(read_text(temp), "(./ruvotemp_thesis.tex\n");

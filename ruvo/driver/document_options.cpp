@@ -22,7 +22,7 @@ std::string lower(std::string text) {
 // child's.
 std::vector<std::string> received_arguments(const std::string& options) {
     std::string line = "program";
-    std::vector<std::string> words = split_command_line(("program " + options).c_str());
+    std::vector<std::string> words = split_command_line("program " + options);
     for (std::size_t i = 1; i < words.size(); ++i) line += ' ' + words[i];
     std::vector<std::string> args = split_windows_command_line(line);
     args.erase(args.begin());
@@ -119,7 +119,7 @@ int enables_shell_escape(const char* text) {
     return 0;
 }
 
-int parse_document_option(const char* text) {
+int parse_document_option(driver_settings& settings, const char* text) {
     const char* option_text = nullptr;
     int index = find_option(text, &option_text);
     if (index < 0) {
@@ -131,11 +131,11 @@ int parse_document_option(const char* text) {
     }
     const option_row& row = option_table[index];
     if (row.kind != option_kind::string) {
-        store_option(row, option_text);
+        store_option(settings, row, option_text);
         return 1;
     }
     std::string kept = settings.*row.string_setting;
-    store_option(row, option_text);
+    store_option(settings, row, option_text);
     const std::string& value = settings.*row.string_setting;
     const char* dvips_reason = row.string_setting == &driver_settings::dvips_opts
                                    ? unsafe_dvips_option(value)

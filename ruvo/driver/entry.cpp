@@ -1,10 +1,12 @@
 // Start-up of the driver: the settings from the built-in values, the program's own name,
 // the "%&" lines of the main document and the command line, in that order.
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ruvo/driver/driver.h"
+#include "ruvo/platform/exit_cleanup.h"
+#include "ruvo/platform/fatal.h"
 #include "ruvo/platform/runtime.h"
 #include "ruvo/preprocess/preprocess.h"
 
@@ -24,34 +26,41 @@ bool equal_ignoring_case(const char* a, const char* b) {
 }
 
 // A folder is no document, even where the system lets fopen open one.
-std::FILE* open_document(const std::string& name) {
+std::FILE* open_document(build_world& world, const std::string& name) {
     file_status status;
-    if (stat_file(name.c_str(), status) == 0 && status.is_directory) return nullptr;
-    std::FILE* file = std::fopen(name.c_str(), "r");
+    if (world.stat_file(name, status) == 0 && status.is_directory) return nullptr;
+    std::FILE* file = world.open_file(name, "r");
     if (file) std::setvbuf(file, nullptr, _IOFBF, document_stream_buffer);
     return file;
 }
 
-const char* find_input_argument(int argc, char** argv) {
+// The input argument, or nullptr; more than one is a usage error (*twice set).
+const char* find_input_argument(int argc, char** argv, bool* twice) {
     const char* input = nullptr;
+    *twice = false;
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '&' || argv[i][0] == '-') continue;
-        if (input) print_usage(program_path);
+        if (input) {
+            *twice = true;
+            return input;
+        }
         input = argv[i];
     }
     return input;
 }
 
+// The exit hooks return to the folder the run started in.
 void read_start_dir() {
+    exit_cleanup& cleanup = exit_record();
     std::string dir;
     if (get_current_dir(dir) != 0) return;
     if (!dir.empty() && dir.back() == '\\') dir += '.';
-    start_dir = dir;
+    cleanup.start_dir = dir;
 }
 
 }  // namespace
 
-void choose_format_from_name(const char* argv0) {
+void choose_format_from_name(driver_settings& settings, const char* argv0) {
     std::string name(name_without_dir(argv0));
     if (name.size() >= 4 && equal_ignoring_case(name.c_str() + name.size() - 4, ".exe"))
         name.resize(name.size() - 4);
@@ -60,61 +69,74 @@ void choose_format_from_name(const char* argv0) {
         if (equal_ignoring_case(name.c_str(), format_names[i])) settings.tex_format = i;
 }
 
-std::FILE* open_main_document(const char* argument) {
-    if (std::strlen(argument) > input_name_limit) {
-        std::fprintf(stderr, "Input file name longer than %zu characters, abort.\n",
-                     input_name_limit);
-        std::exit(1);
-    }
+document_open open_main_document(build_world& world, build_context& build, const char* argument,
+                                 std::FILE** document) {
+    *document = nullptr;
+    if (std::strlen(argument) > input_name_limit) return document_open::name_too_long;
     bool has_extension = !file_ext(argument).empty();
     for (const char* suffix : {".ctx", ".tex"}) {
         std::string name = std::string(argument) + suffix;
-        if (std::FILE* file = open_document(name)) {
-            input_path = name;
-            return file;
+        if (std::FILE* file = open_document(world, name)) {
+            build.input_path = name;
+            *document = file;
+            return document_open::opened;
         }
     }
-    input_path = argument;
-    return has_extension ? open_document(input_path) : nullptr;
+    build.input_path = argument;
+    if (has_extension) *document = open_document(world, build.input_path);
+    return *document ? document_open::opened : document_open::not_found;
 }
 
-void read_document_options(std::FILE* document) {
-    while (std::fgets(line_buffer, static_cast<int>(line_buffer_size), document)) {
-        if (line_buffer[0] != '%') break;
-        if (line_buffer[1] != '&') continue;
-        char* text = line_buffer + 2;
+void read_document_options(driver_settings& settings, build_context& build,
+                           std::FILE* document) {
+    std::vector<char> line(line_buffer_size);
+    while (std::fgets(line.data(), static_cast<int>(line.size()), document)) {
+        if (line[0] != '%') break;
+        if (line[1] != '&') continue;
+        char* text = line.data() + 2;
         std::size_t length = std::strlen(text);
         while (length > 0 && is_space(text[length - 1])) text[--length] = '\0';
-        if (!parse_document_option(text)) append_tex_option(text);
+        if (!parse_document_option(settings, text)) append_tex_option(build, text);
     }
 }
 
 int driver_main(int argc, char** argv) {
-    if (argc > 0 && argv[0]) program_path = argv[0];
+    return driver_main(argc, argv, system_world());
+}
+
+int driver_main(int argc, char** argv, build_world& world) {
+    driver_settings settings;
+    build_context build;
+    if (argc > 0 && argv[0]) build.program_path = argv[0];
+    const char* program = build.program_path.c_str();
     read_start_dir();
-    add_exit_hook(cleanup_at_exit);
-    choose_format_from_name(program_path);
-    const char* input = find_input_argument(argc, argv);
-    tex_options = initial_tex_options;
+    choose_format_from_name(settings, program);
+    bool two_inputs = false;
+    const char* input = find_input_argument(argc, argv, &two_inputs);
+    if (two_inputs) return print_usage(settings, program);
     if (input) {
-        std::FILE* document = open_main_document(input);
-        if (!document) {
-            std::fprintf(stderr, "Cannot open input file.\n");
-            std::exit(1);
+        std::FILE* document = nullptr;
+        switch (open_main_document(world, build, input, &document)) {
+            case document_open::name_too_long:
+                fatal(1, "Input file name longer than %zu characters, abort.\n", input_name_limit);
+            case document_open::not_found:
+                fatal(1, "Cannot open input file.\n");
+            case document_open::opened:
+                break;
         }
-        read_document_options(document);
+        read_document_options(settings, build, document);
         std::fclose(document);
     }
-    ctx_document = equal_ignoring_case(std::string(file_ext(input_path)).c_str(), ".ctx") ? 1 : 0;
+    build.ctx_document = equal_ignoring_case(std::string(file_ext(build.input_path)).c_str(), ".ctx");
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] != '-' && argv[i][0] != '&') continue;
-        if (!parse_option(argv[i])) append_tex_option(argv[i]);
+        if (!parse_option(settings, argv[i])) append_tex_option(build, argv[i]);
     }
-    if (settings.verbose) print_banner(program_path);
-    if (settings.show_help) print_usage(program_path);
-    if (settings.clean_mode) std::exit(clean_temporary_files());
-    if (!input) print_usage(program_path);
-    return run_build();
+    if (settings.verbose) print_banner(program);
+    if (settings.show_help) return print_usage(settings, program);
+    if (settings.clean_mode) return clean_temporary_files(world, settings.verbose);
+    if (!input) return print_usage(settings, program);
+    return run_build(settings, build, world);
 }
 
 }  // namespace ruvo

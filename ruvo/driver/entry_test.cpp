@@ -10,25 +10,21 @@ namespace {
 
 class entry_test : public testing_support::scratch_folder_test {
   protected:
-    void SetUp() override {
-        scratch_folder_test::SetUp();
-        settings = driver_settings{};
-        tex_options = initial_tex_options;
-        input_path.clear();
-    }
-    void TearDown() override {
-        settings = driver_settings{};
-        tex_options = initial_tex_options;
-        scratch_folder_test::TearDown();
-    }
     // Reads the "%&" block of a document holding text.
     std::string options_of(const std::string& text) {
         write("doc.tex", text);
         std::FILE* f = std::fopen("doc.tex", "r");
-        read_document_options(f);
+        read_document_options(settings, build, f);
         std::fclose(f);
-        return tex_options.substr(std::strlen(initial_tex_options));
+        return build.tex_options.substr(std::strlen(initial_tex_options));
     }
+    std::FILE* open_main(const char* argument) {
+        std::FILE* doc = nullptr;
+        open_main_document(system_world(), build, argument, &doc);
+        return doc;
+    }
+    driver_settings settings;
+    build_context build;
 };
 
 TEST_F(entry_test, main_document_resolution_order) {
@@ -55,10 +51,10 @@ TEST_F(entry_test, main_document_resolution_order) {
             else
                 write(f, "x");
         }
-        std::FILE* doc = open_main_document(c.argument);
+        std::FILE* doc = open_main(c.argument);
         EXPECT_EQ(doc != nullptr, c.opened != nullptr) << c.argument;
         if (doc) {
-            EXPECT_EQ(input_path, c.opened);
+            EXPECT_EQ(build.input_path, c.opened);
             std::fclose(doc);
         }
         for (const char* f : c.files) std::filesystem::remove(f);
@@ -67,11 +63,17 @@ TEST_F(entry_test, main_document_resolution_order) {
 
 TEST_F(entry_test, too_long_input_name_is_refused) {
     std::string name(input_name_limit + 1, 'a');
-    EXPECT_EXIT(open_main_document(name.c_str()), ::testing::ExitedWithCode(1),
-                "Input file name longer than 255 characters, abort.");
+    std::FILE* doc = nullptr;
+    EXPECT_EQ(open_main_document(system_world(), build, name.c_str(), &doc),
+              document_open::name_too_long);
+    EXPECT_EQ(doc, nullptr);
+    char program[] = "ruvo";
+    char* argv[] = {program, name.data(), nullptr};
+    EXPECT_EXIT(driver_main(2, argv), ::testing::ExitedWithCode(1),
+                "^Input file name longer than 255 characters, abort.\n$");
     std::string fits(input_name_limit - 4, 'b');
     write(fits + ".tex", "");
-    std::FILE* doc = open_main_document(fits.c_str());
+    doc = open_main(fits.c_str());
     ASSERT_NE(doc, nullptr);
     std::fclose(doc);
 }
@@ -95,7 +97,7 @@ TEST_F(entry_test, percent_lines_form_the_block_at_the_top) {
     };
     for (const auto& c : cases) {
         settings = driver_settings{};
-        tex_options = initial_tex_options;
+        build.tex_options = initial_tex_options;
         EXPECT_EQ(options_of(c.text), c.passed) << c.text;
         EXPECT_EQ(settings.run_bibtex, c.bibtex) << c.text;
     }
@@ -143,9 +145,8 @@ TEST_F(entry_test, cleaning_mode_deletes_only_temporary_files) {
                           "ruvotemp_noext", "thesis.tex", "ruvotemp", "my_ruvotemp_a.tex"})
         write(f, "x");
     std::filesystem::create_directory("ruvotemp_dir.d");
-    settings.verbose = 1;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(clean_temporary_files(), 0);
+    EXPECT_EQ(clean_temporary_files(system_world(), true), 0);
     std::string err = ::testing::internal::GetCapturedStderr();
     for (const char* f :
          {"ruvotemp_thesis.tex", "RUVOTEMP_x.aux", "ruvotemp_.a1b2c3", "ruvotemp_noext"})
@@ -159,10 +160,9 @@ TEST_F(entry_test, cleaning_mode_deletes_only_temporary_files) {
               " Deleting \"ruvotemp_noext\"\n"
               " Deleting \"ruvotemp_thesis.tex\"\n"
               "Done.\n");
-    settings.verbose = 0;
     write("ruvotemp_a", "");
     ::testing::internal::CaptureStderr();
-    clean_temporary_files();
+    clean_temporary_files(system_world(), false);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Warning: skipping subdirectory ruvotemp_dir.d\n");
 }

@@ -1,6 +1,7 @@
 // Matching one option text against the option table and storing its value.
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,15 +80,16 @@ int find_option(const char* text, const char** option_text) {
     return -1;
 }
 
-void store_option(const option_row& row, const char* option_text) {
+void store_option(driver_settings& settings, const option_row& row, const char* option_text) {
     const char* value = option_text + std::strlen(row.name) + 1;
     switch (row.kind) {
         case option_kind::integer:
             settings.*row.integer_setting = row.takes_value ? read_integer(value) : row.value;
             break;
         case option_kind::flag:
+            // A flag keeps 16 bits of what it is given.
             settings.*row.flag_setting =
-                static_cast<flag>(row.takes_value ? read_integer(value) : row.value);
+                static_cast<std::int16_t>(row.takes_value ? read_integer(value) : row.value) != 0;
             break;
         case option_kind::string:
             settings.*row.string_setting = string_value(option_text, value);
@@ -95,17 +97,17 @@ void store_option(const option_row& row, const char* option_text) {
     }
 }
 
-int parse_option(const char* text) {
+int parse_option(driver_settings& settings, const char* text) {
     const char* option_text = nullptr;
     int index = find_option(text, &option_text);
     if (index < 0) return 0;
-    store_option(option_table[index], option_text);
+    store_option(settings, option_table[index], option_text);
     return 1;
 }
 
-void append_tex_option(const char* text) {
-    tex_options += ' ';
-    tex_options += text;
+void append_tex_option(build_context& build, const char* text) {
+    build.tex_options += ' ';
+    build.tex_options += text;
 }
 
 }  // namespace ruvo

@@ -10,6 +10,6 @@ namespace ruvo {
 int find_option(const char* text, const char** option_text);
 
 // Stores the value of an option text that row matched.
-void store_option(const option_row& row, const char* option_text);
+void store_option(driver_settings& settings, const option_row& row, const char* option_text);
 
 }  // namespace ruvo

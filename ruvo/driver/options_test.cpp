@@ -9,11 +9,13 @@ namespace {
 
 class options_test : public ::testing::Test {
   protected:
-    void SetUp() override {
-        settings = driver_settings{};
-        tex_options = initial_tex_options;
+    int parse_option(const char* text) { return ruvo::parse_option(settings, text); }
+    int parse_document_option(const char* text) {
+        return ruvo::parse_document_option(settings, text);
     }
-    void TearDown() override { settings = driver_settings{}; }
+    driver_settings settings;
+    // Document options never reach the TeX options; they stay as they started.
+    std::string tex_options = initial_tex_options;
 };
 
 TEST_F(options_test, table_has_the_29_rows_in_order) {
@@ -139,7 +141,7 @@ TEST_F(options_test, format_from_program_name) {
     for (const auto& c : cases) {
         settings = driver_settings{};
         settings.tex_format = 4;
-        choose_format_from_name(c.name);
+        choose_format_from_name(settings, c.name);
         EXPECT_EQ(settings.tex_format, c.format) << c.name;
     }
 }

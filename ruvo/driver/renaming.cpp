@@ -5,52 +5,48 @@
 #include <string>
 
 #include "ruvo/driver/convert_log.h"
-#include "ruvo/driver/driver.h"
+#include "ruvo/driver/stages.h"
 #include "ruvo/dvi/dvi.h"
-#include "ruvo/platform/runtime.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
 namespace {
 
-bool pdf_format() {
+bool pdf_format(const driver_settings& settings) {
     int f = settings.tex_format;
     if (f < 0 || f >= format_count) return false;
     return std::string_view(format_names[f]).substr(0, 3) == "pdf";
 }
 
 // The user's DVI file, written with the names restored, or the temporary one renamed.
-void restore_dvi() {
-    std::string in = base_name + ".dvi";
-    std::string out = in.substr(temp_prefix_length);
-    if (settings.verbose)
+void restore_dvi(const build_job& job) {
+    const build_context& build = job.build;
+    std::string in = build.base_name + ".dvi";
+    std::string out = build.user_base_name + ".dvi";
+    if (job.settings.verbose)
         std::fprintf(stderr, "+++ Converting \"%s\" --> \"%s\"\n", in.c_str(), out.c_str());
-    if (patch_dvi_file(in.c_str(), out.c_str(), fnmap.data(), fnmap.size()) != 0)
-        rename_output(".dvi");
+    if (patch_dvi_file(in.c_str(), out.c_str(), build.fnmap.data(), build.fnmap.size()) != 0)
+        rename_output(job.runner, build, ".dvi");
     else
-        delete_file(in.c_str());
-}
-
-void drop_prefix(std::string& name) {
-    name.erase(0, name.size() < temp_prefix_length ? name.size() : temp_prefix_length);
+        job.world().delete_file(in);
 }
 
 }  // namespace
 
-void rename_outputs() {
-    if (base_name.size() >= temp_prefix_length) {
-        rename_output(".pdf");
-        if (fnmap.empty()) {
-            rename_output(".dvi");
-            rename_output(".log");
+void rename_outputs(const build_job& job) {
+    build_context& build = job.build;
+    if (build.base_name.size() >= temp_prefix_length) {
+        rename_output(job.runner, build, ".pdf");
+        if (build.fnmap.empty()) {
+            rename_output(job.runner, build, ".dvi");
+            rename_output(job.runner, build, ".log");
         } else {
-            sort_fnmap();
-            if (!pdf_format()) restore_dvi();
-            convert_log();
+            sort_fnmap(build.fnmap);
+            if (!pdf_format(job.settings)) restore_dvi(job);
+            convert_log(job.runner, build);
         }
     }
-    drop_prefix(base_name);
-    drop_prefix(main_temp_name);
+    build.outputs_renamed = true;
 }
 
 }  // namespace ruvo

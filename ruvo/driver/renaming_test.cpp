@@ -7,6 +7,7 @@
 
 #include "ruvo/driver/driver.h"
 #include "ruvo/driver/renaming.h"
+#include "ruvo/driver/stages.h"
 #include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/preprocess/preprocess.h"
 
@@ -40,12 +41,12 @@ class renaming : public testing::Test {
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
-        saved = settings;
-        settings.verbose = 0;
+        settings.verbose = false;
         settings.tex_format = format_latex;
-        base_name = "ruvotemp_thesis";
-        main_temp_name = "ruvotemp_thesis.tex";
-        fnmap = {{"thesis.tex", "thesis.tex"}, {"sub/chap1.tex", "chap1.tex"}};
+        build.base_name = "ruvotemp_thesis";
+        build.user_base_name = "thesis";
+        build.main_temp_name = "ruvotemp_thesis.tex";
+        build.fnmap = {{"thesis.tex", "thesis.tex"}, {"sub/chap1.tex", "chap1.tex"}};
         dvi_test::write_file("ruvotemp_thesis.dvi", temp_dvi());
         spit("ruvotemp_thesis.log", "(./ruvotemp_thesis.tex (./ruvotemp_chap1.tex))\n");
         spit("ruvotemp_thesis.pdf", "%PDF");
@@ -53,19 +54,21 @@ class renaming : public testing::Test {
     void TearDown() override {
         fs::current_path(old_dir);
         fs::remove_all(dir);
-        settings = saved;
-        fnmap.clear();
-        base_name.clear();
-        main_temp_name.clear();
+    }
+    void rename_outputs() {
+        command_runner runner(system_world(), settings.verbose);
+        ruvo::rename_outputs(build_job{settings, build, runner});
     }
     fs::path old_dir, dir;
-    driver_settings saved;
+    driver_settings settings;
+    build_context build;
 };
 
 TEST_F(renaming, restores_names_in_dvi_and_log) {
     rename_outputs();
-    EXPECT_EQ(base_name, "thesis");
-    EXPECT_EQ(main_temp_name, "thesis.tex");
+    EXPECT_TRUE(build.outputs_renamed);
+    EXPECT_EQ(build.output_base(), "thesis");
+    EXPECT_EQ(build.main_temp_name, "ruvotemp_thesis.tex");
     auto l = dvi_test::walk(dvi_test::read_file("thesis.dvi"));
     ASSERT_TRUE(l.complete);
     EXPECT_EQ(l.specials, std::vector<std::string>{"src:3sub/chap1.tex"});
@@ -73,11 +76,11 @@ TEST_F(renaming, restores_names_in_dvi_and_log) {
     EXPECT_EQ(slurp("thesis.pdf"), "%PDF");
     for (const char* gone : {"ruvotemp_thesis.dvi", "ruvotemp_thesis.log", "ruvotemp_thesis.pdf"})
         EXPECT_FALSE(fs::exists(gone)) << gone;
-    EXPECT_EQ(fnmap[0].key, "chap1.tex");  // sorted
+    EXPECT_EQ(build.fnmap[0].key, "chap1.tex");  // sorted
 }
 
 TEST_F(renaming, verbose_names_both_conversions) {
-    settings.verbose = 1;
+    settings.verbose = true;
     std::remove("ruvotemp_thesis.pdf");
     testing::internal::CaptureStderr();
     rename_outputs();
@@ -87,12 +90,12 @@ TEST_F(renaming, verbose_names_both_conversions) {
 }
 
 TEST_F(renaming, empty_map_only_renames) {
-    fnmap.clear();
+    build.fnmap.clear();
     rename_outputs();
     EXPECT_EQ(dvi_test::read_file("thesis.dvi"), temp_dvi());
     EXPECT_EQ(slurp("thesis.log"), "(./ruvotemp_thesis.tex (./ruvotemp_chap1.tex))\n");
     EXPECT_FALSE(fs::exists("ruvotemp_thesis.dvi"));
-    EXPECT_EQ(base_name, "thesis");
+    EXPECT_EQ(build.output_base(), "thesis");
 }
 
 TEST_F(renaming, pdf_format_leaves_the_dvi_alone) {
@@ -124,7 +127,7 @@ TEST_F(renaming, missing_outputs_are_no_error) {
               "patch_dvi_file: cannot read from \"ruvotemp_thesis.dvi\".\n");
     EXPECT_FALSE(fs::exists("thesis.dvi"));
     EXPECT_FALSE(fs::exists("thesis.log"));
-    EXPECT_EQ(main_temp_name, "thesis.tex");
+    EXPECT_EQ(build.output_base(), "thesis");
 }
 
 }  // namespace

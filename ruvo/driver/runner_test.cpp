@@ -1,6 +1,4 @@
-#include "ruvo/driver/driver.h"
-
-#include <cstring>
+#include "ruvo/platform/command_runner.h"
 
 #include "ruvo/driver/test_support.h"
 
@@ -41,31 +39,28 @@ TEST(command_result, is_the_low_16_bits_and_never_hides_a_failure) {
 }
 
 TEST(echo_command, cuts_long_texts_at_75) {
-    settings.verbose = 1;
+    command_runner runner(system_world(), true);
     std::string exactly_75(75, 'a'), of_76(76, 'b');
     ::testing::internal::CaptureStderr();
-    echo_command(exactly_75.c_str());
-    echo_command(of_76.c_str());
+    runner.echo_command(exactly_75);
+    runner.echo_command(of_76);
     std::string out = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "+++ " + exactly_75 + "\n+++ " + std::string(71, 'b') + " ...\n");
 }
 
 TEST(echo_command, silent_when_quiet) {
-    settings.verbose = 0;
+    command_runner runner(system_world(), false);
     ::testing::internal::CaptureStderr();
-    echo_command("latex x");
+    runner.echo_command("latex x");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    settings.verbose = 1;
 }
 
-TEST(build_line, refuses_a_line_that_does_not_fit) {
+TEST(format_command, refuses_a_line_that_does_not_fit) {
     std::string huge(16384, 'x');
-    build_line("tool %s", "ok");
-    EXPECT_STREQ(line_buffer, "tool ok");
+    EXPECT_EQ(format_command("tool %s", "ok"), "tool ok");
     std::string fits(16383, 'y');
-    build_line("%s", fits.c_str());
-    EXPECT_EQ(std::strlen(line_buffer), 16383u);
-    EXPECT_EXIT(build_line("%s", huge.c_str()), ::testing::ExitedWithCode(1),
+    EXPECT_EQ(format_command("%s", fits.c_str()).size(), 16383u);
+    EXPECT_EXIT(format_command("%s", huge.c_str()), ::testing::ExitedWithCode(1),
                 "Command line longer than 16383 characters, abort.");
 }
 
@@ -73,10 +68,11 @@ TEST(build_line, refuses_a_line_that_does_not_fit) {
 class run_command_test : public scratch_folder_test {
   protected:
     static std::string helper() { return std::string(PROJECT_BINARY_DIR) + "/bin/argrec"; }
-    int16_t run(const std::string& rest, flag fatal = 0) {
-        build_line("%s %s", helper().c_str(), rest.c_str());
-        return run_command(fatal);
+    int16_t run(const std::string& rest, on_failure failure = on_failure::go_on) {
+        return runner().run_command(helper() + " " + rest, failure);
     }
+    command_runner runner() const { return command_runner(system_world(), verbose); }
+    bool verbose = true;
 };
 
 TEST_F(run_command_test, each_argument_arrives_as_split_here) {
@@ -99,12 +95,12 @@ TEST_F(run_command_test, each_argument_arrives_as_split_here) {
 }
 
 TEST_F(run_command_test, line_is_left_unchanged_and_echoed) {
-    settings.verbose = 1;
+    const std::string line = helper() + " a";
+    std::string given = line;
     ::testing::internal::CaptureStderr();
-    run("a");
+    runner().run_command(given, on_failure::go_on);
     std::string out = ::testing::internal::GetCapturedStderr();
-    std::string line = helper() + " a";
-    EXPECT_STREQ(line_buffer, line.c_str());
+    EXPECT_EQ(given, line);
     EXPECT_EQ(out.rfind("+++ ", 0), 0u) << out;
     // The echo comes before the start, so a missing program shows it with lines of any
     // length: 75 characters are echoed whole, 76 cut to 71 and " ...".
@@ -119,39 +115,35 @@ TEST_F(run_command_test, line_is_left_unchanged_and_echoed) {
          "+++ no_such_program_of_ruvo --translate-file=cp8bit.tcx \"ruvotemp_chapter12 ...\n"},
     };
     for (const auto& c : cases) {
-        build_line("%s", c.line);
+        std::string text = c.line;
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(run_command(0), -1) << c.line;
+        EXPECT_EQ(runner().run_command(text, on_failure::go_on), -1) << c.line;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.echoed);
-        EXPECT_STREQ(line_buffer, c.line);
+        EXPECT_EQ(text, c.line);
     }
 }
 
 TEST_F(run_command_test, results) {
-    settings.verbose = 0;
+    verbose = false;
     EXPECT_EQ(run("exit=3"), 3);
     std::filesystem::remove("argrec.log");
-    build_line("   \t  ");
-    EXPECT_EQ(run_command(1), 0);
+    EXPECT_EQ(runner().run_command("   \t  ", on_failure::abort), 0);
     EXPECT_FALSE(exists("argrec.log"));
-    build_line("no_such_program_of_ruvo \"x\"");
-    EXPECT_EQ(run_command(0), -1);
-    settings.verbose = 1;
+    EXPECT_EQ(runner().run_command("no_such_program_of_ruvo \"x\"", on_failure::go_on), -1);
 }
 
 TEST_F(run_command_test, fatal_failure_ends_the_process_with_its_result) {
-    settings.verbose = 0;
+    verbose = false;
     std::string line = helper() + " exit=7";
-    EXPECT_EXIT(run("exit=7", 1), ::testing::ExitedWithCode(7),
+    EXPECT_EXIT(run("exit=7", on_failure::abort), ::testing::ExitedWithCode(7),
                 "Cannot execute \"" + line + "\", abort.");
-    build_line("no_such_program_of_ruvo");
     // exit(-1): 255 as a POSIX status, all bits set on Windows.
     auto minus_one = [](int status) {
         ::testing::ExitedWithCode posix(255), windows(-1);
         return posix(status) || windows(status);
     };
-    EXPECT_EXIT(run_command(1), minus_one, "Cannot execute \"no_such_program_of_ruvo\", abort.");
-    settings.verbose = 1;
+    EXPECT_EXIT(runner().run_command("no_such_program_of_ruvo", on_failure::abort), minus_one,
+                "Cannot execute \"no_such_program_of_ruvo\", abort.");
 }
 
 }  // namespace

@@ -1,18 +1,7 @@
-// The process-wide settings, the option table and the shared buffers of the driver.
+// The option table and the format names.
 #include "ruvo/driver/driver.h"
 
 namespace ruvo {
-
-driver_settings settings;
-char line_buffer[line_buffer_size];
-std::string tex_options = initial_tex_options;
-std::string input_path;
-flag ctx_document = 0;
-const char* program_path = "ruvo";
-std::string start_dir = ".";
-std::string scratch_name;
-std::string base_name;
-std::string main_temp_name;
 
 const char* const format_names[format_count] = {"true",  "tex",      "amstex",  "pdftex",
                                                 "latex", "amslatex", "pdflatex"};
@@ -20,18 +9,18 @@ const char* const format_names[format_count] = {"true",  "tex",      "amstex",  
 namespace {
 
 constexpr option_row integer_row(const char* name, const char* help, int driver_settings::*s,
-                                 flag takes_value, int value) {
+                                 bool takes_value, int value) {
     return {name, help, option_kind::integer, takes_value, value, s, nullptr, nullptr};
 }
 
-constexpr option_row flag_row(const char* name, const char* help, flag driver_settings::*s,
+constexpr option_row flag_row(const char* name, const char* help, bool driver_settings::*s,
                               int value) {
-    return {name, help, option_kind::flag, 0, value, nullptr, s, nullptr};
+    return {name, help, option_kind::flag, false, value, nullptr, s, nullptr};
 }
 
 constexpr option_row string_row(const char* name, const char* help,
                                 std::string driver_settings::*s) {
-    return {name, help, option_kind::string, 1, 0, nullptr, nullptr, s};
+    return {name, help, option_kind::string, true, 0, nullptr, nullptr, s};
 }
 
 using s = driver_settings;
@@ -39,22 +28,22 @@ using s = driver_settings;
 }  // namespace
 
 const option_row option_table[option_count] = {
-    integer_row("dpi", "resolution (DPI)", &s::dpi, 1, 0),
-    integer_row("max-depth", "maxi. depth of nested \\input's", &s::max_depth, 1, 0),
-    integer_row("latex-runs", "maxi. number of times to run latex", &s::latex_runs, 1, 0),
+    integer_row("dpi", "resolution (DPI)", &s::dpi, true, 0),
+    integer_row("max-depth", "maxi. depth of nested \\input's", &s::max_depth, true, 0),
+    integer_row("latex-runs", "maxi. number of times to run latex", &s::latex_runs, true, 0),
     flag_row("quiet", "run quietly", &s::verbose, 0),
     flag_row("no-cctspace", "don't run `cctspace'", &s::run_cctspace, 0),
     flag_row("no-patchdvi", "don't run `patchdvi'", &s::run_patchdvi, 0),
     flag_row("force-patchdvi", "force running patchdvi", &s::force_patchdvi, 1),
     flag_row("force-tilde", "force cctspace to insert '~' instead of ' '", &s::force_tilde, 1),
-    integer_row("tex", "process the document with `tex'", &s::tex_format, 0, 1),
-    integer_row("amstex", "process the document with `amstex'", &s::tex_format, 0, 2),
-    integer_row("pdftex", "process the document with `pdftex'", &s::tex_format, 0, 3),
-    integer_row("latex", "process the document with `latex' (default)", &s::tex_format, 0, 4),
-    integer_row("amslatex", "process the document with `amslatex'", &s::tex_format, 0, 5),
-    integer_row("pdflatex", "process the document with `pdflatex'", &s::tex_format, 0, 6),
-    integer_row("dvips", "run `dvips' after TeXing the document", &s::dvi_driver, 0, 1),
-    integer_row("dvipdfmx", "run `dvipdfmx' after TeXing the document", &s::dvi_driver, 0, 2),
+    integer_row("tex", "process the document with `tex'", &s::tex_format, false, 1),
+    integer_row("amstex", "process the document with `amstex'", &s::tex_format, false, 2),
+    integer_row("pdftex", "process the document with `pdftex'", &s::tex_format, false, 3),
+    integer_row("latex", "process the document with `latex' (default)", &s::tex_format, false, 4),
+    integer_row("amslatex", "process the document with `amslatex'", &s::tex_format, false, 5),
+    integer_row("pdflatex", "process the document with `pdflatex'", &s::tex_format, false, 6),
+    integer_row("dvips", "run `dvips' after TeXing the document", &s::dvi_driver, false, 1),
+    integer_row("dvipdfmx", "run `dvipdfmx' after TeXing the document", &s::dvi_driver, false, 2),
     flag_row("bibtex", "run `bibtex' to generate .bbl file", &s::run_bibtex, 1),
     flag_row("force-pre", "force (re)preprocessing of all input files", &s::force_pre, 1),
     string_row("gbk2uni_opts", "options to pass to `gbk2uni'", &s::gbk2uni_opts),

@@ -5,99 +5,102 @@
 
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
-#include "ruvo/platform/runtime.h"
+#include "ruvo/platform/exit_cleanup.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
-
-std::string xref_path;
-
 namespace {
 
 // What earlier builds left behind is the starting point of the change test.
 constexpr const char* starting_digests[] = {"aux", "idx", "out", "bbl"};
 
-bool is_latex_format() {
-    return std::strstr(format_name(), "latex") != nullptr;
+bool is_latex_format(const driver_settings& settings) {
+    return std::strstr(format_name(settings), "latex") != nullptr;
 }
 
-std::int16_t run_tex() {
-    build_tex_command();
-    return run_command(0);
+std::int16_t run_tex(const build_job& job) {
+    return job.runner.run_command(tex_command(job.settings, job.build), on_failure::go_on);
 }
 
-// bibtex (first cycle only) and the digest of the .aux file; 1 when a file changed.
-flag check_aux(bool first_cycle) {
-    if (!is_fresh("aux")) return 0;
-    if (first_cycle && settings.run_bibtex) {
-        build_bibtex_command();
-        run_command(0);  // a failing or missing bibtex does not stop the build
+bool changed(const build_job& job, const char* ext) {
+    return comp_md5(job.world(), job.build, ext) != 0;
+}
+
+// bibtex (first cycle only) and the digest of the .aux file; true when a file changed.
+bool check_aux(const build_job& job, bool first_cycle) {
+    if (!is_fresh(job.world(), job.build, "aux")) return false;
+    if (first_cycle && job.settings.run_bibtex) {
+        // A failing or missing bibtex does not stop the build.
+        job.runner.run_command(bibtex_command(job.settings, job.build), on_failure::go_on);
         // After a changed .bbl the .aux digest is left for the next cycle.
-        if (comp_md5("bbl")) return 1;
+        if (changed(job, "bbl")) return true;
     }
-    return comp_md5("aux") ? 1 : 0;
+    return changed(job, "aux");
 }
 
-// gbk2uni after every run that wrote the bookmarks; 1 when they changed.
-flag check_out() {
-    if (!is_fresh("out")) return 0;
-    build_gbk2uni_command();
-    run_command(1);
-    return comp_md5("out") ? 1 : 0;
+// gbk2uni after every run that wrote the bookmarks; true when they changed.
+bool check_out(const build_job& job) {
+    if (!is_fresh(job.world(), job.build, "out")) return false;
+    job.runner.run_command(gbk2uni_command(job.settings, job.build), on_failure::abort);
+    return changed(job, "out");
 }
 
 }  // namespace
 
-void run_latex_loop(build_outcome& outcome) {
-    for (const char* ext : starting_digests) comp_md5(ext);
+void run_latex_loop(const build_job& job, build_outcome& outcome) {
+    for (const char* ext : starting_digests) comp_md5(job.world(), job.build, ext);
     outcome.tex_runs = 0;
     outcome.tex_exit_code = 0;
-    outcome.rerun_advised = 0;
-    if (settings.latex_runs <= 0) return;
+    outcome.rerun_advised = false;
+    if (job.settings.latex_runs <= 0) return;
     for (;;) {
-        outcome.tex_exit_code = run_tex();
-        flag changed = check_aux(outcome.tex_runs == 0);
-        if (check_out()) changed = 1;
+        outcome.tex_exit_code = run_tex(job);
+        bool any_changed = check_aux(job, outcome.tex_runs == 0);
+        if (check_out(job)) any_changed = true;
         for (const index_pass& pass : index_passes) {
-            if (run_index_pass(pass)) changed = 1;
+            if (run_index_pass(job, pass)) any_changed = true;
         }
         ++outcome.tex_runs;
-        if (!changed) {
-            outcome.rerun_advised = 0;
+        if (!any_changed) {
+            outcome.rerun_advised = false;
             return;
         }
-        if (outcome.tex_exit_code != 0 || outcome.tex_runs >= settings.latex_runs) {
-            outcome.rerun_advised = 1;
+        if (outcome.tex_exit_code != 0 || outcome.tex_runs >= job.settings.latex_runs) {
+            outcome.rerun_advised = true;
             return;
         }
     }
 }
 
-void run_stage_two(build_outcome& outcome) {
-    print_stage_banner(2);
-    if (is_latex_format()) {
-        run_latex_loop(outcome);
+void run_stage_two(const build_job& job, build_outcome& outcome) {
+    print_stage_banner(job.settings, 2);
+    if (is_latex_format(job.settings)) {
+        run_latex_loop(job, outcome);
     } else {
-        outcome.tex_exit_code = run_tex();
+        outcome.tex_exit_code = run_tex(job);
         outcome.tex_runs = 1;
-        outcome.rerun_advised = 0;
+        outcome.rerun_advised = false;
     }
-    decide_patchdvi(outcome);
-    rename_outputs();
+    decide_patchdvi(job, outcome);
+    rename_outputs(job);
 }
 
-int run_build() {
-    if (make_scratch_name(scratch_template, scratch_name) != 0) {
-        scratch_name.clear();
+int run_build(const driver_settings& options, build_context& build, build_world& world) {
+    if (world.make_scratch_file(scratch_template, build.scratch_name) != 0) {
+        build.scratch_name.clear();
         std::fprintf(stderr, "Cannot obtain temp filename, abort.\n");
         return 1;
     }
+    exit_record().scratch_name = build.scratch_name;
+    driver_settings settings = options;
     adjust_dvi_driver(settings);
-    run_stage_one();
+    command_runner runner(world, settings.verbose);
+    build_job job{settings, build, runner};
+    run_stage_one(job);
     build_outcome outcome;
-    if (settings.tex_format != format_true) run_stage_two(outcome);
-    run_stage_three(outcome);
-    write_report(stderr, outcome);
+    if (settings.tex_format != format_true) run_stage_two(job, outcome);
+    run_stage_three(job, outcome);
+    write_report(stderr, settings, build, outcome);
     return 0;
 }
 

@@ -1,6 +1,9 @@
 // The build: Stage 1 (preprocessing and the .xref file), Stage 2 (the TeX runs with bibtex,
 // gbk2uni and the index passes in between, the patchdvi decision, the renaming), Stage 3
 // (dvips or dvipdfmx) and the closing report. run_build() of driver.h runs them in order.
+//
+// Every stage gets the build_job: the settings (read-only), the build's record and the
+// runner through which it starts programs and touches files. Nothing else is shared.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +24,20 @@ inline constexpr const char* stage_rule =
     "=========================================================";
 inline constexpr std::size_t xref_stream_buffer = 32768;
 
+struct build_job {
+    const driver_settings& settings;
+    build_context& build;
+    const command_runner& runner;
+
+    build_world& world() const { return runner.world(); }
+};
+
 // What Stage 2 leaves for Stage 3 and the report.
 struct build_outcome {
     int tex_runs = 0;                // TeX runs made
     std::int16_t tex_exit_code = 0;  // result of the last TeX run
-    flag rerun_advised = 0;          // files still changed when the loop ended
-    flag cct_dvi = 0;                // the DVI file is in CCT's format
+    bool rerun_advised = false;      // files still changed when the loop ended
+    bool cct_dvi = false;            // the DVI file is in CCT's format
 };
 
 // One sorting pass over an auxiliary file: the index (.idx -> .ind) or the glossary
@@ -48,52 +59,61 @@ void adjust_dvi_driver(driver_settings& s);
 // input_path with its extension replaced by ".xref" (".xref" appended when it has none).
 std::string xref_name_of(std::string_view path);
 
-// Opens xref_file when make_xref is set and remembers its name in xref_path; a file that
-// cannot be opened is silently left out.
-void open_xref_file();
-extern std::string xref_path;
+// Opens build.xref_file when make_xref is set and remembers its name in build.xref_path; a
+// file that cannot be opened is silently left out.
+void open_xref_file(const build_job& job);
 
 // "<57 '='> Ruvo: Stage N" when verbose.
-void print_stage_banner(int stage);
+void print_stage_banner(const driver_settings& settings, int stage);
 
-// Stage 1: banner, .xref file, preprocessing of the main document and its inclusions.
-void run_stage_one();
+// The options of Stage 1 out of the settings.
+preprocess_options preprocess_options_of(const driver_settings& settings);
+
+// Stage 1: banner, .xref file, preprocessing of the main document and its inclusions. On
+// return the copies exist, build.fnmap is filled and the names of build are set.
+void run_stage_one(const build_job& job);
 
 // ---- Stage 2 (stages.cpp, stages_index.cpp, stages_patchdvi.cpp) ----
 
-// The TeX runs for the chosen format, then the patchdvi decision and the renaming.
-void run_stage_two(build_outcome& outcome);
+// The TeX runs for the chosen format, then the patchdvi decision and the renaming. On return
+// the outputs carry the user's names (build.outputs_renamed).
+void run_stage_two(const build_job& job, build_outcome& outcome);
 
-// The repeated runs of a LaTeX format, until the auxiliary files stop changing.
-void run_latex_loop(build_outcome& outcome);
+// The repeated runs of a LaTeX format, until the auxiliary files stop changing or
+// latex_runs is reached, with bibtex (first cycle), gbk2uni and the index passes in
+// between. Fills tex_runs, tex_exit_code and rerun_advised of outcome.
+void run_latex_loop(const build_job& job, build_outcome& outcome);
 
-// One index pass; returns 1 when the sorting program ran (the auxiliary files changed).
-flag run_index_pass(const index_pass& pass);
+// One index pass; true when the sorting program ran (the auxiliary files changed).
+bool run_index_pass(const build_job& job, const index_pass& pass);
 
-// Whether the DVI file is in CCT's format, and patchdvi when it is to run.
-void decide_patchdvi(build_outcome& outcome);
+// Whether the DVI file is in CCT's format (outcome.cct_dvi), and patchdvi when it is to run.
+void decide_patchdvi(const build_job& job, build_outcome& outcome);
 
 // ---- Stage 3 and the report (stages_output.cpp, stages_report.cpp) ----
 
-// dvips or dvipdfmx on the user's DVI file, when one was asked for.
-void run_stage_three(const build_outcome& outcome);
+// dvips or dvipdfmx on the DVI file named after build.output_base(), when one was asked for.
+void run_stage_three(const build_job& job, const build_outcome& outcome);
 
 // "cct.exe", "cctspace | cctconv" or "cctconv".
-const char* preprocessing_tools_name();
+const char* preprocessing_tools_name(const driver_settings& settings, const build_context& build);
 
-// The statistics (when verbose), the .xref line and the two warnings; closes xref_file.
-void write_report(std::FILE* out, const build_outcome& outcome);
+// The statistics (when verbose), the .xref line and the two warnings; closes the .xref file.
+void write_report(std::FILE* out, const driver_settings& settings, build_context& build,
+                  const build_outcome& outcome);
 
-// ---- Command lines, each built in line_buffer (stages_commands.cpp) ----
+// ---- Command lines (stages_commands.cpp) ----
 
-const char* format_name();  // format_names[settings.tex_format]
-void build_tex_command();
-void build_bibtex_command();
-void build_gbk2uni_command();
-void build_uncct_command(const index_pass& pass);
-void build_index_command(const index_pass& pass);
-void build_patchdvi_command();
-void build_dvips_command();
-void build_dvipdfmx_command();
+const char* format_name(const driver_settings& settings);  // format_names[tex_format]
+std::string tex_command(const driver_settings& settings, const build_context& build);
+std::string bibtex_command(const driver_settings& settings, const build_context& build);
+std::string gbk2uni_command(const driver_settings& settings, const build_context& build);
+std::string uncct_command(const build_context& build, const index_pass& pass);
+std::string index_command(const driver_settings& settings, const build_context& build,
+                          const index_pass& pass);
+std::string patchdvi_command(const driver_settings& settings, const build_context& build);
+// dvips and dvipdfmx read the DVI file named after base.
+std::string dvips_command(const driver_settings& settings, const std::string& base);
+std::string dvipdfmx_command(const driver_settings& settings, const std::string& base);
 
 }  // namespace ruvo

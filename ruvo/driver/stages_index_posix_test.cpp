@@ -27,20 +27,19 @@ class index_pass_test : public testing_support::scratch_folder_test {
   protected:
     void SetUp() override {
         scratch_folder_test::SetUp();
-        settings = driver_settings{};
-        settings.verbose = 0;
+        settings.verbose = false;
         settings.makeindex_prog = "./sorter.sh";
-        ctx_document = 0;
-        base_name = "ruvotemp_doc";
-        main_temp_name = "ruvotemp_doc.tex";
-        scratch_name = "ruvotemp_.x1y2z3";
+        build.base_name = "ruvotemp_doc";
+        build.main_temp_name = "ruvotemp_doc.tex";
+        build.scratch_name = "ruvotemp_.x1y2z3";
         write("sorter.sh", sorter);
         fs::permissions("sorter.sh", fs::perms::owner_all);
-        write(main_temp_name, "copy");
-        age(main_temp_name, 1);
-        // The remembered digest of "idx" starts from zero in every test.
-        fs::remove("ruvotemp_doc.idx");
-        comp_md5("idx");
+        write(build.main_temp_name, "copy");
+        age(build.main_temp_name, 1);
+    }
+    // The remembered digest of "idx" starts from zero in every test: a new build.
+    bool run_index_pass(const index_pass& pass) {
+        return ruvo::run_index_pass(build_job{settings, build, runner}, pass);
     }
     void TearDown() override {
         unsetenv("SORT_STATUS");
@@ -55,6 +54,9 @@ class index_pass_test : public testing_support::scratch_folder_test {
         return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
     }
     const index_pass& index = index_passes[0];
+    driver_settings settings;
+    build_context build;
+    command_runner runner{system_world(), false};
     const std::string comment = "\n% ./sorter.sh -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n";
 };
 
@@ -126,11 +128,11 @@ TEST_F(index_pass_test, ctx_document_has_uncct_replace_the_input_first) {
     std::string bin = std::string(PROJECT_BINARY_DIR) + "/bin";
     if (!exists(bin + "/uncct")) GTEST_SKIP() << "the uncct stand-in is not built";
     setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
-    ctx_document = 1;
+    build.ctx_document = true;
     write("ruvotemp_doc.idx", entries);
     EXPECT_EQ(run_index_pass(index), 1);
     EXPECT_EQ(read("ruvotemp_doc.idx"), entries + comment);
-    EXPECT_FALSE(exists(scratch_name));  // moved over the input
+    EXPECT_FALSE(exists(build.scratch_name));  // moved over the input
 }
 
 TEST_F(index_pass_test, failing_sorter_ends_the_build_with_its_status) {

@@ -5,12 +5,13 @@
 
 namespace ruvo {
 
-void run_stage_three(const build_outcome& outcome) {
+void run_stage_three(const build_job& job, const build_outcome& outcome) {
+    const driver_settings& settings = job.settings;
     if (settings.dvi_driver == 0) return;
-    print_stage_banner(3);
+    print_stage_banner(settings, 3);
+    const std::string& base = job.build.output_base();
     if (settings.dvi_driver == 1) {
-        build_dvips_command();
-        run_command(1);
+        job.runner.run_command(dvips_command(settings, base), on_failure::abort);
     } else if (settings.dvi_driver == 2) {
         // dvipdfmx cannot read CCT's fonts.
         if (outcome.cct_dvi) {
@@ -18,8 +19,7 @@ void run_stage_three(const build_outcome& outcome) {
                          "Warning: CCT's dvi file format detected, dvipdfmx not executed\n");
             return;
         }
-        build_dvipdfmx_command();
-        run_command(1);
+        job.runner.run_command(dvipdfmx_command(settings, base), on_failure::abort);
     }
 }
 

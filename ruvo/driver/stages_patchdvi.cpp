@@ -8,25 +8,24 @@
 namespace ruvo {
 namespace {
 
-void run_patchdvi() {
-    build_patchdvi_command();
-    run_command(1);
-    std::string dvi = base_name + ".dvi";
-    move_file(patchdvi_output, dvi.c_str());
+void run_patchdvi(const build_job& job) {
+    job.runner.run_command(patchdvi_command(job.settings, job.build), on_failure::abort);
+    job.runner.move_file(patchdvi_output, job.build.base_name + ".dvi");
 }
 
 }  // namespace
 
-void decide_patchdvi(build_outcome& outcome) {
+void decide_patchdvi(const build_job& job, build_outcome& outcome) {
+    const driver_settings& settings = job.settings;
     // pdftex and pdflatex write no DVI file.
-    if (std::string_view(format_name()).starts_with("pdf")) return;
+    if (std::string_view(format_name(settings)).starts_with("pdf")) return;
     if (settings.force_patchdvi) {
-        if (settings.run_patchdvi) run_patchdvi();
-        outcome.cct_dvi = 1;
+        if (settings.run_patchdvi) run_patchdvi(job);
+        outcome.cct_dvi = true;
         return;
     }
-    outcome.cct_dvi = patchdvi_check(base_name.c_str()) != 0 ? 1 : 0;
-    if (settings.run_patchdvi && outcome.cct_dvi) run_patchdvi();
+    outcome.cct_dvi = patchdvi_check(job.build.base_name.c_str()) != 0;
+    if (settings.run_patchdvi && outcome.cct_dvi) run_patchdvi(job);
 }
 
 }  // namespace ruvo

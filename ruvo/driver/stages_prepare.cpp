@@ -10,7 +10,7 @@ void adjust_dvi_driver(driver_settings& s) {
     if (s.tex_format == format_pdflatex || s.tex_format == format_pdftex) {
         s.dvi_driver = 0;
     } else if (s.dvi_driver != 0) {
-        s.run_patchdvi = 1;
+        s.run_patchdvi = true;
     }
 }
 
@@ -20,24 +20,35 @@ std::string xref_name_of(std::string_view path) {
     return name;
 }
 
-void open_xref_file() {
-    if (!settings.make_xref) return;
-    std::string name = xref_name_of(input_path);
-    xref_file = std::fopen(name.c_str(), "w+");
-    if (!xref_file) return;
+void open_xref_file(const build_job& job) {
+    if (!job.settings.make_xref) return;
+    build_context& build = job.build;
+    std::string name = xref_name_of(build.input_path);
+    build.xref_file = job.world().open_file(name, "w+");
+    if (!build.xref_file) return;
     // Fully buffered; the stream owns the buffer, so it lives exactly as long as the file.
-    std::setvbuf(xref_file, nullptr, _IOFBF, xref_stream_buffer);
-    xref_path = name;
+    std::setvbuf(build.xref_file, nullptr, _IOFBF, xref_stream_buffer);
+    build.xref_path = name;
 }
 
-void print_stage_banner(int stage) {
+void print_stage_banner(const driver_settings& settings, int stage) {
     if (settings.verbose) std::fprintf(stderr, "%s Ruvo: Stage %d\n", stage_rule, stage);
 }
 
-void run_stage_one() {
-    print_stage_banner(1);
-    open_xref_file();
-    preprocess_inputs(input_path.c_str());
+preprocess_options preprocess_options_of(const driver_settings& settings) {
+    preprocess_options options;
+    options.max_depth = settings.max_depth;
+    options.force_pre = settings.force_pre;
+    options.run_cctspace = settings.run_cctspace;
+    options.force_tilde = settings.force_tilde;
+    return options;
+}
+
+void run_stage_one(const build_job& job) {
+    print_stage_banner(job.settings, 1);
+    open_xref_file(job);
+    preprocess_inputs(preprocess_options_of(job.settings), job.build, job.runner,
+                      job.build.input_path.c_str());
 }
 
 }  // namespace ruvo

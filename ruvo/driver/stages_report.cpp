@@ -11,11 +11,13 @@ void option_line(std::FILE* out, const char* format, const std::string& value) {
     if (!value.empty()) std::fprintf(out, format, value.c_str());
 }
 
-void write_statistics(std::FILE* out, const build_outcome& outcome) {
+void write_statistics(std::FILE* out, const driver_settings& settings, const build_context& build,
+                      const build_outcome& outcome) {
     std::fprintf(out, "\nStatistics:\n");
-    std::fprintf(out, "  Input file(s) preprocessed by `%s'.\n", preprocessing_tools_name());
+    std::fprintf(out, "  Input file(s) preprocessed by `%s'.\n", preprocessing_tools_name(settings, build));
     if (outcome.tex_runs > 1) {
-        std::fprintf(out, "  '%s' has been run %d times.\n", format_name(), outcome.tex_runs);
+        std::fprintf(out, "  '%s' has been run %d times.\n", format_name(settings),
+                     outcome.tex_runs);
     }
     option_line(out, "  gbk2uni options:   `%s'\n", settings.gbk2uni_opts);
     option_line(out, "  bibtex options:    `%s'\n", settings.bibtex_opts);
@@ -32,25 +34,26 @@ void write_statistics(std::FILE* out, const build_outcome& outcome) {
 
 }  // namespace
 
-const char* preprocessing_tools_name() {
-    if (ctx_document) return "cct.exe";
+const char* preprocessing_tools_name(const driver_settings& settings, const build_context& build) {
+    if (build.ctx_document) return "cct.exe";
     return settings.run_cctspace ? "cctspace | cctconv" : "cctconv";
 }
 
-void write_report(std::FILE* out, const build_outcome& outcome) {
-    if (settings.verbose) write_statistics(out, outcome);
-    if (xref_file) {
+void write_report(std::FILE* out, const driver_settings& settings, build_context& build,
+                  const build_outcome& outcome) {
+    if (settings.verbose) write_statistics(out, settings, build, outcome);
+    if (build.xref_file) {
         // The name of the file as it was opened, beside the main document.
-        std::fprintf(out, "  cross references written in \"%s\".\n", xref_path.c_str());
-        std::fclose(xref_file);
-        xref_file = nullptr;
+        std::fprintf(out, "  cross references written in \"%s\".\n", build.xref_path.c_str());
+        std::fclose(build.xref_file);
+        build.xref_file = nullptr;
     }
     if (outcome.tex_exit_code != 0) {
         std::fprintf(out, "\nWarning: exit code (%d) of \"%s\" is not 0.\n", outcome.tex_exit_code,
-                     format_name());
+                     format_name(settings));
     }
     if (outcome.rerun_advised) {
-        std::string program(name_without_dir(program_path));
+        std::string program(name_without_dir(build.program_path));
         std::fprintf(out,
                      "\nWarning: you may need to run \"%s\" again to get cross references "
                      "right.\n",

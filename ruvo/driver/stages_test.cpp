@@ -4,69 +4,59 @@
 #include <string>
 
 #include "ruvo/driver/test_support.h"
+#include "ruvo/platform/exit_cleanup.h"
+#include "ruvo/platform/scripted_world.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
 namespace {
 
-// Puts the build's shared state back to the start-up values around each test.
+// The state that Stage 1 leaves for a document thesis.tex.
 class stages_state : public ::testing::Test {
   protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        settings = driver_settings{};
-        tex_options = initial_tex_options;
-        base_name = "ruvotemp_thesis";
-        main_temp_name = "ruvotemp_thesis.tex";
-        scratch_name = "ruvotemp_.a1b2c3";
-        input_path = "thesis.tex";
-        ctx_document = 0;
-        program_path = "C:\\tools\\ruvo.exe";
-        xref_file = nullptr;
-        xref_path.clear();
+    void SetUp() override {
+        build.base_name = "ruvotemp_thesis";
+        build.user_base_name = "thesis";
+        build.main_temp_name = "ruvotemp_thesis.tex";
+        build.scratch_name = "ruvotemp_.a1b2c3";
+        build.input_path = "thesis.tex";
+        build.program_path = "C:\\tools\\ruvo.exe";
     }
+    std::string report_of(const build_outcome& outcome) {
+        std::FILE* out = std::tmpfile();
+        write_report(out, settings, build, outcome);
+        std::rewind(out);
+        std::string text;
+        for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+        std::fclose(out);
+        return text;
+    }
+    driver_settings settings;
+    build_context build;
 };
-
-std::string report_of(const build_outcome& outcome) {
-    std::FILE* out = std::tmpfile();
-    write_report(out, outcome);
-    std::rewind(out);
-    std::string text;
-    for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-    std::fclose(out);
-    return text;
-}
 
 using command_stages = stages_state;
 
 TEST_F(command_stages, every_command_line_byte_for_byte) {
     const std::string latex = "latex --translate-file=cp8bit.tcx \"ruvotemp_thesis.tex\"";
-    build_tex_command();
-    EXPECT_STREQ(line_buffer, latex.c_str());
-    build_bibtex_command();
-    EXPECT_STREQ(line_buffer, "bibtex  \"ruvotemp_thesis\"");
-    build_gbk2uni_command();
-    EXPECT_STREQ(line_buffer, "gbk2uni -s \"ruvotemp_thesis.out\"");
-    build_uncct_command(index_passes[0]);
-    EXPECT_STREQ(line_buffer, "uncct \"ruvotemp_thesis.idx\" \"ruvotemp_.a1b2c3\"");
-    build_index_command(index_passes[0]);
-    EXPECT_STREQ(line_buffer, "cctmkind -o \"ruvotemp_thesis.ind\"  \"ruvotemp_thesis.idx\"");
-    build_index_command(index_passes[1]);
-    EXPECT_STREQ(line_buffer,
-                 "cctmkind -o \"ruvotemp_thesis.gls\" -s gglo.ist \"ruvotemp_thesis.glo\"");
-    build_patchdvi_command();
-    EXPECT_STREQ(line_buffer, "patchdvi -b -q -y -r600 \"ruvotemp_thesis.dvi\" ruvotemp_.dvi");
-    base_name = "thesis";
-    build_dvips_command();
-    EXPECT_STREQ(line_buffer, "dvips -D 600  \"thesis\"");
-    build_dvipdfmx_command();
-    EXPECT_STREQ(line_buffer, "dvipdfmx -r 600  \"thesis\"");
+    EXPECT_EQ(tex_command(settings, build), latex);
+    EXPECT_EQ(bibtex_command(settings, build), "bibtex  \"ruvotemp_thesis\"");
+    EXPECT_EQ(gbk2uni_command(settings, build), "gbk2uni -s \"ruvotemp_thesis.out\"");
+    EXPECT_EQ(uncct_command(build, index_passes[0]),
+              "uncct \"ruvotemp_thesis.idx\" \"ruvotemp_.a1b2c3\"");
+    EXPECT_EQ(index_command(settings, build, index_passes[0]),
+              "cctmkind -o \"ruvotemp_thesis.ind\"  \"ruvotemp_thesis.idx\"");
+    EXPECT_EQ(index_command(settings, build, index_passes[1]),
+              "cctmkind -o \"ruvotemp_thesis.gls\" -s gglo.ist \"ruvotemp_thesis.glo\"");
+    EXPECT_EQ(patchdvi_command(settings, build),
+              "patchdvi -b -q -y -r600 \"ruvotemp_thesis.dvi\" ruvotemp_.dvi");
+    EXPECT_EQ(dvips_command(settings, "thesis"), "dvips -D 600  \"thesis\"");
+    EXPECT_EQ(dvipdfmx_command(settings, "thesis"), "dvipdfmx -r 600  \"thesis\"");
 }
 
 TEST_F(command_stages, options_and_unset_settings_fill_their_places) {
     settings.tex_format = format_pdflatex;
-    tex_options += " -interaction=nonstopmode &myfmt";
+    build.tex_options += " -interaction=nonstopmode &myfmt";
     settings.bibtex_opts = "-min-crossrefs=2 -terse";
     settings.gbk2uni_opts.clear();
     settings.makeindex_prog = "makeindex";
@@ -77,34 +67,33 @@ TEST_F(command_stages, options_and_unset_settings_fill_their_places) {
     settings.dvips_opts = "-Ppdf";
     settings.dvipdfmx_opts = "-p a4";
     struct {
-        void (*build)();
-        const char* line;
+        std::string line;
+        const char* expected;
     } cases[] = {
-        {build_tex_command,
+        {tex_command(settings, build),
          "pdflatex --translate-file=cp8bit.tcx -interaction=nonstopmode &myfmt "
          "\"ruvotemp_thesis.tex\""},
-        {build_bibtex_command, "bibtex -min-crossrefs=2 -terse \"ruvotemp_thesis\""},
-        {build_gbk2uni_command, "gbk2uni  \"ruvotemp_thesis.out\""},
-        {[] { build_index_command(index_passes[0]); },
+        {bibtex_command(settings, build), "bibtex -min-crossrefs=2 -terse \"ruvotemp_thesis\""},
+        {gbk2uni_command(settings, build), "gbk2uni  \"ruvotemp_thesis.out\""},
+        {index_command(settings, build, index_passes[0]),
          "makeindex -o \"ruvotemp_thesis.ind\" -s my.ist \"ruvotemp_thesis.idx\""},
-        {[] { build_index_command(index_passes[1]); },
+        {index_command(settings, build, index_passes[1]),
          "makeindex -o \"ruvotemp_thesis.gls\"  \"ruvotemp_thesis.glo\""},
-        {build_patchdvi_command, "patchdvi  -q -y -r300 \"ruvotemp_thesis.dvi\" ruvotemp_.dvi"},
-        {build_dvips_command, "dvips -D 300 -Ppdf \"ruvotemp_thesis\""},
-        {build_dvipdfmx_command, "dvipdfmx -r 300 -p a4 \"ruvotemp_thesis\""},
+        {patchdvi_command(settings, build),
+         "patchdvi  -q -y -r300 \"ruvotemp_thesis.dvi\" ruvotemp_.dvi"},
+        {dvips_command(settings, build.base_name), "dvips -D 300 -Ppdf \"ruvotemp_thesis\""},
+        {dvipdfmx_command(settings, build.base_name),
+         "dvipdfmx -r 300 -p a4 \"ruvotemp_thesis\""},
     };
-    for (const auto& c : cases) {
-        c.build();
-        EXPECT_STREQ(line_buffer, c.line);
-    }
+    for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
 }
 
 TEST(adjust_dvi_driver, pdf_formats_drop_stage_three_drivers_force_patchdvi) {
     struct {
         int format, driver;
-        flag patchdvi;
+        bool patchdvi;
         int want_driver;
-        flag want_patchdvi;
+        bool want_patchdvi;
     } cases[] = {
         {format_pdflatex, 1, 0, 0, 0}, {format_pdftex, 2, 1, 0, 1}, {format_latex, 2, 0, 2, 1},
         {format_tex, 1, 0, 1, 1},      {format_latex, 0, 0, 0, 0},  {format_true, 2, 0, 2, 1},
@@ -135,11 +124,11 @@ TEST(xref_name_of, replaces_or_appends_the_extension) {
 using report_stages = stages_state;
 
 TEST_F(report_stages, tools_name_follows_document_kind_and_cctspace) {
-    EXPECT_STREQ(preprocessing_tools_name(), "cctspace | cctconv");
-    settings.run_cctspace = 0;
-    EXPECT_STREQ(preprocessing_tools_name(), "cctconv");
-    ctx_document = 1;
-    EXPECT_STREQ(preprocessing_tools_name(), "cct.exe");
+    EXPECT_STREQ(preprocessing_tools_name(settings, build), "cctspace | cctconv");
+    settings.run_cctspace = false;
+    EXPECT_STREQ(preprocessing_tools_name(settings, build), "cctconv");
+    build.ctx_document = true;
+    EXPECT_STREQ(preprocessing_tools_name(settings, build), "cct.exe");
 }
 
 TEST_F(report_stages, statistics_with_defaults_and_one_run) {
@@ -163,7 +152,7 @@ TEST_F(report_stages, every_line_under_its_condition) {
     build_outcome outcome;
     outcome.tex_runs = 3;
     outcome.tex_exit_code = -1;
-    outcome.rerun_advised = 1;
+    outcome.rerun_advised = true;
     EXPECT_EQ(report_of(outcome),
               "\nStatistics:\n"
               "  Input file(s) preprocessed by `cctspace | cctconv'.\n"
@@ -182,20 +171,56 @@ TEST_F(report_stages, every_line_under_its_condition) {
 }
 
 TEST_F(report_stages, quiet_keeps_the_xref_line_and_the_warnings) {
-    settings.verbose = 0;
-    xref_file = std::tmpfile();
-    xref_path = "thesis.xref";
+    settings.verbose = false;
+    build.xref_file = std::tmpfile();
+    build.xref_path = "thesis.xref";
     build_outcome outcome;
     outcome.tex_runs = 2;
     outcome.tex_exit_code = 1;
-    outcome.rerun_advised = 1;
-    program_path = "/usr/bin/cctlatex";
+    outcome.rerun_advised = true;
+    build.program_path = "/usr/bin/cctlatex";
     EXPECT_EQ(report_of(outcome),
               "  cross references written in \"thesis.xref\".\n"
               "\nWarning: exit code (1) of \"latex\" is not 0.\n"
               "\nWarning: you may need to run \"cctlatex\" again to get cross references "
               "right.\n");
-    EXPECT_EQ(xref_file, nullptr);  // closed by the report
+    EXPECT_EQ(build.xref_file, nullptr);  // closed by the report
+}
+
+// A whole run of the program on a scripted world: the tools write what they would.
+class scripted_build : public testing_support::scratch_folder_test {
+  protected:
+    void TearDown() override {
+        exit_record() = exit_cleanup{};
+        scratch_folder_test::TearDown();
+    }
+};
+
+TEST_F(scripted_build, stages_in_order_and_the_users_files) {
+    using testing_support::scripted_run;
+    write("doc.tex", "\\documentclass{article}\n");
+    testing_support::scripted_world world;
+    world.script = {
+        {"cctspace", {scripted_run{0, {{"ruvotemp_doc.tex", "spaced"}}}}},
+        {"cctconv", {scripted_run{0, {{"ruvotemp_doc.tex", "converted"}}}}},
+        {"pdflatex",
+         {scripted_run{0,
+                       {{"ruvotemp_doc.aux", "\\relax\n"},
+                        {"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
+                        {"ruvotemp_doc.pdf", "%PDF"}}}}},
+    };
+    char program[] = "ruvo", quiet[] = "-quiet", format[] = "-pdflatex", doc[] = "doc.tex";
+    char* argv[] = {program, quiet, format, doc, nullptr};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(driver_main(4, argv, world), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(world.sequence(), "!cctspace !cctconv pdflatex pdflatex");
+    EXPECT_EQ(world.calls[2].line, "pdflatex --translate-file=cp8bit.tcx \"ruvotemp_doc.tex\"");
+    EXPECT_EQ(read("ruvotemp_doc.tex"), "converted");
+    EXPECT_EQ(read("doc.log"), "(doc.tex)\n");
+    EXPECT_EQ(read("doc.pdf"), "%PDF");
+    EXPECT_FALSE(exists("ruvotemp_doc.log"));
+    EXPECT_TRUE(exists("ruvotemp_doc.tex.lst"));
 }
 
 }  // namespace

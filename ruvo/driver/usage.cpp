@@ -1,5 +1,4 @@
 // The banner and the usage text.
-#include <cstdlib>
 #include <cstring>
 
 #include "ruvo/driver/driver.h"
@@ -8,7 +7,7 @@
 namespace ruvo {
 namespace {
 
-void write_entry(std::FILE* out, const option_row& row) {
+void write_entry(std::FILE* out, const driver_settings& settings, const option_row& row) {
     std::string left = std::string("  -") + row.name;
     if (row.takes_value) left += row.kind == option_kind::string ? "=\"<string>\"" : "=<number>";
     if (left.size() <= usage_column)
@@ -33,10 +32,10 @@ void write_entry(std::FILE* out, const option_row& row) {
 
 }  // namespace
 
-void write_usage(std::FILE* out, const char* program) {
+void write_usage(std::FILE* out, const driver_settings& settings, const char* program) {
     std::fprintf(out, "Usage: %s [options] [&fmt] input_file\n", program);
     std::fprintf(out, "Options:\n");
-    for (const option_row& row : option_table) write_entry(out, row);
+    for (const option_row& row : option_table) write_entry(out, settings, row);
     std::fprintf(out,
                  "All other options as well as the '&fmt' string (if present) are passed to "
                  "TeX.\n");
@@ -45,9 +44,9 @@ void write_usage(std::FILE* out, const char* program) {
                  "convention.\n");
 }
 
-void print_usage(const char* program) {
-    write_usage(stderr, program);
-    std::exit(1);
+int print_usage(const driver_settings& settings, const char* program) {
+    write_usage(stderr, settings, program);
+    return 1;
 }
 
 void print_banner(const char* program) {

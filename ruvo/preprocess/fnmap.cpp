@@ -5,8 +5,6 @@
 
 namespace ruvo {
 
-std::vector<fnmap_entry> fnmap;
-
 namespace {
 
 unsigned char fold(char c) {

@@ -3,7 +3,12 @@
 #include "ruvo/preprocess/list_file.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
+
+#include "ruvo/platform/fatal.h"
+#include "ruvo/platform/world.h"
 
 namespace ruvo {
 
@@ -33,10 +38,10 @@ struct file_closer {
 
 }  // namespace
 
-int for_each_list_pair(const char* path, std::size_t first_limit,
+int for_each_list_pair(build_world& world, const std::string& path, std::size_t first_limit,
                        const std::function<void(const list_pair&)>& on_pair) {
     std::vector<char> buffer(list_stream_buffer);
-    std::unique_ptr<std::FILE, file_closer> f(std::fopen(path, "r"));
+    std::unique_ptr<std::FILE, file_closer> f(world.open_file(path, "r"));
     if (!f) return 1;
     std::setvbuf(f.get(), buffer.data(), _IOFBF, buffer.size());
     list_pair pair;
@@ -46,7 +51,8 @@ int for_each_list_pair(const char* path, std::size_t first_limit,
         line_read second = read_line(f.get(), pair.temp, list_name_limit);
         if (second == line_read::end) break;
         if (first == line_read::too_long || second == line_read::too_long) {
-            std::fprintf(stderr, "Warning: name too long in list file \"%s\", ignored.\n", path);
+            std::fprintf(stderr, "Warning: name too long in list file \"%s\", ignored.\n",
+                         path.c_str());
             continue;
         }
         on_pair(pair);
@@ -54,9 +60,18 @@ int for_each_list_pair(const char* path, std::size_t first_limit,
     return 0;
 }
 
-void read_list_file(const char* path, std::size_t first_limit, std::vector<list_pair>& pairs) {
+void read_list_file(build_world& world, const std::string& path, std::size_t first_limit,
+                    std::vector<list_pair>& pairs) {
     pairs.clear();
-    for_each_list_pair(path, first_limit, [&](const list_pair& pair) { pairs.push_back(pair); });
+    for_each_list_pair(world, path, first_limit, [&](const list_pair& pair) { pairs.push_back(pair); });
+}
+
+void append_string(string_pool& pool, const char* text) {
+    try {
+        pool.bytes.insert(pool.bytes.end(), text, text + std::strlen(text) + 1);
+    } catch (const std::bad_alloc&) {
+        fatal(1, "Cannot allocate memory, abort.\n");
+    }
 }
 
 }  // namespace ruvo

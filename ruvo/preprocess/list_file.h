@@ -11,6 +11,8 @@
 
 namespace ruvo {
 
+class build_world;
+
 // Room for a line of a list pair; longer lines make the pair unusable.
 inline constexpr std::size_t list_name_limit = name_limit;
 // The .xref lines read the first line of a pair with this much room.
@@ -26,10 +28,21 @@ struct list_pair {
 // empty line. A pair with a line longer than its limit (first_limit for the first line,
 // list_name_limit for the second) is passed over with a warning. Returns nonzero when the
 // list cannot be opened.
-int for_each_list_pair(const char* path, std::size_t first_limit,
+int for_each_list_pair(build_world& world, const std::string& path, std::size_t first_limit,
                        const std::function<void(const list_pair&)>& on_pair);
 
 // All pairs of a list; none when it cannot be opened.
-void read_list_file(const char* path, std::size_t first_limit, std::vector<list_pair>& pairs);
+void read_list_file(build_world& world, const std::string& path, std::size_t first_limit,
+                    std::vector<list_pair>& pairs);
+
+// NUL-terminated strings one after another; the end is marked by an empty string. It holds
+// the pairs of a list between reading the list and registering its files.
+struct string_pool {
+    std::vector<char> bytes;
+    std::size_t used() const { return bytes.size(); }
+};
+
+// Appends text and its NUL. Memory that cannot be had ends the process.
+void append_string(string_pool& pool, const char* text);
 
 }  // namespace ruvo

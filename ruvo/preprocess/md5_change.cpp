@@ -2,20 +2,16 @@
 #include "ruvo/preprocess/md5_change.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "ruvo/driver/driver.h"
-#include "ruvo/platform/runtime.h"
+#include "ruvo/platform/fatal.h"
+#include "ruvo/platform/world.h"
+#include "ruvo/preprocess/build_context.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
-
-md5_record md5sums[md5_record_count];
-std::size_t md5sums_in_use = 0;
-
 namespace {
 
 // Larger than a block, so that the 4096-byte reads cost few system calls.
@@ -33,24 +29,22 @@ bool same_ext(const char* field, const char* ext) {
     return true;
 }
 
-md5_record* find_or_add(const char* ext) {
-    for (std::size_t i = 0; i < md5sums_in_use; ++i)
-        if (same_ext(md5sums[i].ext, ext)) return &md5sums[i];
-    if (md5sums_in_use == md5_record_count) {
-        std::fprintf(stderr, "comp_md5: too many file extensions (increase md5sums[]).\n");
-        std::exit(1);
-    }
-    md5_record& record = md5sums[md5sums_in_use++];
+}  // namespace
+
+md5_record* md5_table::find_or_add(const char* ext) {
+    for (std::size_t i = 0; i < in_use; ++i)
+        if (same_ext(records[i].ext, ext)) return &records[i];
+    if (in_use == md5_record_count) return nullptr;
+    md5_record& record = records[in_use++];
     std::memset(&record, 0, sizeof record);
     for (std::size_t i = 0; i < md5_ext_size && ext[i] != '\0'; ++i) record.ext[i] = ext[i];
     return &record;
 }
 
-}  // namespace
-
-void digest_file(const char* path, unsigned char digest[md5_digest_size]) {
+void digest_file(build_world& world, const std::string& path,
+                 unsigned char digest[md5_digest_size]) {
     std::memset(digest, 0, md5_digest_size);
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = world.open_file(path, "rb");
     if (!f) return;
     std::vector<char> buffer(md5_stream_buffer);
     std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
@@ -61,15 +55,15 @@ void digest_file(const char* path, unsigned char digest[md5_digest_size]) {
     bool complete = !std::ferror(f) && hasher.finish(digest);
     std::fclose(f);
     file_status status;
-    if (!complete || stat_file(path, status) != 0 || status.size == 0)
+    if (!complete || world.stat_file(path, status) != 0 || status.size == 0)
         std::memset(digest, 0, md5_digest_size);
 }
 
-int comp_md5(const char* ext) {
-    std::string path = base_name + "." + ext;
+int comp_md5(build_world& world, build_context& build, const char* ext) {
     unsigned char digest[md5_digest_size];
-    digest_file(path.c_str(), digest);
-    md5_record* record = find_or_add(ext);
+    digest_file(world, build.base_name + "." + ext, digest);
+    md5_record* record = build.digests.find_or_add(ext);
+    if (!record) fatal(1, "comp_md5: too many file extensions (increase md5sums[]).\n");
     int changed = std::memcmp(record->digest, digest, md5_digest_size) != 0 ? 1 : 0;
     std::memcpy(record->digest, digest, md5_digest_size);
     return changed;

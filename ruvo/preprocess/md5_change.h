@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "ruvo/platform/md5.h"
 
 namespace ruvo {
+
+class build_world;
 
 inline constexpr std::size_t md5_record_count = 16;
 inline constexpr std::size_t md5_ext_size = 4;
@@ -16,12 +19,19 @@ struct md5_record {
     unsigned char digest[md5_digest_size];
 };
 
-// Filled in the order the extensions are first seen; lives for the whole run.
-extern md5_record md5sums[md5_record_count];
-extern std::size_t md5sums_in_use;
+// Filled in the order the extensions are first seen; lives as long as its build.
+struct md5_table {
+    md5_record records[md5_record_count] = {};
+    std::size_t in_use = 0;
+
+    // The record of ext (letter case ignored), added with the zero digest when it is new;
+    // nullptr when ext is new and the table is full.
+    md5_record* find_or_add(const char* ext);
+};
 
 // The digest of a file's content; the zero digest when the file is missing, cannot be
 // read to its end, or is empty.
-void digest_file(const char* path, unsigned char digest[md5_digest_size]);
+void digest_file(build_world& world, const std::string& path,
+                 unsigned char digest[md5_digest_size]);
 
 }  // namespace ruvo

@@ -10,6 +10,10 @@
 
 namespace ruvo {
 
+struct build_context;
+class build_world;
+class command_runner;
+
 // Every temporary copy is named "ruvotemp_" plus a file's name without its directory.
 // Code that restores a user's name drops exactly temp_prefix_length characters.
 inline constexpr std::string_view temp_prefix = "ruvotemp_";
@@ -49,9 +53,6 @@ struct fnmap_entry {
     std::string key;   // its temporary name less "ruvotemp_" (thesis.tex, chap1.tex)
 };
 
-// Entries in registration order during Stage 1; sorted by key afterwards (sort_fnmap).
-extern std::vector<fnmap_entry> fnmap;
-
 // The map's order: ASCII capitals taken as small letters, bytes compared unsigned, the
 // first difference decides, a prefix sorts first. <0, 0 or >0.
 int compare_keys(std::string_view a, std::string_view b);
@@ -63,9 +64,6 @@ inline bool fnmap_less(const fnmap_entry& a, const fnmap_entry& b) {
 
 // Sorts the map by key.
 void sort_fnmap(std::vector<fnmap_entry>& map);
-inline void sort_fnmap() {
-    sort_fnmap(fnmap);
-}
 
 // Binary search in a map sorted by key; nullptr when no entry has that key. Of several
 // entries with equal keys any may be found.
@@ -78,28 +76,34 @@ inline const fnmap_entry* find_fnmap_entry(const std::vector<fnmap_entry>& map,
 
 // --- preprocessing runs -------------------------------------------------------------
 
-// Stage 1. At level 0 path is the main document; registers it and every file reached
-// through the list files (depth first, down to max_depth), preprocesses what is out of
-// date, writes the .xref lines when xref_file is open, and sets main_temp_name and
-// base_name. Its failures end the process.
-void preprocess_inputs(const char* path);
+// The options that Stage 1 reads (the echo of its progress lines is the runner's).
+struct preprocess_options {
+    int max_depth = 8;  // deepest nesting of included files
+    bool force_pre = false;
+    bool run_cctspace = true;
+    bool force_tilde = false;
+};
+
+// Stage 1. At level 0 path is the main document (build.input_path); registers it and every
+// file reached through the list files in build.fnmap (depth first, down to max_depth),
+// preprocesses what is out of date into its temporary copy through build.scratch_name and
+// the CCT tools, writes the .xref lines when build.xref_file is open, and sets
+// build.main_temp_name, build.base_name and build.user_base_name. Reads build.ctx_document.
+// Its failures end the process.
+void preprocess_inputs(const preprocess_options& options, build_context& build,
+                       const command_runner& runner, const char* path);
 
 // Registers one file, preprocesses it when needed, writes its cross-reference lines and
 // follows its list file.
-void add_to_fnmap(const char* path, const char* temp_name);
-
-// Nesting level: 0 while the main document is registered.
-extern int fnmap_level;
-
-// The .xref stream of the build, nullptr when none is written; opened and closed by the
-// stages, written here.
-extern std::FILE* xref_file;
+void add_to_fnmap(const preprocess_options& options, build_context& build,
+                  const command_runner& runner, const char* path, const char* temp_name);
 
 // --- change test of the auxiliary files ---------------------------------------------
 
-// Digests the file base_name + "." + ext and compares it with the digest remembered for
-// ext (letter case ignored) at the previous call. 0 unchanged, non-zero changed. A missing,
-// unreadable or empty file has the zero digest. A 17th extension ends the process.
-int comp_md5(const char* ext);
+// Digests the file build.base_name + "." + ext and compares it with the digest remembered
+// in build.digests for ext (letter case ignored) at the previous call. 0 unchanged, non-zero
+// changed. A missing, unreadable or empty file has the zero digest. A 17th extension ends the
+// process.
+int comp_md5(build_world& world, build_context& build, const char* ext);
 
 }  // namespace ruvo

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <string>
 
-#include "ruvo/driver/driver.h"
 #include "ruvo/platform/runtime.h"
 #include "ruvo/preprocess/preprocess.h"
 #include "ruvo/preprocess/standin_build_test.h"

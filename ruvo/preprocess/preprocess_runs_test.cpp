@@ -5,13 +5,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ruvo/driver/driver.h"
+#include "ruvo/platform/command_runner.h"
 #include "ruvo/platform/runtime.h"
+#include "ruvo/preprocess/build_context.h"
 #include "ruvo/preprocess/preprocess.h"
 #include "ruvo/preprocess/scanner.h"
 #include "ruvo/preprocess/test_folder.h"
@@ -35,26 +37,24 @@ class preprocess_test : public testing_support::scratch_folder_test {
         set_env("PATH", (bin + testing_support::path_list_separator + old_path_).c_str());
         log_ = (dir_ / "tools.log").string();
         set_env("CCT_STANDIN_LOG", log_.c_str());
-        settings = driver_settings{};
-        settings.verbose = 0;
-        ctx_document = 0;
-        xref_file = nullptr;
     }
     void TearDown() override {
         set_env("PATH", old_path_.c_str());
         set_env("CCT_STANDIN_LOG", "");
-        settings = driver_settings{};
         scratch_folder_test::TearDown();
     }
 
-    // One Stage 1 over main; returns the tool runs as "program target" lines.
+    // One Stage 1 over main, as a new build; returns the tool runs as "program target" lines.
     std::vector<std::string> build(const char* main) {
-        fnmap.clear();
-        fnmap_level = 0;
+        ctx = std::make_unique<build_context>();
+        ctx->ctx_document = ctx_document;
+        ctx->xref_file = xref_file;
         std::remove(log_.c_str());
-        EXPECT_EQ(make_scratch_name("ruvotemp_.XXXXXX", scratch_name), 0);
-        preprocess_inputs(main);
-        EXPECT_EQ(fnmap_level, 0);
+        EXPECT_EQ(make_scratch_name("ruvotemp_.XXXXXX", ctx->scratch_name), 0);
+        scratch_name = ctx->scratch_name;
+        preprocess_inputs(options, *ctx, command_runner(system_world(), verbose), main);
+        ctx->xref_file = nullptr;  // the test's own stream
+        EXPECT_EQ(ctx->fnmap_level, 0);
         std::vector<std::string> runs = tool_runs();
         if (!runs.empty()) {
             EXPECT_FALSE(exists(scratch_name)) << "deleted after each file";
@@ -76,9 +76,9 @@ class preprocess_test : public testing_support::scratch_folder_test {
         return runs;
     }
 
-    static entries map_entries() {
+    entries map_entries() const {
         entries e;
-        for (const fnmap_entry& entry : fnmap) e.emplace_back(entry.path, entry.key);
+        for (const fnmap_entry& entry : ctx->fnmap) e.emplace_back(entry.path, entry.key);
         return e;
     }
 
@@ -98,6 +98,12 @@ class preprocess_test : public testing_support::scratch_folder_test {
 
     std::string old_path_;
     std::string log_;
+    preprocess_options options;
+    bool verbose = false;
+    bool ctx_document = false;
+    std::FILE* xref_file = nullptr;
+    std::unique_ptr<build_context> ctx = std::make_unique<build_context>();
+    std::string scratch_name;
 };
 
 const std::string stamp(scan_stamp);
@@ -112,8 +118,8 @@ TEST_F(preprocess_test, first_build_and_unchanged_rebuild) {
     entries expected = {
         {"thesis.tex", "thesis.tex"}, {"chap1.tex", "chap1.tex"}, {"sec.tex", "sec.tex"}};
     EXPECT_EQ(map_entries(), expected);
-    EXPECT_EQ(main_temp_name, "ruvotemp_thesis.tex");
-    EXPECT_EQ(base_name, "ruvotemp_thesis");
+    EXPECT_EQ(ctx->main_temp_name, "ruvotemp_thesis.tex");
+    EXPECT_EQ(ctx->base_name, "ruvotemp_thesis");
     EXPECT_EQ(read_file("ruvotemp_thesis.tex"),
               stamp +
                   "\\documentclass{article}\n\\begin{document}\n\\include{ruvotemp_chap1}\n"
@@ -125,7 +131,7 @@ TEST_F(preprocess_test, first_build_and_unchanged_rebuild) {
     // Nothing changed: no tool runs, yet the same map.
     EXPECT_EQ(build("thesis.tex"), std::vector<std::string>{});
     EXPECT_EQ(map_entries(), expected);
-    EXPECT_EQ(main_temp_name, "ruvotemp_thesis.tex");
+    EXPECT_EQ(ctx->main_temp_name, "ruvotemp_thesis.tex");
 
     // A copy of one byte is made again.
     write_file("ruvotemp_sec.tex", "x");
@@ -140,7 +146,7 @@ TEST_F(preprocess_test, force_pre_and_a_file_included_twice) {
     build("main.tex");
     entries expected = {{"main.tex", "main.tex"}, {"sec.tex", "sec.tex"}, {"sec.tex", "sec.tex"}};
     EXPECT_EQ(map_entries(), expected);
-    settings.force_pre = 1;
+    options.force_pre = true;
     EXPECT_EQ(build("main.tex"),
               (std::vector<std::string>{"cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
                                         "cctspace ruvotemp_sec.tex", "cctconv ruvotemp_sec.tex",
@@ -156,34 +162,34 @@ TEST_F(preprocess_test, changed_included_file_alone_is_made_again) {
     EXPECT_EQ(build("thesis.tex"), (std::vector<std::string>{"cctspace ruvotemp_chap1.tex",
                                                              "cctconv ruvotemp_chap1.tex"}));
     EXPECT_EQ(read_file("ruvotemp_chap1.tex"), stamp + "\\input{ruvotemp_sec.tex}\nmore\n");
-    EXPECT_EQ(fnmap.size(), 3u);
+    EXPECT_EQ(ctx->fnmap.size(), 3u);
 }
 
 TEST_F(preprocess_test, cycle_ends_at_the_depth_bound) {
     write_file("a.tex", "\\input{b}");
     write_file("b.tex", "\\input{a}");
     build("a.tex");
-    ASSERT_EQ(fnmap.size(), 8u);
-    for (std::size_t i = 0; i < fnmap.size(); ++i)
-        EXPECT_EQ(fnmap[i].path, i % 2 ? "b.tex" : "a.tex");
+    ASSERT_EQ(ctx->fnmap.size(), 8u);
+    for (std::size_t i = 0; i < ctx->fnmap.size(); ++i)
+        EXPECT_EQ(ctx->fnmap[i].path, i % 2 ? "b.tex" : "a.tex");
 }
 
 // Lists are followed by recursion: a huge max-depth does not let a cycle run the stack out.
 TEST_F(preprocess_test, cycle_with_a_huge_max_depth_stops_at_the_nesting_bound) {
     write_file("a.tex", "\\input{b}");
     write_file("b.tex", "\\input{a}");
-    settings.max_depth = 1000000;
+    options.max_depth = 1000000;
     ::testing::internal::CaptureStderr();
     build("a.tex");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Warning: files nested deeper than 1024 levels are not followed.\n");
-    EXPECT_EQ(fnmap.size(), 1024u);
-    EXPECT_EQ(fnmap_level, 0);
+    EXPECT_EQ(ctx->fnmap.size(), 1024u);
+    EXPECT_EQ(ctx->fnmap_level, 0);
 }
 
 TEST_F(preprocess_test, max_depth_one_registers_the_main_document_only) {
     write_thesis();
-    settings.max_depth = 1;
+    options.max_depth = 1;
     EXPECT_EQ(build("thesis.tex"), (std::vector<std::string>{"cctspace ruvotemp_thesis.tex",
                                                              "cctconv ruvotemp_thesis.tex"}));
     EXPECT_EQ(map_entries(), (entries{{"thesis.tex", "thesis.tex"}}));
@@ -198,13 +204,13 @@ TEST_F(preprocess_test, tool_chains) {
               (std::vector<std::string>{"cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
                                         "cctspace ruvotemp_plain.tex", "cctconv ruvotemp_plain.tex",
                                         "cctconv ruvotemp_nospace.tex"}));
-    settings.force_pre = 1;
-    settings.force_tilde = 1;
+    options.force_pre = true;
+    options.force_tilde = true;
     EXPECT_EQ(build("main.tex"), (std::vector<std::string>{
                                      "cctspace -t ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
                                      "cctspace -t ruvotemp_plain.tex", "cctconv ruvotemp_plain.tex",
                                      "cctconv ruvotemp_nospace.tex"}));
-    settings.run_cctspace = 0;
+    options.run_cctspace = false;
     EXPECT_EQ(build("main.tex"),
               (std::vector<std::string>{"cctconv ruvotemp_main.tex", "cctconv ruvotemp_plain.tex",
                                         "cctconv ruvotemp_nospace.tex"}));
@@ -215,12 +221,12 @@ TEST_F(preprocess_test, ctx_document_goes_through_cct) {
     write_file("thesis.ctx", "\\input{chap}");
     write_file("chap.ctx", "c");
     write_file("chap.tex", "t");
-    ctx_document = 1;
+    ctx_document = true;
     EXPECT_EQ(build("thesis.ctx"),
               (std::vector<std::string>{"cct -q ruvotemp_thesis.tex", "cct -q ruvotemp_chap.tex"}));
     EXPECT_EQ(map_entries(), (entries{{"thesis.ctx", "thesis.tex"}, {"chap.ctx", "chap.tex"}}));
-    EXPECT_EQ(main_temp_name, "ruvotemp_thesis.tex");
-    EXPECT_EQ(base_name, "ruvotemp_thesis");
+    EXPECT_EQ(ctx->main_temp_name, "ruvotemp_thesis.tex");
+    EXPECT_EQ(ctx->base_name, "ruvotemp_thesis");
     EXPECT_EQ(read_file("ruvotemp_chap.tex"), stamp + "c");
 }
 
@@ -261,7 +267,7 @@ TEST_F(preprocess_test, xref_lines) {
 
 TEST_F(preprocess_test, progress_lines) {
     write_file("main.tex", "m");
-    settings.verbose = 1;
+    verbose = true;
     ::testing::internal::CaptureStderr();
     build("main.tex");
     std::string out = ::testing::internal::GetCapturedStderr();
@@ -273,7 +279,7 @@ TEST_F(preprocess_test, progress_lines) {
 TEST_F(preprocess_test, tool_command_lines) {
     struct {
         const char* what;
-        flag ctx, cctspace, tilde;
+        bool ctx, cctspace, tilde;
         const char* main;
         std::string tools;  // the lines between the scan and the deletion, S for the scratch
     } cases[] = {
@@ -291,18 +297,26 @@ TEST_F(preprocess_test, tool_command_lines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove("ruvotemp_main.tex");
-        settings.verbose = 1;
-        settings.run_cctspace = c.cctspace;
-        settings.force_tilde = c.tilde;
+        verbose = true;
+        options.run_cctspace = c.cctspace;
+        options.force_tilde = c.tilde;
         ctx_document = c.ctx;
         ::testing::internal::CaptureStderr();
         build(c.main);
         std::string out = ::testing::internal::GetCapturedStderr();
         std::string expected =
             "+++ ruvoscan: " + std::string(c.main) + " -> S\n" + c.tools + "+++ del \"S\"\n";
-        for (std::size_t at; (at = out.find(scratch_name)) != std::string::npos;)
-            out.replace(at, scratch_name.size(), "S");
-        EXPECT_EQ(out, expected);
+        // Built anew rather than replaced in place: GCC 12 warns (-Wrestrict) on the latter.
+        std::string shown;
+        for (std::size_t from = 0, at; from <= out.size(); from = at + scratch_name.size()) {
+            at = out.find(scratch_name, from);
+            if (at == std::string::npos) {
+                shown += out.substr(from);
+                break;
+            }
+            shown += out.substr(from, at - from) + "S";
+        }
+        EXPECT_EQ(shown, expected);
     }
 }
 
@@ -355,9 +369,9 @@ TEST_F(preprocess_test, list_lines_longer_than_a_name_are_passed_over) {
 
 TEST_F(preprocess_test, scratch_file_that_cannot_be_created_ends_the_build) {
     write_file("main.tex", "m");
-    fnmap.clear();
-    scratch_name = "no/such/dir/ruvotemp_.x";
-    EXPECT_EXIT(preprocess_inputs("main.tex"), ::testing::ExitedWithCode(1),
+    ctx->scratch_name = "no/such/dir/ruvotemp_.x";
+    EXPECT_EXIT(preprocess_inputs(options, *ctx, command_runner(system_world(), false), "main.tex"),
+                ::testing::ExitedWithCode(1),
                 "^Cannot create 'no/such/dir/ruvotemp_.x', abort.\n$");
 }
 

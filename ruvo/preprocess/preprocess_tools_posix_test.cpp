@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <string>
 
-#include "ruvo/driver/driver.h"
 #include "ruvo/platform/runtime.h"
 #include "ruvo/preprocess/preprocess.h"
 #include "ruvo/preprocess/standin_build_test.h"
@@ -54,8 +53,8 @@ class failing_tool_test : public testing_support::standin_build_test {
 TEST_F(failing_tool_test, no_part_of_a_copy_is_left) {
     struct {
         const char* tool;
-        flag cctspace;
-        flag ctx;
+        bool cctspace;
+        bool ctx;
         const char* main;
     } cases[] = {
         {"cctspace", 1, 0, "doc.tex"},
@@ -68,7 +67,7 @@ TEST_F(failing_tool_test, no_part_of_a_copy_is_left) {
         write_old_source(c.main);
         std::filesystem::remove_all("broken");
         break_tool(c.tool);
-        settings.run_cctspace = c.cctspace;
+        options.run_cctspace = c.cctspace;
         ctx_document = c.ctx;
 
         EXPECT_EXIT(build(c.main, true), ::testing::ExitedWithCode(9), "Cannot execute");

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ruvo/platform/runtime.h"
+#include "ruvo/platform/world.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -59,9 +59,9 @@ bool starts_with(const char* pos, const char* end, std::string_view text) {
 }
 
 // A file to be read: a directory of that name does not count.
-bool regular_file_exists(const std::string& name) {
+bool regular_file_exists(build_world& world, const std::string& name) {
     file_status status;
-    return stat_file(name.c_str(), status) == 0 && !status.is_directory;
+    return world.stat_file(name, status) == 0 && !status.is_directory;
 }
 
 // Characters that make a name unfit for a tool's command line (which quotes names in
@@ -98,10 +98,12 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 class scanner {
   public:
-    scanner(bool ctx, std::FILE* out)
-        : buffer_(scan_read_buffer + 1 + read_past, '\0'),
+    scanner(build_world& world, bool ctx, std::FILE* out)
+        : world_(world),
+          buffer_(scan_read_buffer + 1 + read_past, '\0'),
           ctx_(ctx),
           out_(out),
+          files_(world),
           lookup_(lookup()) {}
 
     int open(const char* source_path, const char* list_path);
@@ -132,6 +134,7 @@ class scanner {
     bool pass_blanks_and_comments(const char*& pos);
     void incomplete(const cmd_row& row);
 
+    build_world& world_;
     // The window: buffer_ from window_start_, with end_ (at most scan_window_size) bytes of
     // data and a NUL after them; the byte that the NUL covers is kept in covered_. pos_ and
     // end_ count from the window's start.
@@ -155,14 +158,14 @@ class scanner {
 };
 
 int scanner::open(const char* source_path, const char* list_path) {
-    source_.reset(std::fopen(source_path, "r"));
+    source_.reset(world_.open_file(source_path, "r"));
     if (!source_) {
         std::fprintf(stderr, "Cannot open input file \"%s\"\n", source_path);
         return 1;
     }
     source_buffer_.resize(scan_stream_buffer);
     std::setvbuf(source_.get(), source_buffer_.data(), _IOFBF, source_buffer_.size());
-    list_.reset(std::fopen(list_path, "w"));
+    list_.reset(world_.open_file(list_path, "w"));
     if (!list_) {
         std::fprintf(stderr, "Cannot open list file \"%s\"\n", list_path);
         return 2;
@@ -547,7 +550,7 @@ void scan_output::flush() {
 bool file_lookup::exists(const std::string& name) {
     auto known = answers_.find(name);
     if (known != answers_.end()) return known->second;
-    bool exists = regular_file_exists(name);
+    bool exists = regular_file_exists(*world_, name);
     if (answers_.size() < names_remembered) answers_.emplace(name, exists);
     return exists;
 }
@@ -587,8 +590,15 @@ bool emit_name(const cmd_row& row, bool ctx, std::string_view name, file_lookup&
     return true;
 }
 
+file_lookup::file_lookup() : world_(&system_world()) {}
+
 int scan_source(const char* source_path, const char* list_path, bool ctx, std::FILE* out) {
-    scanner s(ctx, out);
+    return scan_source(system_world(), source_path, list_path, ctx, out);
+}
+
+int scan_source(build_world& world, const char* source_path, const char* list_path, bool ctx,
+                std::FILE* out) {
+    scanner s(world, ctx, out);
     int result = s.open(source_path, list_path);
     if (result != 0) return result;
     s.run();

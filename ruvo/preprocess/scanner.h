@@ -12,6 +12,8 @@
 
 namespace ruvo {
 
+class build_world;
+
 // The copy begins with this stamp, without a line end, so it keeps the source's lines.
 inline constexpr std::string_view scan_stamp =
     "\\def\\RuvoPreproc{Created by ruvo v0.2.14, don't edit!}";
@@ -49,6 +51,10 @@ extern const cmd_row unbraced_input_row;
 
 // 0 when the whole source was copied to out, 1 when the source cannot be opened, 2 when
 // the list file cannot be created. out stays open; the scanner closes what it opened.
+// The files are opened, and names looked up, through world; the first form uses the
+// system's.
+int scan_source(build_world& world, const char* source_path, const char* list_path, bool ctx,
+                std::FILE* out);
 int scan_source(const char* source_path, const char* list_path, bool ctx, std::FILE* out);
 
 // The copy's stream, with a large buffer of its own in front: the scanner writes many
@@ -76,10 +82,13 @@ class scan_output {
 // asks the file system once for each name; documents name the same files again and again.
 class file_lookup {
   public:
+    file_lookup();
+    explicit file_lookup(build_world& world) : world_(&world) {}
     bool exists(const std::string& name);
 
   private:
     static constexpr std::size_t names_remembered = 256;
+    build_world* world_;
     std::unordered_map<std::string, bool> answers_;
 };
 

@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "ruvo/driver/driver.h"
+#include "ruvo/platform/command_runner.h"
 #include "ruvo/platform/runtime.h"
+#include "ruvo/preprocess/build_context.h"
 #include "ruvo/preprocess/preprocess.h"
 #include "ruvo/preprocess/test_folder.h"
 
@@ -24,15 +25,9 @@ class standin_build_test : public scratch_folder_test {
             GTEST_SKIP() << "the CCT stand-ins are not built in " << bin_;
         const char* path = std::getenv("PATH");
         old_path_ = path ? path : "";
-        settings = driver_settings{};
-        settings.verbose = 0;
-        ctx_document = 0;
-        xref_file = nullptr;
     }
     void TearDown() override {
         set_env("PATH", old_path_.c_str());
-        settings = driver_settings{};
-        ctx_document = 0;
         scratch_folder_test::TearDown();
     }
 
@@ -40,14 +35,16 @@ class standin_build_test : public scratch_folder_test {
     void run_stage_one(const std::string& main, const std::string& tools_first) {
         std::string first = tools_first.empty() ? "" : tools_first + ":";
         set_env("PATH", (first + bin_ + ":" + old_path_).c_str());
-        fnmap.clear();
-        fnmap_level = 0;
-        ASSERT_EQ(make_scratch_name("ruvotemp_.XXXXXX", scratch_name), 0);
-        preprocess_inputs(main.c_str());
+        build_context build;
+        build.ctx_document = ctx_document;
+        ASSERT_EQ(make_scratch_name("ruvotemp_.XXXXXX", build.scratch_name), 0);
+        preprocess_inputs(options, build, command_runner(system_world(), false), main.c_str());
     }
 
     std::string bin_;
     std::string old_path_;
+    preprocess_options options;
+    bool ctx_document = false;
 };
 
 }  // namespace ruvo::testing_support

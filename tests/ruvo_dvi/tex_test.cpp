@@ -12,6 +12,7 @@
 
 #include "ruvo/driver/driver.h"
 #include "ruvo/driver/renaming.h"
+#include "ruvo/driver/stages.h"
 #include "ruvo/dvi/dvi.h"
 #include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/preprocess/preprocess.h"
@@ -60,8 +61,7 @@ class ruvo_dvi_tex : public testing::Test {
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
-        saved = settings;
-        settings.verbose = 0;
+        settings.verbose = false;
         settings.tex_format = format_latex;
 
         // The user's files, and the copies that the preprocessing would have made.
@@ -86,12 +86,13 @@ class ruvo_dvi_tex : public testing::Test {
         write("ruvotemp_chap1.tex", chap1);
         write("ruvotemp_chap2.tex", chap2);
         write("ruvotemp_3d.tex", three);
-        fnmap = {{"thesis.tex", "thesis.tex"},
+        build.fnmap = {{"thesis.tex", "thesis.tex"},
                  {"chap1.tex", "chap1.tex"},
                  {"chapters/second/chap2.tex", "chap2.tex"},
                  {"3d.tex", "3d.tex"}};
-        base_name = "ruvotemp_thesis";
-        main_temp_name = "ruvotemp_thesis.tex";
+        build.base_name = "ruvotemp_thesis";
+        build.user_base_name = "thesis";
+        build.main_temp_name = "ruvotemp_thesis.tex";
         ASSERT_EQ(std::system("latex --src-specials -interaction=nonstopmode ruvotemp_thesis.tex"
                               " >latex.out 2>&1"),
                   0)
@@ -103,10 +104,10 @@ class ruvo_dvi_tex : public testing::Test {
         if (dir.empty()) return;
         fs::current_path(old_dir);
         fs::remove_all(dir);
-        settings = saved;
-        fnmap.clear();
-        base_name.clear();
-        main_temp_name.clear();
+    }
+    void rename_outputs() {
+        command_runner runner(system_world(), settings.verbose);
+        ruvo::rename_outputs(build_job{settings, build, runner});
     }
     // dvitype's listing of a file; fails the test when dvitype finds the file broken.
     std::string dvitype(const char* name) {
@@ -117,7 +118,8 @@ class ruvo_dvi_tex : public testing::Test {
         return out;
     }
     fs::path old_dir, dir;
-    driver_settings saved;
+    driver_settings settings;
+    build_context build;
 };
 
 TEST_F(ruvo_dvi_tex, user_dvi_is_valid_and_names_the_users_files) {
@@ -164,7 +166,7 @@ TEST_F(ruvo_dvi_tex, user_log_names_the_users_files) {
     // Files that are not inputs keep their names.
     EXPECT_NE(log.find("ruvotemp_thesis.aux"), std::string::npos) << log;
     EXPECT_NE(log.find("ruvotemp_chap1.aux"), std::string::npos) << log;
-    EXPECT_EQ(base_name, "thesis");
+    EXPECT_EQ(build.output_base(), "thesis");
 }
 
 // The validator itself: dvitype notices a back pointer that is off.

@@ -1,0 +1,253 @@
+// The LaTeX loop, the index passes and the fatal tools of Stage 2 and 3 on a scripted world:
+// no program is started, each run writes the files its script says.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ruvo/driver/stages.h"
+#include "ruvo/driver/test_support.h"
+#include "ruvo/platform/scripted_world.h"
+
+namespace ruvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::scripted_run;
+using testing_support::scripted_world;
+
+using files = std::vector<std::pair<std::string, std::string>>;
+
+constexpr const char* base = "ruvotemp_doc";
+constexpr const char* scratch = "ruvotemp_.test01";
+
+// A run that writes base.EXT for each "EXT", content pair (scratch: the scratch file).
+scripted_run writes(files by_ext, int exit_code = 0) {
+    scripted_run run;
+    run.exit_code = exit_code;
+    for (auto& [ext, text] : by_ext)
+        run.writes.emplace_back(ext == "scratch" ? scratch : std::string(base) + "." + ext, text);
+    return run;
+}
+
+class stage_two_test : public testing_support::scratch_folder_test {
+  protected:
+    void SetUp() override {
+        scratch_folder_test::SetUp();
+        settings.verbose = false;
+        build.base_name = base;
+        build.user_base_name = "doc";
+        build.main_temp_name = std::string(base) + ".tex";
+        build.scratch_name = scratch;
+        build.input_path = "doc.tex";
+        write(build.main_temp_name, "\\relax");
+        age(build.main_temp_name, 1);
+    }
+    // The copy was made an hour ago; what an earlier build left is older still.
+    static void age(const std::string& name, int hours) {
+        fs::last_write_time(name, fs::file_time_type::clock::now() - std::chrono::hours(hours));
+    }
+    void leave(const files& by_ext) {
+        for (const auto& [ext, text] : by_ext) {
+            std::string name = std::string(base) + "." + ext;
+            write(name, text);
+            age(name, 2);
+        }
+    }
+    build_job job() { return build_job{settings, build, runner}; }
+
+    driver_settings settings;
+    build_context build;
+    scripted_world world;
+    command_runner runner{world, false};
+};
+
+struct loop_case {
+    const char* name;
+    files before = {};  // left by an earlier build
+    std::map<std::string, std::vector<scripted_run>> script = {};
+    const char* sequence;  // programs called, "!" where a failure ends the build
+    int runs;
+    bool rerun = false;
+    int exit_code = 0;
+    int latex_runs = 4;
+    bool bibtex = false;
+    bool ctx = false;
+};
+
+const char* const relax = "\\relax\n";
+const char* const entry = "\\indexentry{a}{1}\n";
+
+const loop_case loop_cases[] = {
+    {.name = "plain document, first build",
+     .script = {{"latex", {writes({{"aux", relax}})}}},
+     .sequence = "latex latex",
+     .runs = 2},
+    {.name = "plain document, built before",
+     .before = {{"aux", relax}},
+     .script = {{"latex", {writes({{"aux", relax}})}}},
+     .sequence = "latex",
+     .runs = 1},
+    {.name = "aux keeps changing: stops at latex_runs with the advice",
+     .script = {{"latex",
+                 {writes({{"aux", "1"}}), writes({{"aux", "2"}}), writes({{"aux", "3"}}),
+                  writes({{"aux", "4"}}), writes({{"aux", "5"}})}}},
+     .sequence = "latex latex latex latex",
+     .runs = 4,
+     .rerun = true},
+    {.name = "latex_runs 0 runs nothing",
+     .script = {{"latex", {writes({{"aux", "1"}})}}},
+     .sequence = "",
+     .runs = 0,
+     .latex_runs = 0},
+    {.name = "latex_runs 1 with a changing aux",
+     .script = {{"latex", {writes({{"aux", "1"}})}}},
+     .sequence = "latex",
+     .runs = 1,
+     .rerun = true,
+     .latex_runs = 1},
+    {.name = "bibtex only in the first cycle",
+     .before = {{"bbl", "B"}},
+     .script = {{"latex", {writes({{"aux", "a"}}), writes({{"aux", "b"}})}},
+                {"bibtex", {writes({{"bbl", "B"}})}}},
+     .sequence = "latex bibtex latex latex",
+     .runs = 3,
+     .bibtex = true},
+    {.name = "bibtex only after a fresh aux",
+     .before = {{"aux", relax}},
+     .script = {{"latex", {writes({})}}},
+     .sequence = "latex",
+     .runs = 1,
+     .bibtex = true},
+    {.name = "a changed bbl leaves the aux digest for the next cycle",
+     .before = {{"aux", "A"}},
+     .script = {{"latex", {writes({{"aux", "B"}})}}, {"bibtex", {writes({{"bbl", "new"}})}}},
+     .sequence = "latex bibtex latex latex",
+     .runs = 3,
+     .bibtex = true},
+    {.name = "gbk2uni after every run that wrote the out file",
+     .script = {{"latex", {writes({{"aux", relax}, {"out", "O"}})}}},
+     .sequence = "latex !gbk2uni latex !gbk2uni",
+     .runs = 2},
+    {.name = "no gbk2uni for an out file of an earlier build",
+     .before = {{"out", "O"}},
+     .script = {{"latex", {writes({{"aux", relax}})}}},
+     .sequence = "latex latex",
+     .runs = 2},
+    {.name = "empty idx without ind: no index pass",
+     .script = {{"latex", {writes({{"aux", relax}, {"idx", ""}})}}},
+     .sequence = "latex latex",
+     .runs = 2},
+    {.name = "index sorted until the idx digest stays",
+     .script = {{"latex", {writes({{"aux", relax}, {"idx", entry}})}},
+                {"cctmkind", {writes({{"ind", "sorted"}})}}},
+     .sequence = "latex !cctmkind latex !cctmkind latex",
+     .runs = 3},
+    {.name = "ctx document: uncct before each index pass",
+     .script = {{"latex", {writes({{"aux", relax}, {"idx", entry}})}},
+                {"uncct", {writes({{"scratch", entry}})}},
+                {"cctmkind", {writes({{"ind", "sorted"}})}}},
+     .sequence = "latex !uncct !cctmkind latex !uncct !cctmkind latex !uncct",
+     .runs = 3,
+     .ctx = true},
+    {.name = "TeX failing in the first cycle with a changed aux",
+     .script = {{"latex", {writes({{"aux", "A"}}, 1)}}},
+     .sequence = "latex",
+     .runs = 1,
+     .rerun = true,
+     .exit_code = 1},
+    {.name = "TeX failing without a change",
+     .before = {{"aux", "A"}},
+     .script = {{"latex", {writes({{"aux", "A"}}, 1)}}},
+     .sequence = "latex",
+     .runs = 1,
+     .exit_code = 1},
+    {.name = "TeX missing",
+     .script = {{"latex", {writes({}, -1)}}},
+     .sequence = "latex",
+     .runs = 1,
+     .exit_code = -1},
+};
+
+TEST_F(stage_two_test, latex_loop_and_index_passes) {
+    for (const loop_case& c : loop_cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(".")) {
+            if (e.path().filename() != build.main_temp_name) fs::remove(e.path());
+        }
+        build.digests = md5_table{};  // a new build
+        leave(c.before);
+        world = scripted_world{};
+        world.script = c.script;
+        settings.latex_runs = c.latex_runs;
+        settings.run_bibtex = c.bibtex;
+        build.ctx_document = c.ctx;
+        build_outcome outcome;
+        run_latex_loop(job(), outcome);
+        EXPECT_EQ(world.sequence(), c.sequence);
+        EXPECT_EQ(outcome.tex_runs, c.runs);
+        EXPECT_EQ(outcome.rerun_advised, c.rerun);
+        EXPECT_EQ(outcome.tex_exit_code, c.exit_code);
+    }
+}
+
+TEST_F(stage_two_test, loop_runs_tex_on_the_main_copy) {
+    world.script = {{"latex", {writes({{"aux", relax}})}}};
+    build_outcome outcome;
+    run_latex_loop(job(), outcome);
+    ASSERT_EQ(world.calls.size(), 2u);
+    EXPECT_EQ(world.calls[0].line, "latex --translate-file=cp8bit.tcx \"ruvotemp_doc.tex\"");
+    EXPECT_EQ(world.calls[0].args,
+              (std::vector<std::string>{"latex.exe", "--translate-file=cp8bit.tcx",
+                                        "\"ruvotemp_doc.tex\""}));
+}
+
+// The programs whose failure ends the build, each with the status it returned.
+TEST_F(stage_two_test, dvips_dvipdfmx_and_patchdvi_are_fatal) {
+    struct {
+        const char* what;
+        int dvi_driver;
+        bool force_patchdvi;
+        const char* sequence;
+        const char* line;
+    } cases[] = {
+        {"dvips", 1, false, "!dvips", "dvips -D 600  \"doc\""},
+        {"dvipdfmx", 2, false, "!dvipdfmx", "dvipdfmx -r 600  \"doc\""},
+        {"patchdvi", 0, true, "!patchdvi",
+         "patchdvi -b -q -y -r600 \"ruvotemp_doc.dvi\" ruvotemp_.dvi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.dvi_driver = c.dvi_driver;
+        settings.force_patchdvi = c.force_patchdvi;
+        auto stage = [&] {
+            build_outcome outcome;
+            if (c.force_patchdvi) {
+                decide_patchdvi(job(), outcome);
+            } else {
+                build.outputs_renamed = true;
+                run_stage_three(job(), outcome);
+            }
+        };
+        world = scripted_world{};
+        // patchdvi writes its own output name, which is moved over the DVI file.
+        world.script = {{"patchdvi", {scripted_run{0, {{"ruvotemp_.dvi", "patched"}}}}}};
+        stage();
+        EXPECT_EQ(world.sequence(), c.sequence);
+        ASSERT_EQ(world.calls.size(), 1u);
+        EXPECT_EQ(world.calls[0].line, c.line);
+        if (c.force_patchdvi) {
+            EXPECT_EQ(read("ruvotemp_doc.dvi"), "patched");
+        }
+
+        world = scripted_world{};
+        world.script = {{c.what, {writes({}, 3)}}};
+        EXPECT_EXIT(stage(), ::testing::ExitedWithCode(3),
+                    "Cannot execute \"" + std::string(c.line) + "\", abort.");
+    }
+}
+
+}  // namespace
+}  // namespace ruvo

@@ -1,0 +1,25 @@
+// What the clean-up at exit must know. It is the one piece of state that outlives the records
+// of a build: the exit hooks run on every way out of the process, the fatal ones included,
+// and see nothing but this.
+#pragma once
+
+#include <string>
+
+namespace ruvo {
+
+struct exit_cleanup {
+    std::string scratch_name;     // the build's scratch file, once it is made
+    std::string start_dir = ".";  // the folder to return to
+    // A temporary copy that the tools are writing: should the process end before it is
+    // complete, the part that is there would pass for an up-to-date copy at the next build.
+    std::string unfinished_copy;
+};
+
+// The record; its first use registers cleanup_at_exit with the runtime.
+exit_cleanup& exit_record();
+
+// Deletes the unfinished copy and the scratch file (failures are ignored), then makes
+// start_dir the current folder again.
+void cleanup_at_exit();
+
+}  // namespace ruvo

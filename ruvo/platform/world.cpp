@@ -1,0 +1,32 @@
+// The real outside world: the runtime services of this platform.
+#include "ruvo/platform/world.h"
+
+namespace ruvo {
+namespace {
+
+class system_build_world final : public build_world {
+  public:
+    int run_program(const program_call& call) override { return spawn_wait(call.args); }
+    int stat_file(const std::string& path, file_status& status) override {
+        return ruvo::stat_file(path.c_str(), status);
+    }
+    int delete_file(const std::string& path) override { return ruvo::delete_file(path.c_str()); }
+    int rename_file(const std::string& from, const std::string& to) override {
+        return ruvo::rename_file(from.c_str(), to.c_str());
+    }
+    std::FILE* open_file(const std::string& path, const char* mode) override {
+        return std::fopen(path.c_str(), mode);
+    }
+    int make_scratch_file(const char* name_template, std::string& name) override {
+        return make_scratch_name(name_template, name);
+    }
+};
+
+}  // namespace
+
+build_world& system_world() {
+    static system_build_world world;
+    return world;
+}
+
+}  // namespace ruvo
