@@ -86,17 +86,19 @@ TEST_F(entry_test, percent_lines_form_the_block_at_the_top) {
         {"%&-bibtex\n", "", 1},
         {"%&   -BIBTEX   \n", "", 1},
         {"%&-bibtex other words\n", "", 1},
-        {"% comment\n%&-a\n%comment\n%&&fmt\n", " -a &fmt", 0},
-        {"%&-a\n\n%&-bibtex\n", " -a", 0},
-        {"%&-a\ntext\n%&-b\n", " -a", 0},
-        {"\n%&-a\n", "", 0},
-        {"%&-a\r\n%&-b", " -a -b", 0},
-        {"%&-no-such-option\n", " -no-such-option", 0},
+        {"% comment\n%&-8bit\n%comment\n%&&fmt\n", " -8bit &fmt", 0},
+        {"%&-8bit\n\n%&-bibtex\n", " -8bit", 0},
+        {"%&-8bit\ntext\n%&-recorder\n", " -8bit", 0},
+        {"\n%&-8bit\n", "", 0},
+        {"%&-8bit\r\n%&-recorder", " -8bit -recorder", 0},
+        {"%&-no-such-option\n", "", 0},  // refused: not for TeX from a document
     };
     for (const auto& c : cases) {
         settings = driver_settings{};
         tex_options = initial_tex_options;
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(options_of(c.text), c.passed) << c.text;
+        ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(settings.run_bibtex, c.bibtex) << c.text;
     }
 }
@@ -110,7 +112,7 @@ TEST_F(entry_test, long_percent_line_is_read_in_pieces) {
     EXPECT_EQ(settings.bibtex_opts, value);
     EXPECT_EQ(settings.verbose, 1);
     // A continuation that begins with "%&" is taken as a line of its own.
-    std::string pad(line_read_limit - 2, 'p');
+    std::string pad = std::string(line_read_limit - 2 - 5, ' ') + "-8bit";
     EXPECT_EQ(options_of("%&" + pad + "%&-quiet\n"), " " + pad);
     EXPECT_EQ(settings.verbose, 0);
 }
@@ -130,12 +132,17 @@ TEST_F(entry_test, document_refusals_keep_the_rest) {
 
 TEST_F(entry_test, quote_left_open_by_an_earlier_line_cannot_make_shell_escape) {
     // Alone, the second text hands TeX one quoted word; after the first it would be
-    // "a b" -shell-escape.
+    // "a b" -shell-escape. A text that leaves a quote open is refused, so each text
+    // reaches TeX as it was checked.
     ::testing::internal::CaptureStderr();
-    std::string passed = options_of("%&\"a\n%&b\" -shell-escape\n%&-y\n");
+    std::string passed = options_of("%&\"a\n%&b\" -shell-escape\n%&-8bit\n");
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(passed, " \"a -y");
-    EXPECT_NE(err.find("shell escape"), std::string::npos) << err;
+    EXPECT_EQ(passed, " -8bit");
+    EXPECT_EQ(err,
+              "Warning: option \"\"a\" in the document leaves a quote open; ignored here, it "
+              "can be given on the command line.\n"
+              "Warning: option \"b\" -shell-escape\" in the document leaves a quote open; "
+              "ignored here, it can be given on the command line.\n");
 }
 
 TEST_F(entry_test, cleaning_mode_deletes_only_temporary_files) {
