@@ -150,17 +150,20 @@ TEST_F(entry_test, cleaning_mode_deletes_only_temporary_files) {
                           "ruvotemp_noext", "thesis.tex", "ruvotemp", "my_ruvotemp_a.tex"})
         write(f, "x");
     std::filesystem::create_directory("ruvotemp_dir.d");
+    // The prefix is matched as the file system compares names: RUVOTEMP_ is one of ours
+    // only where names compare without regard to case (Windows).
+    bool case_blind = exists("ruvotemp_x.aux");
     settings.verbose = 1;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(clean_temporary_files(), 0);
     std::string err = ::testing::internal::GetCapturedStderr();
-    for (const char* f :
-         {"ruvotemp_thesis.tex", "RUVOTEMP_x.aux", "ruvotemp_.a1b2c3", "ruvotemp_noext"})
+    for (const char* f : {"ruvotemp_thesis.tex", "ruvotemp_.a1b2c3", "ruvotemp_noext"})
         EXPECT_FALSE(exists(f)) << f;
+    EXPECT_EQ(exists("RUVOTEMP_x.aux"), !case_blind);
     for (const char* f : {"thesis.tex", "ruvotemp", "my_ruvotemp_a.tex", "ruvotemp_dir.d"})
         EXPECT_TRUE(exists(f)) << f;
     EXPECT_EQ(err,
-              " Deleting \"RUVOTEMP_x.aux\"\n"
+              std::string(case_blind ? " Deleting \"RUVOTEMP_x.aux\"\n" : "") +
               " Deleting \"ruvotemp_.a1b2c3\"\n"
               "Warning: skipping subdirectory ruvotemp_dir.d\n"
               " Deleting \"ruvotemp_noext\"\n"
