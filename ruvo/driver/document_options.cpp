@@ -296,7 +296,9 @@ int parse_document_option(const char* text) {
     refusal r = check_document_value(user_of(row.string_setting), settings.*row.string_setting);
     if (r.why) {
         settings.*row.string_setting = kept;
-        warn(("-" + std::string(row.name)).c_str(), reason_text(r, ""));
+        std::string option = "-";
+        option += row.name;
+        warn(option.c_str(), reason_text(r, ""));
     }
     return 1;
 }
