@@ -16,19 +16,19 @@ namespace ruvo {
 // None of these runs a program, changes what TeX may read or write or where its outputs
 // go, or changes its configuration.
 const tex_option_rule tex_allow_list[] = {
-    {"src-specials", tex_value::where},   // source specials in the DVI file
-    {"interaction", tex_value::mode},     // how TeX reacts to errors
-    {"file-line-error", tex_value::none}, // message style
+    {"src-specials", tex_value::where},    // source specials in the DVI file
+    {"interaction", tex_value::mode},      // how TeX reacts to errors
+    {"file-line-error", tex_value::none},  // message style
     {"no-file-line-error", tex_value::none},
     {"file-line-error-style", tex_value::none},
     {"halt-on-error", tex_value::none},
-    {"synctex", tex_value::number},       // a .synctex file beside the other outputs
+    {"synctex", tex_value::number},            // a .synctex file beside the other outputs
     {"translate-file", tex_value::bare_name},  // a TCX file from TeX's own search path
     {"8bit", tex_value::none},
-    {"fmt", tex_value::bare_name},        // the same as &fmt
-    {"no-shell-escape", tex_value::none}, // turns the shell escape off
-    {"draftmode", tex_value::none},       // writes less
-    {"recorder", tex_value::none},        // a .fls file beside the other outputs
+    {"fmt", tex_value::bare_name},         // the same as &fmt
+    {"no-shell-escape", tex_value::none},  // turns the shell escape off
+    {"draftmode", tex_value::none},        // writes less
+    {"recorder", tex_value::none},         // a .fls file beside the other outputs
 };
 const std::size_t tex_allow_count = sizeof tex_allow_list / sizeof tex_allow_list[0];
 
@@ -38,8 +38,7 @@ constexpr const char* index_programs[] = {"makeindex", "cctmkind", "mendex",
                                           "upmendex",  "texindy",  "xindy"};
 constexpr const char* interaction_modes[] = {"batchmode", "nonstopmode", "scrollmode",
                                              "errorstopmode"};
-constexpr const char* special_places[] = {"cr", "display", "hbox", "math", "par", "parend",
-                                          "vbox"};
+constexpr const char* special_places[] = {"cr", "display", "hbox", "math", "par", "parend", "vbox"};
 
 constexpr const char* not_allowed_for_tex = "is not one of the TeX options a document may give";
 constexpr const char* outside_folder = "names a file outside the document's folder";
