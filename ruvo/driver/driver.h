@@ -85,14 +85,10 @@ extern const char* const format_names[format_count];
 int parse_option(driver_settings& settings, const char* text);
 
 // The same for the text after "%&" in the main document, which may come from anyone:
-// options that would let the document run programs of its choice are refused with a
-// warning (and consumed). Returns 1 when the text was consumed (stored or refused), 0
-// when it is to be passed to TeX.
+// what document_options.h does not allow is refused with a warning (and consumed).
+// Returns 1 when the text was consumed (stored or refused), 0 when it is to be passed to
+// TeX.
 int parse_document_option(driver_settings& settings, const char* text);
-
-// 1 when a text, split into arguments as a program would receive them, holds an
-// option that turns on TeX's shell escape.
-int enables_shell_escape(const char* text);
 
 // Appends one blank and text to build.tex_options.
 void append_tex_option(build_context& build, const char* text);

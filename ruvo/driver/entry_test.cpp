@@ -88,17 +88,19 @@ TEST_F(entry_test, percent_lines_form_the_block_at_the_top) {
         {"%&-bibtex\n", "", 1},
         {"%&   -BIBTEX   \n", "", 1},
         {"%&-bibtex other words\n", "", 1},
-        {"% comment\n%&-a\n%comment\n%&&fmt\n", " -a &fmt", 0},
-        {"%&-a\n\n%&-bibtex\n", " -a", 0},
-        {"%&-a\ntext\n%&-b\n", " -a", 0},
-        {"\n%&-a\n", "", 0},
-        {"%&-a\r\n%&-b", " -a -b", 0},
-        {"%&-no-such-option\n", " -no-such-option", 0},
+        {"% comment\n%&-8bit\n%comment\n%&&fmt\n", " -8bit &fmt", 0},
+        {"%&-8bit\n\n%&-bibtex\n", " -8bit", 0},
+        {"%&-8bit\ntext\n%&-recorder\n", " -8bit", 0},
+        {"\n%&-8bit\n", "", 0},
+        {"%&-8bit\r\n%&-recorder", " -8bit -recorder", 0},
+        {"%&-no-such-option\n", "", 0},  // refused: not for TeX from a document
     };
     for (const auto& c : cases) {
         settings = driver_settings{};
         build.tex_options = initial_tex_options;
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(options_of(c.text), c.passed) << c.text;
+        ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(settings.run_bibtex, c.bibtex) << c.text;
     }
 }
@@ -112,7 +114,7 @@ TEST_F(entry_test, long_percent_line_is_read_in_pieces) {
     EXPECT_EQ(settings.bibtex_opts, value);
     EXPECT_EQ(settings.verbose, 1);
     // A continuation that begins with "%&" is taken as a line of its own.
-    std::string pad(16383 - 2, 'p');
+    std::string pad = std::string(16383 - 2 - 5, ' ') + "-8bit";
     EXPECT_EQ(options_of("%&" + pad + "%&-quiet\n"), " " + pad);
     EXPECT_EQ(settings.verbose, 0);
 }
@@ -132,12 +134,17 @@ TEST_F(entry_test, document_refusals_keep_the_rest) {
 
 TEST_F(entry_test, quote_left_open_by_an_earlier_line_cannot_make_shell_escape) {
     // Alone, the second text hands TeX one quoted word; after the first it would be
-    // "a b" -shell-escape.
+    // "a b" -shell-escape. A text that leaves a quote open is refused, so each text
+    // reaches TeX as it was checked.
     ::testing::internal::CaptureStderr();
-    std::string passed = options_of("%&\"a\n%&b\" -shell-escape\n%&-y\n");
+    std::string passed = options_of("%&\"a\n%&b\" -shell-escape\n%&-8bit\n");
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(passed, " \"a -y");
-    EXPECT_NE(err.find("shell escape"), std::string::npos) << err;
+    EXPECT_EQ(passed, " -8bit");
+    EXPECT_EQ(err,
+              "Warning: option \"\"a\" in the document leaves a quote open; ignored here, it "
+              "can be given on the command line.\n"
+              "Warning: option \"b\" -shell-escape\" in the document leaves a quote open; "
+              "ignored here, it can be given on the command line.\n");
 }
 
 TEST_F(entry_test, cleaning_mode_deletes_only_temporary_files) {
@@ -145,16 +152,19 @@ TEST_F(entry_test, cleaning_mode_deletes_only_temporary_files) {
                           "ruvotemp_noext", "thesis.tex", "ruvotemp", "my_ruvotemp_a.tex"})
         write(f, "x");
     std::filesystem::create_directory("ruvotemp_dir.d");
+    // The prefix is matched as the file system compares names: RUVOTEMP_ is one of ours
+    // only where names compare without regard to case (Windows).
+    bool case_blind = exists("ruvotemp_x.aux");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(clean_temporary_files(system_world(), true), 0);
     std::string err = ::testing::internal::GetCapturedStderr();
-    for (const char* f :
-         {"ruvotemp_thesis.tex", "RUVOTEMP_x.aux", "ruvotemp_.a1b2c3", "ruvotemp_noext"})
+    for (const char* f : {"ruvotemp_thesis.tex", "ruvotemp_.a1b2c3", "ruvotemp_noext"})
         EXPECT_FALSE(exists(f)) << f;
+    EXPECT_EQ(exists("RUVOTEMP_x.aux"), !case_blind);
     for (const char* f : {"thesis.tex", "ruvotemp", "my_ruvotemp_a.tex", "ruvotemp_dir.d"})
         EXPECT_TRUE(exists(f)) << f;
     EXPECT_EQ(err,
-              " Deleting \"RUVOTEMP_x.aux\"\n"
+              std::string(case_blind ? " Deleting \"RUVOTEMP_x.aux\"\n" : "") +
               " Deleting \"ruvotemp_.a1b2c3\"\n"
               "Warning: skipping subdirectory ruvotemp_dir.d\n"
               " Deleting \"ruvotemp_noext\"\n"

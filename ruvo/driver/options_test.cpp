@@ -156,7 +156,8 @@ TEST_F(options_test, document_cannot_enable_shell_escape) {
                              "-shell-esc",
                              "-interaction=nonstopmode -shell-escape",
                              "\"-shell-escape\"",
-                             "-x 'a -shell-escape '"};
+                             "-x 'a -shell-escape '",
+                             "-shell-restricted"};
     for (const char* text : refused) {
         tex_options = initial_tex_options;
         ::testing::internal::CaptureStderr();
@@ -167,11 +168,9 @@ TEST_F(options_test, document_cannot_enable_shell_escape) {
         EXPECT_NE(err.find("command line"), std::string::npos) << text;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << text;
     }
-    const char* passed[] = {"--src-specials", "-shell-restricted", "-no-shell-escape", "&myformat",
+    const char* passed[] = {"--src-specials", "-no-shell-escape", "&myformat",
                             "-interaction=nonstopmode"};
     for (const char* text : passed) EXPECT_EQ(parse_document_option(text), 0) << text;
-    EXPECT_EQ(enables_shell_escape("\"-x -shell-escape\""), 0);
-    EXPECT_EQ(enables_shell_escape("-x \"a\" -shell-escape"), 1);
 }
 
 TEST_F(options_test, document_cannot_choose_a_program_or_a_command) {
@@ -182,10 +181,12 @@ TEST_F(options_test, document_cannot_choose_a_program_or_a_command) {
         bool refused;
     } cases[] = {
         {"-makeindex_prog=makeindex", &driver_settings::makeindex_prog, "makeindex", false},
+        {"-makeindex_prog=MENDEX.EXE", &driver_settings::makeindex_prog, "MENDEX.EXE", false},
+        // Only along PATH: never a program in a folder of the document's choice.
         {"-makeindex_prog=C:\\tex\\bin\\MENDEX.EXE", &driver_settings::makeindex_prog,
-         "C:\\tex\\bin\\MENDEX.EXE", false},
-        {"-makeindex_prog=/usr/bin/xindy", &driver_settings::makeindex_prog, "/usr/bin/xindy",
-         false},
+         "cctmkind", true},
+        {"-makeindex_prog=/usr/bin/xindy", &driver_settings::makeindex_prog, "cctmkind", true},
+        {"-makeindex_prog=./makeindex", &driver_settings::makeindex_prog, "cctmkind", true},
         {"-makeindex_prog=upmendex.exe", &driver_settings::makeindex_prog, "upmendex.exe", false},
         {"-makeindex_prog=evil", &driver_settings::makeindex_prog, "cctmkind", true},
         {"-makeindex_prog=evil makeindex", &driver_settings::makeindex_prog, "cctmkind", true},
@@ -198,7 +199,12 @@ TEST_F(options_test, document_cannot_choose_a_program_or_a_command) {
         {"-dvips_opts=-R2 -Ppdf", &driver_settings::dvips_opts, "-R2 -Ppdf", false},
         {"-dvips_opts=-o !lpr", &driver_settings::dvips_opts, "", true},
         {"-dvips_opts=-o|sh", &driver_settings::dvips_opts, "", true},
-        {"-dvips_opts=-o out.ps", &driver_settings::dvips_opts, "-o out.ps", false},
+        {"-dvips_opts=-o out.ps", &driver_settings::dvips_opts, "", true},
+        {"-dvips_opts=-h /etc/passwd", &driver_settings::dvips_opts, "", true},
+        {"-makeindex_opts=-o /tmp/x", &driver_settings::makeindex_opts, "", true},
+        {"-glossary_opts=-s ../x.ist", &driver_settings::glossary_opts, "-s gglo.ist", true},
+        {"-patchdvi_opts=C:x", &driver_settings::patchdvi_opts, "-b", true},
+        {"-gbk2uni_opts=-s /x", &driver_settings::gbk2uni_opts, "-s", true},
         {"-dvipdfmx_opts=-D \"sh -c x\"", &driver_settings::dvipdfmx_opts, "", true},
         {"-dvipdfmx_opts=-vD x", &driver_settings::dvipdfmx_opts, "", true},
         {"-dvipdfmx_opts=-d 5 -p a4", &driver_settings::dvipdfmx_opts, "-d 5 -p a4", false},

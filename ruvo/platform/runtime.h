@@ -33,14 +33,15 @@ struct dir_entry {
 };
 
 // Lists the entries of a directory whose names match a wildcard pattern by Windows rules
-// ('*' and '?', letters compared without regard to case, a trailing ".*" also matching a
-// name without a dot). The pattern may begin with a directory ("sub/ruvotemp_*.*").
-// Returns 0 (entries sorted by name; none is fine) or nonzero when the directory cannot
-// be read (on Windows a missing directory lists as empty).
+// ('*' and '?', a trailing ".*" also matching a name without a dot), letters compared as
+// the system compares file names: without regard to case on Windows, exactly on POSIX.
+// The pattern may begin with a directory ("sub/ruvotemp_*.*"). Returns 0 (entries sorted
+// by name; none is fine) or nonzero when the directory cannot be read (on Windows a
+// missing directory lists as empty).
 int list_directory(const char* pattern, std::vector<dir_entry>& entries);
 
 // The matching rule of list_directory, on one name.
-bool wildcard_match(const char* pattern, const char* name);
+bool wildcard_match(const char* pattern, const char* name, bool case_blind);
 
 // Current directory; 0 on success.
 int get_current_dir(std::string& dir);

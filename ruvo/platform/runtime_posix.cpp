@@ -94,7 +94,8 @@ int list_directory(const char* pattern, std::vector<dir_entry>& entries) {
     DIR* handle = opendir(dir.c_str());
     if (!handle) return 1;
     while (dirent* e = readdir(handle)) {
-        if (!wildcard_match(name_pattern, e->d_name)) continue;
+        // File names here compare exactly: RUVOTEMP_x is not one of ours.
+        if (!wildcard_match(name_pattern, e->d_name, false)) continue;
         dir_entry entry;
         entry.name = e->d_name;
         struct stat st;

@@ -34,24 +34,29 @@ TEST(wildcard_match, windows_rules) {
     struct {
         const char* pattern;
         const char* name;
-        bool match;
+        bool match;        // letters compared without regard to case
+        bool exact_match;  // letters compared exactly
     } cases[] = {
-        {"ruvotemp_*.*", "ruvotemp_thesis.tex", true},
-        {"ruvotemp_*.*", "ruvotemp_.a1B2c3", true},
-        {"ruvotemp_*.*", "ruvotemp_noext", true},
-        {"ruvotemp_*.*", "ruvotemp_", true},
-        {"ruvotemp_*.*", "RuvoTemp_X.Tex", true},
-        {"ruvotemp_*.*", "ruvotemp", false},
-        {"ruvotemp_*.*", "xruvotemp_a.tex", false},
-        {"*.*", "noext", true},
-        {"*.tex", "a.TEX", true},
-        {"*.tex", "a.texx", false},
-        {"a?c", "abc", true},
-        {"a?c", "ac", false},
-        {"*", "", true},
+        {"ruvotemp_*.*", "ruvotemp_thesis.tex", true, true},
+        {"ruvotemp_*.*", "ruvotemp_.a1B2c3", true, true},
+        {"ruvotemp_*.*", "ruvotemp_noext", true, true},
+        {"ruvotemp_*.*", "ruvotemp_", true, true},
+        {"ruvotemp_*.*", "RuvoTemp_X.Tex", true, false},
+        {"ruvotemp_*.*", "RUVOTEMP_keep.txt", true, false},
+        {"ruvotemp_*.*", "ruvotemp", false, false},
+        {"ruvotemp_*.*", "xruvotemp_a.tex", false, false},
+        {"*.*", "noext", true, true},
+        {"*.tex", "a.TEX", true, false},
+        {"*.tex", "a.texx", false, false},
+        {"a?c", "abc", true, true},
+        {"a?c", "ac", false, false},
+        {"*", "", true, true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(wildcard_match(c.pattern, c.name, true), c.match) << c.pattern << " " << c.name;
+        EXPECT_EQ(wildcard_match(c.pattern, c.name, false), c.exact_match)
+            << c.pattern << " " << c.name;
+    }
 }
 
 class runtime_folder_test : public ::testing::Test {

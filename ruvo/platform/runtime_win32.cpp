@@ -18,20 +18,37 @@ namespace ruvo {
 
 namespace {
 
-// The program _spawnvp would start for a bare name: the current directory first, then
-// PATH, the name as given when it has an extension, else with each extension the runtime
-// tries. Empty when it is found nowhere (or the name holds a directory).
+bool is_program_file(const std::string& path) {
+    struct _stati64 st;
+    return _stati64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFDIR) == 0;
+}
+
+// The program for a bare name, searched along PATH only: the C runtime would look in the
+// current folder first, and that is the document's folder, where anything may have been
+// unpacked with it (Windows itself skips it with NoDefaultCurrentDirectoryInExePath). The
+// name as given when it has an extension, else with each extension the runtime tries.
+// Empty when it is found nowhere.
 std::string search_program(const std::string& name) {
-    if (name.find_first_of("/\\:") != std::string::npos) return std::string();
     static const char* const with_extension[] = {""};
     static const char* const bare[] = {".com", ".exe", ".bat", ".cmd"};
     bool has_extension = name.find('.') != std::string::npos;
-    const char* const* first = has_extension ? with_extension : bare;
+    const char* const* extensions = has_extension ? with_extension : bare;
     std::size_t count = has_extension ? 1 : 4;
-    for (std::size_t i = 0; i < count; ++i) {
-        char found[_MAX_PATH] = "";
-        _searchenv((name + first[i]).c_str(), "PATH", found);
-        if (found[0]) return found;
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "";
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        std::string dir = list.substr(start, end - start);
+        start = end + 1;
+        if (dir.size() >= 2 && dir.front() == '"' && dir.back() == '"')
+            dir = dir.substr(1, dir.size() - 2);
+        if (dir.empty()) continue;
+        if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string candidate = dir + name + extensions[i];
+            if (is_program_file(candidate)) return candidate;
+        }
     }
     return std::string();
 }
@@ -45,14 +62,17 @@ int spawn_wait(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     std::fflush(stdout);
     std::fflush(stderr);
-    // The runtime joins the arguments with blanks; the child splits them again. The
-    // program is looked up here and started by its full name: msvcrt's own PATH walk in
-    // _spawnvp fails on every second call under Wine for a program in a folder of a long
-    // name. The child still sees the name as written in argument zero.
-    std::string program = search_program(args[0]);
-    intptr_t rc = program.empty() ? _spawnvp(_P_WAIT, argv[0], argv.data())
-                                  : _spawnv(_P_WAIT, program.c_str(), argv.data());
-    return static_cast<int>(rc);
+    // The runtime joins the arguments with blanks; the child splits them again. A bare
+    // name is looked up here and started by its full name (msvcrt's own PATH walk in
+    // _spawnvp also fails on every second call under Wine for a program in a folder of a
+    // long name); a name with a folder is the caller's choice and runs as given. The child
+    // still sees the name as written in argument zero.
+    std::string program = args[0];
+    if (program.find_first_of("/\\:") == std::string::npos) {
+        program = search_program(program);
+        if (program.empty()) return -1;
+    }
+    return static_cast<int>(_spawnv(_P_WAIT, program.c_str(), argv.data()));
 }
 
 int make_scratch_name(const char* name_template, std::string& name) {

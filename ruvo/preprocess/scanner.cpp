@@ -133,6 +133,7 @@ class scanner {
     void elements(const cmd_row& row, const char* start, const char* end);
     bool pass_blanks_and_comments(const char*& pos);
     void incomplete(const cmd_row& row);
+    const char* closing_of(const char* open);
 
     build_world& world_;
     // The window: buffer_ from window_start_, with end_ (at most scan_window_size) bytes of
@@ -155,6 +156,20 @@ class scanner {
     file_lookup files_;
     const command_lookup& lookup_;
     std::string pending_end_;  // "\end{NAME}" inside a verbatim environment
+    std::size_t incomplete_count_ = 0;
+
+    // The brackets matched by one walk of the window from an opener to its partner (or to
+    // the end of the data), for every opener of that kind on the way: the openers that a
+    // later command asks about were met by that walk, so each byte is walked once per
+    // window, however many openers lack their partner. Valid until the window moves.
+    struct closing_memo {
+        std::size_t generation = 0;
+        char open = '\0';
+        std::size_t from = 0, to = 0;  // the walk covered openers in [from, to]
+        std::vector<std::pair<std::size_t, std::size_t>> partners;  // opener, partner or npos
+    };
+    closing_memo memo_[2];  // '{' and '['
+    std::size_t generation_ = 1;  // changes whenever the window moves
 };
 
 int scanner::open(const char* source_path, const char* list_path) {
@@ -176,6 +191,7 @@ int scanner::open(const char* source_path, const char* list_path) {
 }
 
 void scanner::refill() {
+    ++generation_;
     if (!source_) return;
     char* buffer = buffer_.data();
     if (window_start_ + end_ < read_end_) buffer[window_start_ + end_] = covered_;
@@ -241,6 +257,9 @@ void scanner::run() {
     }
     out_.flush();
     list_.reset();
+    if (incomplete_count_ > scan_warning_limit)
+        std::fprintf(stderr, "warning: %zu more incomplete commands ignored\n",
+                     incomplete_count_ - scan_warning_limit);
 }
 
 // Ordinary text: characters up to the next comment or the next backslash that may begin
@@ -391,7 +410,49 @@ bool scanner::pass_blanks_and_comments(const char*& pos) {
 }
 
 void scanner::incomplete(const cmd_row& row) {
-    std::fprintf(stderr, "warning: incomplete command \"%s\" ignored\n", row.name);
+    if (++incomplete_count_ <= scan_warning_limit)
+        std::fprintf(stderr, "warning: incomplete command \"%s\" ignored\n", row.name);
+}
+
+// find_closing, answered from the last walk of the window where it met open.
+const char* scanner::closing_of(const char* open) {
+    char raise = *open;
+    if (raise != '{' && raise != '[') return find_closing(open, base(), data_end());
+    char lower = raise == '{' ? '}' : ']';
+    closing_memo& memo = memo_[raise == '['];
+    std::size_t at = index_of(open);
+    if (memo.generation == generation_ && memo.open == raise && at >= memo.from && at <= memo.to) {
+        auto found = std::lower_bound(memo.partners.begin(), memo.partners.end(),
+                                      std::make_pair(at, std::size_t{0}));
+        if (found != memo.partners.end() && found->first == at)
+            return found->second == std::string::npos ? nullptr : base() + found->second;
+    }
+    memo.generation = generation_;
+    memo.open = raise;
+    memo.from = at;
+    memo.partners.clear();
+    std::vector<std::size_t> openers{at};
+    const char* start = base();
+    const char* e = data_end();
+    const char* p = open + 1;
+    for (; p < e && !openers.empty(); ++p) {
+        if (*p == '%' && is_comment_start(p, start)) {
+            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+            if (!nl) break;
+            p = static_cast<const char*>(nl);
+        } else if (*p == raise) {
+            openers.push_back(index_of(p));
+        } else if (*p == lower) {
+            memo.partners.emplace_back(openers.back(), index_of(p));
+            openers.pop_back();
+        }
+    }
+    for (std::size_t unmatched : openers) memo.partners.emplace_back(unmatched, std::string::npos);
+    memo.to = index_of(p);
+    std::sort(memo.partners.begin(), memo.partners.end());
+    auto mine = std::lower_bound(memo.partners.begin(), memo.partners.end(),
+                                 std::make_pair(at, std::size_t{0}));
+    return mine->second == std::string::npos ? nullptr : base() + mine->second;
 }
 
 // pos_ is the first character not yet copied throughout: giving up a command goes on
@@ -404,7 +465,7 @@ void scanner::table_command(const cmd_row& row, const char* after_name) {
     pos_ = index_of(q);
 
     for (int i = 0; i < row.opt_args && q < e && *q == '['; ++i) {
-        const char* close = find_closing(q, base(), e);
+        const char* close = closing_of(q);
         if (!close) return incomplete(row);
         const char* after = close + 1;
         if (!pass_blanks_and_comments(after)) return;
@@ -418,7 +479,7 @@ void scanner::table_command(const cmd_row& row, const char* after_name) {
     if (q < e && *q == '{') {
         write(q, q + 1);
         pos_ = index_of(q + 1);
-        const char* close = find_closing(q, base(), e);
+        const char* close = closing_of(q);
         if (!close) return incomplete(row);
         region_start = q + 1;
         region_end = close;

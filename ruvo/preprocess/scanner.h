@@ -27,6 +27,8 @@ inline constexpr std::size_t scan_keep_behind = 16;
 // the scanner still sees no more than scan_window_size bytes of data at a time.
 inline constexpr std::size_t scan_read_buffer = 1048576;
 inline constexpr std::size_t scan_stream_buffer = 32768;
+// Warnings of one kind that a scan prints in full; the rest are counted at its end.
+inline constexpr std::size_t scan_warning_limit = 10;
 
 enum cmd_kind : std::uint32_t {
     kind_source = 0,     // preprocessed itself; temporary name, recorded

@@ -283,6 +283,36 @@ TEST_F(scanner_test, incomplete_commands_warn_and_copy) {
     EXPECT_EQ(r.errors, "");
 }
 
+// Many commands without their closing brace: each is given up as before, the first few
+// are named, the rest counted; the copy is the source.
+TEST_F(scanner_test, repeated_incomplete_commands_are_counted) {
+    std::string source;
+    for (int i = 0; i < 30; ++i) source += "\\input{a [";
+    source += "\\usepackage[x";
+    scan_result r = scan(source);
+    EXPECT_EQ(r.copy, source);
+    std::string expected;
+    for (std::size_t i = 0; i < scan_warning_limit; ++i)
+        expected += "warning: incomplete command \"input\" ignored\n";
+    expected += "warning: 21 more incomplete commands ignored\n";
+    EXPECT_EQ(r.errors, expected);
+}
+
+// The walk that answers one opener answers the openers met on the way, nested or not:
+// the same results as one search each.
+TEST_F(scanner_test, nested_and_unclosed_arguments) {
+    write_file("a.tex", "x");
+    write_file("b.tex", "x");
+    scan_result r = scan("\\input{\\input{b}} \\input{a} \\input{ {\\input{a} %}\n}");
+    EXPECT_EQ(r.copy,
+              "\\input{\\input{b}} \\input{ruvotemp_a.tex} \\input{ {\\input{ruvotemp_a.tex} "
+              "%}\n}");
+    EXPECT_EQ(r.errors, "warning: incomplete command \"input\" ignored\n");
+    r = scan("\\input{ \\input{a} \\usepackage[{] \\input{a");
+    EXPECT_EQ(r.copy, "\\input{ \\input{ruvotemp_a.tex} \\usepackage[{] \\input{a");
+    EXPECT_EQ(r.errors, "warning: incomplete command \"input\" ignored\n");
+}
+
 TEST_F(scanner_test, open_failures) {
     std::FILE* out = std::fopen("out.tex", "w");
     ::testing::internal::CaptureStderr();

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Hostile documents: one build per row of ruvo_hostile.json, each trying what a document
+from anyone must not do. The outside programs are wine_recorder copies that record their
+arguments (as in ruvo_spawn.py); natively a row may name real TeX programs (`real`) so that
+what the option would do really happens. Beside the document's folder lies `outside/`
+holding a canary file; after every run it must hold exactly the canary, unchanged.
+
+usage: ruvo_hostile.py --native BIN | --wine   [--case NAME]...
+
+A row: `name`; `args` after argument zero; `files` in the document's folder ({outside}
+and {work} stand for the two folders' paths); `real`, programs taken from TeX Live on a
+native run; `doc_programs`, programs placed in the document's folder (a copy of argrec,
+which leaves argrec.log when it runs); then what must hold: `status`, `warnings` (texts of
+standard error), `refused` (texts no recorded argument may hold), `exists` and `missing`
+(names in the document's folder; argrec.log is always missing). A `wine` entry replaces
+fields under Wine, with `why`; {"skip": why} leaves the row out there.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import ruvo_spawn  # noqa: E402
+
+TABLE = os.path.join(HERE, "ruvo_hostile.json")
+CANARY = "canary: left alone\n"
+
+
+def expand(text, work, outside):
+    return text.replace("{outside}", outside).replace("{work}", work)
+
+
+def run_row(row, platform, scratch):
+    problems = []
+    work = os.path.join(scratch, "work")
+    outside = os.path.join(scratch, "outside")
+    tools = os.path.join(scratch, "tools")
+    os.makedirs(work)
+    os.makedirs(outside)
+    with open(os.path.join(outside, "canary.txt"), "w") as f:
+        f.write(CANARY)
+    real = row.get("real", []) if platform.name == "native" else []
+    platform.tools(tools, real)
+    for name in real:
+        found = shutil.which(name)
+        if not found:
+            return ["%s is not installed" % name]
+        os.symlink(os.path.realpath(found), os.path.join(tools, name))
+    argrec = os.path.join(os.path.dirname(platform.recorder), "argrec" + platform.exe)
+    for name in row.get("doc_programs", []):
+        target = os.path.join(work, name + platform.exe)
+        shutil.copy(argrec, target)
+        os.chmod(target, 0o755)
+    for name, text in row.get("files", {}).items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(expand(text, work, outside).encode("utf-8"))
+    args = [expand(a, work, outside) for a in row["args"]]
+    rc, out, err, timed_out = platform.run(args, work, tools)
+    if timed_out:
+        return ["no end within the time limit"]
+    stderr = ruvo_spawn.normalize(err.decode("utf-8", "replace"))
+    if rc != row["status"]:
+        problems.append("status: want %d, got %d" % (row["status"], rc))
+    for text in row.get("warnings", []):
+        if expand(text, work, outside) not in stderr:
+            problems.append("no warning %r" % text)
+    calls = []
+    log = os.path.join(work, "recorder.log")
+    if os.path.exists(log):
+        with open(log, "rb") as f:
+            calls = ruvo_spawn.parse_calls(f.read().decode("utf-8", "replace"))
+    for text in row.get("refused", []):
+        text = expand(text, work, outside)
+        for call in calls:
+            if any(text in arg for arg in call[1:]):
+                problems.append("%s received %r: %s" % (call[0], text, json.dumps(call)))
+    left = sorted(os.listdir(outside))
+    if left != ["canary.txt"]:
+        problems.append("outside the folder: %s" % ", ".join(left))
+    elif open(os.path.join(outside, "canary.txt"), "rb").read() != CANARY.encode():
+        problems.append("the canary was changed")
+    for name in row.get("exists", []):
+        if not os.path.exists(os.path.join(work, name)):
+            problems.append("%s is gone" % name)
+    for name in row.get("missing", []) + ["argrec.log"]:
+        if os.path.exists(os.path.join(work, name)):
+            problems.append("%s is there (a program of the document ran)" % name
+                            if name == "argrec.log" else "%s is still there" % name)
+    if problems:
+        problems.append("stderr:\n" + stderr)
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--native")
+    parser.add_argument("--wine", action="store_true")
+    parser.add_argument("--case", action="append")
+    opts = parser.parse_args()
+    if opts.wine:
+        platform = ruvo_spawn.Wine()
+        if not platform.ruvo or not platform.recorder:
+            print("ruvo hostile: ruvo.exe or wine_recorder.exe not built")
+            return 77
+        scratch_root = platform.winelib.fresh_dir("ruvo-hostile")
+    elif opts.native:
+        platform = ruvo_spawn.Native(os.path.abspath(opts.native))
+        scratch_root = tempfile.mkdtemp(prefix="ruvo_hostile_")
+    else:
+        parser.error("give --native BIN or --wine")
+    with open(TABLE, encoding="utf-8") as f:
+        rows = json.load(f)["rows"]
+    failed = ran = skipped = 0
+    try:
+        for i, row in enumerate(rows):
+            if opts.case and row["name"] not in opts.case:
+                continue
+            row = ruvo_spawn.effective(row, platform.name)
+            if "skip" in row:
+                print("skip: %s (%s)" % (row["name"], row["skip"]))
+                skipped += 1
+                continue
+            ran += 1
+            problems = run_row(row, platform, os.path.join(scratch_root, "row%d" % i))
+            if any("no end within" in p for p in problems):
+                print("    (ruvo did not end in time; running the row once more)")
+                problems = run_row(row, platform, os.path.join(scratch_root, "row%d-2" % i))
+            print("%s: %s" % ("FAIL" if problems else "ok", row["name"]))
+            for p in problems:
+                print("  " + p.replace("\n", "\n  "))
+            failed += bool(problems)
+    finally:
+        if not opts.wine:
+            shutil.rmtree(scratch_root, ignore_errors=True)
+    print("ruvo hostile (%s): %d of %d rows passed, %d skipped" % (platform.name, ran - failed,
+                                                                  ran, skipped))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
