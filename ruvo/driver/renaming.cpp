@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ruvo/driver/aux_outputs.h"
 #include "ruvo/driver/convert_log.h"
 #include "ruvo/driver/driver.h"
 #include "ruvo/dvi/dvi.h"
@@ -31,6 +32,24 @@ void restore_dvi() {
         delete_file(in.c_str());
 }
 
+// A temporary copy's user path from fnmap (sorted by then); an output renamed here keeps its
+// name less the prefix.
+bool user_path_of(std::string_view key, std::string& path) {
+    if (const fnmap_entry* e = find_fnmap_entry(fnmap, key)) {
+        path = e->path;
+        return true;
+    }
+    std::string_view user = std::string_view(base_name).substr(temp_prefix_length);
+    for (std::string_view ext : {".dvi", ".pdf", ".log"}) {
+        if (key.size() == user.size() + ext.size() && key.substr(0, user.size()) == user &&
+            key.substr(user.size()) == ext) {
+            path = key;
+            return true;
+        }
+    }
+    return false;
+}
+
 void drop_prefix(std::string& name) {
     name.erase(0, name.size() < temp_prefix_length ? name.size() : temp_prefix_length);
 }
@@ -48,6 +67,8 @@ void rename_outputs() {
             if (!pdf_format()) restore_dvi();
             convert_log();
         }
+        restore_aux_outputs(base_name, base_name.substr(temp_prefix_length), user_path_of,
+                            settings.verbose != 0);
     }
     drop_prefix(base_name);
     drop_prefix(main_temp_name);

@@ -140,6 +140,10 @@ int rename_file(const char* from, const char* to) {
     return std::rename(from, to) == 0 ? 0 : 1;
 }
 
+int replace_file(const char* from, const char* to) {
+    return std::rename(from, to) == 0 ? 0 : 1;
+}
+
 int add_exit_hook(void (*hook)()) {
     return std::atexit(hook) == 0 ? 0 : 1;
 }

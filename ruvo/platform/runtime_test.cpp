@@ -122,6 +122,19 @@ TEST_F(runtime_folder_test, file_operations) {
     EXPECT_NE(change_dir("missing"), 0);
 }
 
+TEST_F(runtime_folder_test, replace_file_replaces_an_existing_target) {
+    std::ofstream("new") << "new";
+    std::ofstream("old") << "old";
+    ASSERT_EQ(replace_file("new", "old"), 0);
+    EXPECT_FALSE(std::filesystem::exists("new"));
+    std::ifstream in("old");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "new");
+    EXPECT_NE(replace_file("missing", "old"), 0);
+    EXPECT_TRUE(std::filesystem::exists("old"));
+}
+
 TEST(spawn_wait, missing_program_gives_minus_one) {
     EXPECT_EQ(spawn_wait({"no_such_program_of_ruvo.exe", "x"}), -1);
     EXPECT_EQ(spawn_wait({}), -1);
