@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace ruvo {
 namespace {
@@ -31,6 +33,32 @@ struct member {
     std::size_t header_size = 0;  // bytes before the deflate data
     std::size_t deflate_begin = 0;
     std::vector<block_start> blocks;  // the last one marks the end of the last block
+    std::uint32_t crc = 0;            // as the trailer gives it
+};
+
+// The uncompressed content. Not cleared before use: the inflater writes every byte of it.
+class byte_buffer {
+  public:
+    std::size_t size() const { return size_; }
+    std::size_t room() const { return capacity_ - size_; }
+    char* end() { return data_.get() + size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+    void grow(std::size_t n) { size_ += n; }
+    // Room for at least n more bytes; false when there is no memory for it.
+    bool reserve_more(std::size_t n) {
+        if (room() >= n) return true;
+        std::size_t c = std::max(capacity_ * 2, size_ + n);
+        std::unique_ptr<char[]> d(new (std::nothrow) char[c]);
+        if (!d) return false;
+        if (size_ > 0) std::memcpy(d.get(), data_.get(), size_);
+        data_ = std::move(d);
+        capacity_ = c;
+        return true;
+    }
+
+  private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
 };
 
 // The size of the gzip header at `p`, or 0 when there is none.
@@ -76,11 +104,10 @@ class inflater {
     // Inflates the raw deflate data at in[begin...] onto the end of `content`, noting the
     // block starts (the last entry: the exact end of the last block); sets `end` to the byte
     // after the deflate data. False on bad or incomplete data.
-    bool run(bytes_view in, std::size_t begin, std::string& content, member& m,
+    bool run(bytes_view in, std::size_t begin, byte_buffer& content, member& m,
              std::size_t& end) {
         if (!ok_ || inflateReset(&z_) != Z_OK) return false;
-        std::size_t filled = content.size();
-        m.blocks.assign(1, {0, filled, false});
+        m.blocks.assign(1, {0, content.size(), false});
         bool ended = false;
         std::size_t pos = begin;
         z_.avail_in = 0;
@@ -91,27 +118,22 @@ class inflater {
                 z_.avail_in = static_cast<uInt>(n);
                 pos += n;
             }
-            if (filled == content.size())
-                content.resize(content.size() + std::max<std::size_t>(content.size(), 1 << 20));
-            std::size_t room = std::min<std::size_t>(content.size() - filled, UINT_MAX / 2);
-            z_.next_out = reinterpret_cast<unsigned char*>(&content[filled]);
+            if (content.room() == 0 && !content.reserve_more(1 << 20)) return false;
+            std::size_t room = std::min<std::size_t>(content.room(), UINT_MAX / 2);
+            z_.next_out = reinterpret_cast<unsigned char*>(content.end());
             z_.avail_out = static_cast<uInt>(room);
             int r = inflate(&z_, Z_BLOCK);
-            filled += room - z_.avail_out;
+            content.grow(room - z_.avail_out);
             if (r == Z_STREAM_END) break;
-            if (r != Z_OK && !(r == Z_BUF_ERROR && z_.avail_in > 0)) {
-                content.resize(filled);
-                return false;
-            }
+            if (r != Z_OK && !(r == Z_BUF_ERROR && z_.avail_in > 0)) return false;
             if ((z_.data_type & 128) && !ended) {
                 // After an end-of-block code: the bits that inflate took but did not use
                 // belong to the next block.
                 std::uint64_t bit = std::uint64_t{z_.total_in} * 8 - (z_.data_type & 7);
                 ended = (z_.data_type & 64) != 0;
-                if (bit != m.blocks.back().bit) m.blocks.push_back({bit, filled, false});
+                if (bit != m.blocks.back().bit) m.blocks.push_back({bit, content.size(), false});
             }
         }
-        content.resize(filled);
         end = begin + static_cast<std::size_t>(z_.total_in);
         if (!ended || m.blocks.size() < 2) return false;
         bytes_view data = in.substr(begin, end - begin);
@@ -125,12 +147,18 @@ class inflater {
     bool ok_ = false;
 };
 
-// Decompresses every member; the first member's blocks are noted in `first`.
-bool inflate_members(bytes_view in, std::string& content, member& first, bool& several,
+// Decompresses every member; the first member's blocks are noted in `first`. The sizes are
+// checked here, and the checksums when there are several members; the checksum of a single
+// member is left to the caller, who reads the content once more anyway.
+bool inflate_members(bytes_view in, byte_buffer& content, member& first, bool& several,
                      std::string& error) {
+    struct part {
+        std::size_t start, size;
+        std::uint32_t crc;
+    };
+    std::vector<part> parts;
     inflater z;
     std::size_t p = 0;
-    several = false;
     do {
         std::size_t h = gzip_header_size(in, p);
         if (h == 0) {
@@ -149,19 +177,25 @@ bool inflate_members(bytes_view in, std::string& content, member& first, bool& s
             error = "incomplete gzip trailer";
             return false;
         }
-        uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(content.data() + start),
-                            content.size() - start);
-        if (le32(in, end) != static_cast<std::uint32_t>(crc) ||
-            le32(in, end + 4) != static_cast<std::uint32_t>(content.size() - start)) {
-            error = "checksum or size does not match the content";
+        m.crc = le32(in, end);
+        parts.push_back({start, content.size() - start, m.crc});
+        if (le32(in, end + 4) != static_cast<std::uint32_t>(parts.back().size)) {
+            error = "size does not match the content";
             return false;
         }
-        if (p == 0)
-            first = std::move(m);
-        else
-            several = true;
+        if (p == 0) first = std::move(m);
         p = end + 8;
     } while (p < in.size());
+    several = parts.size() > 1;
+    for (const part& t : parts) {
+        if (!several) break;
+        const char* d = content.view().data() + t.start;
+        if (static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(d), t.size)) !=
+            t.crc) {
+            error = "checksum does not match the content";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -188,7 +222,14 @@ class bit_writer {
         if (pending_ == 0) {
             out_.append(reinterpret_cast<const char*>(p), whole);
         } else {
-            for (std::size_t i = 0; i < whole; ++i) bits(p[i], 8);
+            std::size_t at = out_.size();
+            out_.resize(at + whole);
+            char* q = &out_[at];
+            for (std::size_t i = 0; i < whole; ++i) {
+                acc_ |= std::uint64_t{p[i]} << pending_;
+                q[i] = static_cast<char>(acc_ & 0xFF);
+                acc_ >>= 8;
+            }
         }
         from += std::uint64_t{whole} * 8;
         for (; from < to; ++from) bits((data[from / 8] >> (from % 8)) & 1, 1);
@@ -215,10 +256,12 @@ class bit_writer {
 
 // Compresses `text` onto the writer as deflate blocks that continue the stream where it
 // stands: the writer's unfinished byte goes first (so that stored blocks are aligned in the
-// whole stream), and the result ends byte-aligned; with `last`, as the last block.
+// whole stream), and the result ends byte-aligned; with `last`, as the last block. TeX's
+// blocks are long, so a piece is long too: the fastest level keeps its cost near that of
+// decompressing it, for a file a few per cent longer.
 bool deflate_piece(std::string_view text, bool last, bit_writer& w, std::string& out) {
     z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8,
                      Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     unsigned value = 0, count = 0;
@@ -294,22 +337,32 @@ std::string edited_range(std::string_view content, std::size_t from, std::size_t
     return apply_edits(content.substr(from, to - from), inside);
 }
 
-std::uint32_t edited_crc(std::string_view content, const std::vector<text_edit>& edits,
-                         std::uint64_t& size) {
-    uLong crc = crc32_z(0, nullptr, 0);
-    std::size_t pos = 0;
-    size = 0;
-    auto add = [&](const char* p, std::size_t n) {
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), n);
-        size += n;
+// The checksums of the content as it is and as edited, from one pass over it.
+void content_crcs(std::string_view content, const std::vector<text_edit>& edits,
+                  std::uint32_t& old_crc, std::uint32_t& new_crc, std::uint64_t& new_size) {
+    uLong before = crc32_z(0, nullptr, 0), after = before;
+    new_size = 0;
+    auto crc_of = [](const char* p, std::size_t n) {
+        return crc32_z(0, reinterpret_cast<const Bytef*>(p), n);
     };
+    auto add = [](uLong crc, uLong piece, std::size_t n) {
+        return crc32_combine(crc, piece, static_cast<z_off_t>(n));
+    };
+    std::size_t pos = 0;
     for (const text_edit& e : edits) {
-        add(content.data() + pos, e.begin - pos);
-        add(e.text.data(), e.text.size());
+        std::size_t gap = e.begin - pos;
+        uLong g = crc_of(content.data() + pos, gap);
+        before = add(add(before, g, gap), crc_of(content.data() + e.begin, e.end - e.begin),
+                     e.end - e.begin);
+        after = add(add(after, g, gap), crc_of(e.text.data(), e.text.size()), e.text.size());
+        new_size += gap + e.text.size();
         pos = e.end;
     }
-    add(content.data() + pos, content.size() - pos);
-    return static_cast<std::uint32_t>(crc);
+    std::size_t tail = content.size() - pos;
+    uLong t = crc_of(content.data() + pos, tail);
+    old_crc = static_cast<std::uint32_t>(add(before, t, tail));
+    new_crc = static_cast<std::uint32_t>(add(after, t, tail));
+    new_size += tail;
 }
 
 }  // namespace
@@ -317,13 +370,30 @@ std::uint32_t edited_crc(std::string_view content, const std::vector<text_edit>&
 long edit_gzip(std::string_view in_text, const edit_finder& find_edits, std::string& out,
                std::string& error) {
     bytes_view in(reinterpret_cast<const unsigned char*>(in_text.data()), in_text.size());
-    std::string content;
+    byte_buffer buffer;
+    // The trailer's size, a hint only: deflate expands no byte more than 1032 times.
+    std::size_t hint = in.size() >= 18 ? le32(in, in.size() - 4) : 0;
+    if (!buffer.reserve_more(std::min<std::size_t>(hint, in.size() * 1032) + 1)) {
+        error = "no memory";
+        return -1;
+    }
     member first;
     bool several = false;
-    if (!inflate_members(in, content, first, several, error)) return -1;
+    if (!inflate_members(in, buffer, first, several, error)) {
+        if (error.empty()) error = "no memory";
+        return -1;
+    }
+    std::string_view content = buffer.view();
     std::vector<text_edit> edits = find_edits(content);
     if (!edits_in_order(edits, content.size())) {
         error = "edits out of order";
+        return -1;
+    }
+    std::uint32_t old_crc = 0, new_crc = 0;
+    std::uint64_t new_size = 0;
+    content_crcs(content, edits, old_crc, new_crc, new_size);
+    if (!several && old_crc != first.crc) {
+        error = "checksum does not match the content";
         return -1;
     }
     if (edits.empty()) {
@@ -334,7 +404,7 @@ long edit_gzip(std::string_view in_text, const edit_finder& find_edits, std::str
     if (several) blocks = {{0, 0, true}, {0, content.size(), false}};
     std::vector<span> spans = spans_to_compress(blocks, edits);
     out.clear();
-    out.reserve(in.size() + 4096);
+    out.reserve(in.size() + in.size() / 8 + 4096);
     out.append(in_text.substr(0, first.header_size));
     bit_writer w(out);
     bytes_view data = in.substr(first.deflate_begin);
@@ -351,10 +421,8 @@ long edit_gzip(std::string_view in_text, const edit_finder& find_edits, std::str
     }
     if (at < end_index) w.copy(data, blocks[at].bit, blocks[end_index].bit);
     w.pad_to_byte();
-    std::uint64_t size = 0;
-    std::uint32_t crc = edited_crc(content, edits, size);
-    w.le32(crc);
-    w.le32(static_cast<std::uint32_t>(size));
+    w.le32(new_crc);
+    w.le32(static_cast<std::uint32_t>(new_size));
     return static_cast<long>(edits.size());
 }
 

@@ -33,7 +33,7 @@ std::vector<text_edit> synctex_input_edits(std::string_view content,
         std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) -
                                                         content.data())
                              : content.size();
-        if (content.compare(pos, input_record.size(), input_record) == 0)
+        if (content[pos] == 'I' && content.compare(pos, input_record.size(), input_record) == 0)
             add_input_edit(content, pos, end, lookup, edits);
         pos = end + 1;
     }
