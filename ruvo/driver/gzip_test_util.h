@@ -82,14 +82,26 @@ inline std::string synctex_like(int records, int input_every, const std::string&
     std::uint32_t seed = 7;
     for (int i = 1; i <= records; ++i) {
         seed = seed * 1103515245u + 12345u;
-        s += "x" + std::to_string(i % 40) + "," + std::to_string(seed >> 20) + ":" +
-             std::to_string(seed % 30000000) + "," + std::to_string((seed >> 8) % 40000000) +
-             "\n";
-        if (input_every && i % input_every == 0)
-            s += "Input:" + std::to_string(i / input_every + 1) + ":" + folder +
-                 (i / input_every % 2 ? "ruvotemp_intro.tex\n" : "ruvotemp_thesis.aux\n");
+        const char* separators = "x,:,";
+        std::uint32_t values[] = {std::uint32_t(i % 40), seed >> 20, seed % 30000000,
+                                  (seed >> 8) % 40000000};
+        for (int k = 0; k < 4; ++k) {
+            s += separators[k];
+            s += std::to_string(values[k]);
+        }
+        s += '\n';
+        if (input_every && i % input_every == 0) {
+            s += "Input:";
+            s += std::to_string(i / input_every + 1);
+            s += ':';
+            s += folder;
+            s += i / input_every % 2 ? "ruvotemp_intro.tex\n" : "ruvotemp_thesis.aux\n";
+        }
     }
-    return s + "Postamble:\nCount:" + std::to_string(records) + "\nPost scriptum:\n";
+    s += "Postamble:\nCount:";
+    s += std::to_string(records);
+    s += "\nPost scriptum:\n";
+    return s;
 }
 
 }  // namespace ruvo::gzip_test
