@@ -22,7 +22,7 @@ bool read_whole(const std::string& name, std::string& text) {
 }
 
 // Writes `text` under a new name beside `temp` (a "ruvotemp_" name, so that a leftover is
-// cleaned away) and moves it over `user` in one step.
+// cleaned away) with the access rights of `temp`, and moves it over `user` in one step.
 bool write_replacing(const std::string& temp, const std::string& user, const std::string& text) {
     std::string scratch;
     if (make_scratch_name((temp + ".XXXXXX").c_str(), scratch) != 0) return false;
@@ -34,6 +34,7 @@ bool write_replacing(const std::string& temp, const std::string& user, const std
             if (f.close() != 0) ok = false;
         }
     }
+    if (ok) copy_file_mode(temp.c_str(), scratch.c_str());
     if (ok && replace_file(scratch.c_str(), user.c_str()) == 0) return true;
     delete_file(scratch.c_str());
     return false;

@@ -43,7 +43,11 @@ TEST_F(aux_outputs, each_file_takes_the_users_name_with_the_users_files) {
     write("ruvotemp_thesis.synctex", synctex_text);
     write("ruvotemp_thesis.fls", "PWD /d\nINPUT ruvotemp_thesis.tex\nINPUT ./ruvotemp_intro.tex\n");
     write("thesis.synctex.gz", "an older one");
+    fs::permissions("ruvotemp_thesis.fls", fs::perms::owner_read | fs::perms::owner_write |
+                                               fs::perms::group_read | fs::perms::others_read);
+    fs::perms tex_made = fs::status("ruvotemp_thesis.fls").permissions();
     EXPECT_EQ(run(), "");
+    EXPECT_EQ(fs::status("thesis.fls").permissions(), tex_made);
     EXPECT_EQ(gunzipped("thesis.synctex.gz"), synctex_user);
     EXPECT_EQ(read("thesis.synctex"), synctex_user);
     EXPECT_EQ(read("thesis.fls"), "PWD /d\nINPUT thesis.tex\nINPUT ./chapters/intro.tex\n");

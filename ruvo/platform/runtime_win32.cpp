@@ -126,6 +126,10 @@ int replace_file(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }
 
+int copy_file_mode(const char*, const char*) {
+    return 0;
+}
+
 int add_exit_hook(void (*hook)()) {
     return std::atexit(hook) == 0 ? 0 : 1;
 }
