@@ -141,6 +141,16 @@ int rename_file(const char* from, const char* to) {
     return std::rename(from, to) == 0 ? 0 : 1;
 }
 
+int replace_file(const char* from, const char* to) {
+    return std::rename(from, to) == 0 ? 0 : 1;
+}
+
+int copy_file_mode(const char* from, const char* to) {
+    struct stat st;
+    if (stat(from, &st) != 0) return 1;
+    return chmod(to, st.st_mode & 07777) == 0 ? 0 : 1;
+}
+
 int add_exit_hook(void (*hook)()) {
     return std::atexit(hook) == 0 ? 0 : 1;
 }

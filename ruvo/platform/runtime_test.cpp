@@ -127,6 +127,28 @@ TEST_F(runtime_folder_test, file_operations) {
     EXPECT_NE(change_dir("missing"), 0);
 }
 
+TEST_F(runtime_folder_test, replace_file_replaces_an_existing_target) {
+    std::ofstream("new") << "new";
+    std::ofstream("old") << "old";
+    ASSERT_EQ(replace_file("new", "old"), 0);
+    EXPECT_FALSE(std::filesystem::exists("new"));
+    std::ifstream in("old");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "new");
+    EXPECT_NE(replace_file("missing", "old"), 0);
+    EXPECT_TRUE(std::filesystem::exists("old"));
+}
+
+TEST_F(runtime_folder_test, copy_file_mode_gives_the_rights_of_another_file) {
+    std::ofstream("model") << "m";
+    std::string scratch;
+    ASSERT_EQ(make_scratch_name("copyXXXXXX", scratch), 0);
+    EXPECT_EQ(copy_file_mode("model", scratch.c_str()), 0);
+    EXPECT_EQ(std::filesystem::status(scratch).permissions(),
+              std::filesystem::status("model").permissions());
+}
+
 TEST(spawn_wait, missing_program_gives_minus_one) {
     EXPECT_EQ(spawn_wait({"no_such_program_of_ruvo.exe", "x"}), -1);
     EXPECT_EQ(spawn_wait({}), -1);

@@ -6,6 +6,7 @@
 #include <process.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,6 +138,16 @@ int delete_file(const char* path) {
 
 int rename_file(const char* from, const char* to) {
     return std::rename(from, to) == 0 ? 0 : 1;
+}
+
+// The C runtime's rename refuses an existing target; deleting it first would leave a moment
+// without the user's file.
+int replace_file(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+}
+
+int copy_file_mode(const char*, const char*) {
+    return 0;
 }
 
 int add_exit_hook(void (*hook)()) {

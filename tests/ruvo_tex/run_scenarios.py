@@ -89,6 +89,26 @@ Some text and {\cc x}.
 
 CITE_FILES = {"doc.tex": CITE, "refs.bib": BIB}
 
+# A document of three files: the main one, a part in a subfolder, a part with a blank in its name.
+SYNC_MAIN = r"""\documentclass{article}
+\begin{document}
+Opening words of the main document.
+
+\input{parts/one}
+\input{parts/two words}
+\end{document}
+"""
+SYNC_FILES = {"doc.tex": SYNC_MAIN,
+              "parts/one.tex": "Words of the first part.\n\nSecond paragraph of the first part.\n\n",
+              "parts/two words.tex": "Closing sentence from a file with a blank in its name.\n\n"}
+SYNC_LINES = [("doc.tex", 3, "Opening"), ("parts/one.tex", 3, "Second"),
+              ("parts/two words.tex", 1, "Closing")]
+THESIS_LINES = [("thesis.tex", 22, "Contents"), ("chapters/intro.tex", 3, "Adocument"),
+                ("chapters/intro.tex", 9, "Aroundthetypesetter"),
+                ("chapters/method.tex", 9, "Theindex"),
+                ("chapters/closing remarks.tex", 2, "Editorsandviewers")]
+TEMP_SOURCES = r"ruvotemp_[^\n]*\.(tex|sty)\n"
+
 
 def cmr10():
     return open(subprocess.check_output(["kpsewhich", "cmr10.tfm"], text=True).strip(), "rb").read()
@@ -113,7 +133,9 @@ def in_order(err, texts):
 # A build: args (after the program), and the expectations. Keys:
 #   status, runs (with fmt, default latex), has, lacks, order, counts, files, no_files,
 #   stderr (exact), file_has {name: text}, file_ends {name: text}, setup (fn(dir)), program
-#   (a link to ruvo under that name), hide (programs left off PATH), dvi_names
+#   (a link to ruvo under that name), hide (programs left off PATH), dvi_names, file_lacks
+#   {name: regular expression}, synctex (pdf, [(file, line, word)]): the synctex command's
+#   forward search to each line and its inverse search back, and the word at that place
 def build(args, **expect):
     expect["args"] = args
     return expect
@@ -253,8 +275,39 @@ SCENARIOS = [
               has=["+++ bibtex  \"ruvotemp_doc\"\n"], no_files=["ruvotemp_doc.bbl"]),
     ]),
     # --- the example thesis ---
+    # --- SyncTeX and recorder files under the user's names ---
+    ("examples/thesis with synctex, recorder and dvipdfmx: editors find the user's files", "thesis", [
+        build(["-synctex=1", "-recorder", "-dvipdfmx", "thesis"], runs=3,
+              files=["thesis.pdf", "thesis.synctex.gz", "thesis.fls"],
+              no_files=[r"ruvotemp_thesis\.(synctex.*|fls|pdf|log|dvi)"],
+              has=["+++ Converting \"ruvotemp_thesis.synctex.gz\" --> \"thesis.synctex.gz\"\n",
+                   "+++ Converting \"ruvotemp_thesis.fls\" --> \"thesis.fls\"\n"],
+              lacks=["Warning: cannot"],
+              file_has={"thesis.fls": "INPUT ./chapters/intro.tex\nINPUT chapters/intro.tex\n"},
+              file_lacks={"thesis.fls": TEMP_SOURCES + "|OUTPUT ruvotemp_thesis.(log|dvi)"},
+              synctex=("thesis.pdf", THESIS_LINES)),
+        build(["-synctex=1", "-recorder", "-dvipdfmx", "thesis"],
+              no_files=[r"ruvotemp_thesis\.(synctex.*|fls)"], synctex=("thesis.pdf", THESIS_LINES[:2])),
+    ]),
+    ("pdflatex with synctex and recorder: editors find the user's files", SYNC_FILES, [
+        build(["-pdflatex", "-synctex=1", "-recorder", "doc"], runs=2, fmt="pdflatex",
+              files=["doc.pdf", "doc.synctex.gz", "doc.fls"],
+              no_files=[r"ruvotemp_doc\.(synctex.*|fls|pdf|log)"],
+              file_has={"doc.fls": "INPUT ./parts/two words.tex\n", "doc.log": "(parts/one.tex"},
+              file_lacks={"doc.fls": TEMP_SOURCES + "|OUTPUT ruvotemp_doc.(log|pdf)"},
+              synctex=("doc.pdf", SYNC_LINES)),
+        build(["-pdflatex", "-synctex=-1", "doc"], fmt="pdflatex", files=["doc.synctex"],
+              no_files=[r"ruvotemp_doc\.synctex"], synctex=("doc.pdf", SYNC_LINES)),
+    ]),
+    ("without synctex and recorder: no such files", SYNC_FILES, [
+        build(["doc"], runs=2, files=["doc.dvi"], no_files=[r".*synctex.*", r".*\.fls"],
+              lacks=["synctex", ".fls", "Warning"]),
+        build(["-pdflatex", "doc"], fmt="pdflatex", files=["doc.pdf"],
+              no_files=[r".*synctex.*", r".*\.fls"], lacks=["synctex", ".fls", "Warning"]),
+    ]),
     ("examples/thesis with dvipdfmx and source specials: names restored, copies reused", "thesis", [
         build(["-dvipdfmx", "-src-specials", "thesis"], runs=3, files=["thesis.pdf", "thesis.dvi"],
+              no_files=[r".*synctex.*", r".*\.fls"],
               has=["+++ bibtex  \"ruvotemp_thesis\"\n",
                    "+++ cctmkind -o \"ruvotemp_thesis.ind\"  \"ruvotemp_thesis.idx\"\n",
                    "+++ cctmkind -o \"ruvotemp_thesis.gls\" -s gglo.ist \"ruvotemp_thesis.glo\"\n",
@@ -344,6 +397,13 @@ def check(folder, step, status, err):
         content = read(folder, f)
         if content is None or not content.endswith(text):
             problems.append(f"{f} does not end with {text!r}: {content[-120:] if content else content!r}")
+    for f, pattern in step.get("file_lacks", {}).items():
+        content = read(folder, f)
+        hit = re.search(pattern, content) if content is not None else None
+        if hit:
+            problems.append(f"{f} holds {hit.group(0)!r}")
+    if "synctex" in step:
+        problems += check_synctex(folder, *step["synctex"])
     if "dvi_names" in step:
         dvi, wanted = step["dvi_names"]
         out = subprocess.run(["dvitype", dvi], cwd=folder, stdout=subprocess.PIPE,
@@ -360,6 +420,60 @@ def check(folder, step, status, err):
     return problems
 
 
+def synctex(folder, *args):
+    out = subprocess.run(["synctex"] + list(args), cwd=folder, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT).stdout.decode("latin-1")
+    records, current = [], {}
+    for line in out.splitlines():
+        key, _, value = line.partition(":")
+        if key in current or line == "SyncTeX result end":
+            records.append(current)
+            current = {}
+        if key in ("Output", "Page", "x", "y", "Input", "Line"):
+            current[key] = value
+    return records, out
+
+
+def pdf_rows(folder, pdf, page):
+    """The text of a PDF page by rows (letters without blanks), keyed by the baseline (points
+    from the top), as Ghostscript's text extraction gives it."""
+    out = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                          "-dTextFormat=0", "-sOutputFile=-", f"-dFirstPage={page}",
+                          f"-dLastPage={page}", pdf], cwd=folder, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL).stdout.decode("utf-8", "replace")
+    rows = {}
+    for m in re.finditer(r'<char bbox="(\d+) (\d+) \d+ \d+" c="([^"]*)"', out):
+        rows.setdefault(int(m.group(2)), []).append((int(m.group(1)), m.group(3)))
+    return {y: "".join(c for _, c in sorted(chars)) for y, chars in rows.items()}
+
+
+def check_synctex(folder, pdf, lines):
+    """Forward search from each line gives a place in the PDF; the word of that line stands
+    there; inverse search from that place gives back the user's file and the line."""
+    if shutil.which("synctex") is None:
+        print("     (synctex is not installed: searches not checked)")
+        return []
+    problems = []
+    for name, line, word in lines:
+        records, out = synctex(folder, "view", "-i", f"{line}:1:{name}", "-o", pdf)
+        hit = next((r for r in records if "Page" in r and "x" in r and "y" in r), None)
+        if hit is None:
+            problems.append(f"synctex view {line}:1:{name} found nothing: {out.strip()[-200:]!r}")
+            continue
+        page, x, y = hit["Page"], hit["x"], hit["y"]
+        if shutil.which("gs"):
+            rows = pdf_rows(folder, pdf, page)
+            near = [t for yy, t in rows.items() if abs(yy - float(y)) <= 4]
+            if not any(word in t for t in near):
+                problems.append(f"{name}:{line} -> page {page} y {y}: {word!r} not in {near}")
+        records, out = synctex(folder, "edit", "-o", f"{page}:{x}:{y}:{pdf}")
+        want = os.path.normpath(os.path.join(folder, name))
+        if not any(os.path.normpath(os.path.join(folder, r.get("Input", ""))) == want and
+                   r.get("Line") == str(line) for r in records):
+            problems.append(f"synctex edit at {name}:{line}'s place gives {records}")
+    return problems
+
+
 def read(folder, name):
     try:
         with open(os.path.join(folder, name), "rb") as f:
@@ -373,6 +487,7 @@ def prepare(folder, files):
         shutil.copytree(os.path.join(EXAMPLES, files), folder, dirs_exist_ok=True)
         return
     for name, content in files.items():
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
         if callable(content):
             content = content()
         mode = "wb" if isinstance(content, bytes) else "w"
