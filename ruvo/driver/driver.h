@@ -60,6 +60,8 @@ struct driver_settings {
     std::string dvips_opts;
     std::string dvipdfmx_opts;
     std::string patchdvi_opts = "-b";
+    // glossary_opts was given by an option: it then wins over the style the .aux names.
+    bool glossary_opts_given = false;
 };
 
 enum class option_kind : int { integer = 1, flag = 2, string = 3 };

@@ -93,6 +93,8 @@ void store_option(driver_settings& settings, const option_row& row, const char* 
             break;
         case option_kind::string:
             settings.*row.string_setting = string_value(option_text, value);
+            if (row.string_setting == &driver_settings::glossary_opts)
+                settings.glossary_opts_given = true;
             break;
     }
 }

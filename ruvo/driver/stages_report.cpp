@@ -42,6 +42,7 @@ const char* preprocessing_tools_name(const driver_settings& settings, const buil
 void write_report(std::FILE* out, const driver_settings& settings, build_context& build,
                   const build_outcome& outcome) {
     if (settings.verbose) write_statistics(out, settings, build, outcome);
+    write_log_summary(out, outcome.log, build.input_path, settings.run_bibtex);
     if (build.xref_file) {
         // The name of the file as it was opened, beside the main document.
         std::fprintf(out, "  cross references written in \"%s\".\n", build.xref_path.c_str());
@@ -52,6 +53,14 @@ void write_report(std::FILE* out, const driver_settings& settings, build_context
         std::fprintf(out, "\nWarning: exit code (%d) of \"%s\" is not 0.\n", outcome.tex_exit_code,
                      format_name(settings));
     }
+    if (outcome.tex_exit_code == -1) {
+        std::fprintf(out, "\nWarning: \"%s\" could not be started.\n", format_name(settings));
+    } else if (outcome.tex_exit_code != 0) {
+        std::string log = build.output_base() + ".log";
+        std::fprintf(out, "\nWarning: \"%s\" reported an error, see \"%s\".\n",
+                     format_name(settings), log.c_str());
+    }
+    if (outcome.bibtex_not_started) std::fprintf(out, "\nWarning: \"bibtex\" could not be started.\n");
     if (outcome.rerun_advised) {
         std::string program(name_without_dir(build.program_path));
         std::fprintf(out,
