@@ -96,6 +96,10 @@ int parse_document_option(driver_settings& settings, const char* text);
 // option that turns on TeX's shell escape.
 int enables_shell_escape(const char* text);
 
+// A text that goes to TeX but would be one of ruvo's options with one dash less
+// (--bibtex): a warning naming ruvo's option.
+void warn_own_option_with_two_dashes(const char* text);
+
 // Appends one blank and text to build.tex_options.
 void append_tex_option(build_context& build, const char* text);
 

@@ -103,6 +103,30 @@ TEST_F(entry_test, percent_lines_form_the_block_at_the_top) {
     }
 }
 
+// One of ruvo's options written with two dashes still goes to TeX, with a warning that
+// names ruvo's option; TeX's own options pass silently.
+TEST_F(entry_test, own_option_with_two_dashes_goes_to_tex_with_a_warning) {
+    struct {
+        const char* text;
+        const char* warning;
+    } cases[] = {
+        {"%&--bibtex\n", "Warning: \"--bibtex\" goes to TeX; ruvo's own option is \"-bibtex\".\n"},
+        {"%& --dpi=300\n", "Warning: \"--dpi=300\" goes to TeX; ruvo's own option is \"-dpi\".\n"},
+        {"%&--src-specials\n", ""},
+        {"%&---bibtex\n", ""},
+    };
+    for (const auto& c : cases) {
+        settings = driver_settings{};
+        build.tex_options = initial_tex_options;
+        ::testing::internal::CaptureStderr();
+        std::string passed = options_of(c.text);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warning) << c.text;
+        EXPECT_EQ(passed, " " + std::string(c.text + 2, std::strlen(c.text) - 3)) << c.text;
+        EXPECT_FALSE(settings.run_bibtex);
+        EXPECT_EQ(settings.dpi, 600);
+    }
+}
+
 TEST_F(entry_test, long_percent_line_is_read_in_pieces) {
     // The first piece is 16383 characters; the second piece does not begin with '%'
     // and ends the block, so the later line is not read.
