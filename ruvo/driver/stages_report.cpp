@@ -42,13 +42,14 @@ const char* preprocessing_tools_name(const driver_settings& settings, const buil
 void write_report(std::FILE* out, const driver_settings& settings, build_context& build,
                   const build_outcome& outcome) {
     if (settings.verbose) write_statistics(out, settings, build, outcome);
-    write_log_summary(out, outcome.log, build.input_path, settings.run_bibtex);
     if (build.xref_file) {
         // The name of the file as it was opened, beside the main document.
         std::fprintf(out, "  cross references written in \"%s\".\n", build.xref_path.c_str());
         std::fclose(build.xref_file);
         build.xref_file = nullptr;
     }
+    // What the user must act on, also when quiet.
+    write_log_summary(out, outcome.log, build.input_path, settings.run_bibtex);
     if (outcome.tex_exit_code != 0) {
         std::fprintf(out, "\nWarning: exit code (%d) of \"%s\" is not 0.\n", outcome.tex_exit_code,
                      format_name(settings));

@@ -197,11 +197,11 @@ TEST_F(report_stages, quiet_keeps_the_xref_line_and_the_warnings) {
     outcome.log.errors.push_back({"chapters/intro.tex", 13, "Undefined control sequence."});
     outcome.log.undefined_citations = 1;
     EXPECT_EQ(report_of(outcome),
+              "  cross references written in \"thesis.xref\".\n"
               "\nchapters/intro.tex:13: Undefined control sequence.\n"
               "Undefined references: 0, undefined citations: 1.\n"
               "Option -bibtex (or a line %&-bibtex at the top of the document) runs bibtex for "
               "the citations.\n"
-              "  cross references written in \"thesis.xref\".\n"
               "\nWarning: exit code (1) of \"latex\" is not 0.\n"
               "\nWarning: \"latex\" reported an error, see \"thesis.log\".\n");
     outcome.rerun_advised = true;
