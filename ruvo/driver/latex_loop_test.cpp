@@ -70,6 +70,7 @@ struct loop_case {
     const char* name;
     files before = {};  // left by an earlier build, older than the copy
     files after_copy = {};  // left by an earlier build that reused the copy
+    std::vector<int> sorted_before = {};  // passes whose input holds the comment line
     std::map<std::string, std::vector<scripted_run>> script = {};
     const char* sequence;  // programs called, "!" where a failure ends the build
     int runs;
@@ -85,10 +86,6 @@ const char* const relax = "\\relax\n";
 const char* const entry = "\\indexentry{a}{1}\n";
 const char* const chapters = "\\relax\n\\@input{ruvotemp_ch1.aux}\n";
 const std::string glossary_entry = "\\glossaryentry{a}{1}\n";
-// The line the glossary pass appends with the default options.
-const std::string glossary_comment =
-    "\n% cctmkind -o \"ruvotemp_doc.gls\" -s gglo.ist \"ruvotemp_doc.glo\"\n";
-const std::string index_comment = "\n% cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n";
 
 const loop_case loop_cases[] = {
     {.name = "plain document, first build",
@@ -207,12 +204,14 @@ const loop_case loop_cases[] = {
      .sequence = "latex",
      .runs = 1},
     {.name = "unchanged document with a glossary: one run",
-     .after_copy = {{"aux", relax}, {"glo", glossary_entry + glossary_comment}, {"gls", "sorted"}},
+     .after_copy = {{"aux", relax}, {"glo", glossary_entry}, {"gls", "sorted"}},
+     .sorted_before = {1},
      .script = {{"latex", {writes({{"aux", relax}, {"glo", glossary_entry}})}}},
      .sequence = "latex",
      .runs = 1},
     {.name = "leftover idx the document no longer writes: no index pass",
-     .after_copy = {{"aux", relax}, {"idx", entry + index_comment}, {"ind", "sorted"}},
+     .after_copy = {{"aux", relax}, {"idx", entry}, {"ind", "sorted"}},
+     .sorted_before = {0},
      .script = {{"latex", {writes({{"aux", relax}})}}},
      .sequence = "latex",
      .runs = 1},
@@ -232,6 +231,15 @@ TEST_F(stage_two_test, latex_loop_and_index_passes) {
         build.digests = md5_table{};  // a new build
         leave(c.before);
         leave(c.after_copy, 30);
+        for (int i : c.sorted_before) {
+            // Appended as the pass appends it (text mode: CR LF on Windows).
+            std::string input = std::string(base) + "." + index_passes[i].input_ext;
+            std::FILE* f = std::fopen(input.c_str(), "a");
+            ASSERT_NE(f, nullptr);
+            std::fprintf(f, "\n%% %s\n", index_command(settings, build, index_passes[i]).c_str());
+            std::fclose(f);
+            age(input, 30);
+        }
         world = scripted_world{};
         world.script = c.script;
         settings.latex_runs = c.latex_runs;
