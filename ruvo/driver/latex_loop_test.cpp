@@ -1,5 +1,6 @@
 // The LaTeX loop, the index passes and the fatal tools of Stage 2 and 3 on a scripted world:
 // no program is started, each run writes the files its script says.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -80,6 +81,7 @@ struct loop_case {
     bool bibtex = false;
     bool ctx = false;
     int status = -1;  // build_status; -1: 1 when exit_code is not 0, else 0
+    const char* first_index_line = nullptr;  // the first sorting command, when checked
 };
 
 const char* const relax = "\\relax\n";
@@ -215,6 +217,16 @@ const loop_case loop_cases[] = {
      .script = {{"latex", {writes({{"aux", relax}})}}},
      .sequence = "latex",
      .runs = 1},
+    {.name = "the glossary style of the aux also in a cycle where bibtex changed the bbl",
+     .script = {{"latex",
+                 {writes({{"aux", "\\@istfilename{ruvotemp_doc.ist}\n"}, {"glo", glossary_entry}})}},
+                {"bibtex", {writes({{"bbl", "B"}})}},
+                {"cctmkind", {writes({{"gls", "sorted"}})}}},
+     .sequence = "latex bibtex !cctmkind latex !cctmkind latex",
+     .runs = 3,
+     .bibtex = true,
+     .first_index_line = "cctmkind -o \"ruvotemp_doc.gls\" -s \"ruvotemp_doc.ist\" -t "
+                         "\"ruvotemp_doc.glg\" \"ruvotemp_doc.glo\""},
     {.name = "nomenclature sorted like the index",
      .script = {{"latex", {writes({{"aux", relax}, {"nlo", "\\nomenclentry{a}\n"}})}},
                 {"cctmkind", {writes({{"nls", "sorted"}})}}},
@@ -252,6 +264,13 @@ TEST_F(stage_two_test, latex_loop_and_index_passes) {
         EXPECT_EQ(outcome.rerun_advised, c.rerun);
         EXPECT_EQ(outcome.tex_exit_code, c.exit_code);
         EXPECT_EQ(build_status(outcome), c.status >= 0 ? c.status : c.exit_code != 0 ? 1 : 0);
+        if (c.first_index_line) {
+            auto sort = std::find_if(world.calls.begin(), world.calls.end(), [](const program_call& p) {
+                return scripted_world::program_of(p) == "cctmkind";
+            });
+            ASSERT_NE(sort, world.calls.end());
+            EXPECT_EQ(sort->line, c.first_index_line);
+        }
     }
 }
 

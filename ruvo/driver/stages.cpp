@@ -28,13 +28,18 @@ bool changed(const build_job& job, const char* ext) {
     return comp_md5(job.world(), job.build, ext) != 0;
 }
 
-// The .aux files of the included chapters, and what the main .aux says of the glossary;
-// true when one of the chapters' files changed.
-bool check_chapters(const build_job& job) {
+// The glossary style the .aux that TeX just wrote names, for this cycle's passes.
+void read_glossary_style(const build_job& job) {
     build_context& build = job.build;
     aux_facts facts = read_aux_file(job.world(), build.base_name + ".aux");
     build.glossary_style = facts.glossary_style;
     build.glossary_letter_order = facts.letter_order;
+}
+
+// The .aux files of the included chapters; true when one of them changed.
+bool check_chapters(const build_job& job) {
+    build_context& build = job.build;
+    aux_facts facts = read_aux_file(job.world(), build.base_name + ".aux");
     bool any = false;
     for (const std::string& name : facts.included)
         if (build.chapter_digests.changed(job.world(), name)) any = true;
@@ -111,6 +116,7 @@ void run_latex_loop(const build_job& job, build_outcome& outcome) {
         pass_inputs inputs;
         inputs.take(job);
         outcome.tex_exit_code = run_tex(job);
+        read_glossary_style(job);
         bool any_changed = check_aux(job, outcome.tex_runs == 0, outcome);
         if (check_out(job)) any_changed = true;
         for (int i = 0; i < index_pass_count; ++i) {
