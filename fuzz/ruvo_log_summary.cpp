@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t lines = 0;
     for (std::size_t i = 0; i < out_size; ++i) lines += out[i] == '\n';
     if (lines > ruvo::reported_error_limit + 4) fuzz::fail("more lines than the summary holds");
-    if (summary.empty() != (out_size == 0)) fuzz::fail("an empty summary printed, or a full one not");
+    if (summary.empty() != (out_size == 0))
+        fuzz::fail("an empty summary printed, or a full one not");
     std::free(out);
 
     ruvo::aux_facts facts;

@@ -19,14 +19,26 @@ TEST(read_aux_text, chapters_and_glossary_style) {
         const char* style;
         bool letter_order;
     } cases[] = {
-        {"chapters in order", "\\relax\n\\@input{ruvotemp_ch1.aux}\n\\@input{ruvotemp_ch2.aux}\n",
-         {"ruvotemp_ch1.aux", "ruvotemp_ch2.aux"}, "", false},
-        {"a name with blanks in quotes", "\\@input{\"ruvotemp_my ch\".aux}\n",
-         {"ruvotemp_my ch.aux"}, "", false},
-        {"glossaries package", "\\@istfilename{ruvotemp_doc.ist}\n\\@glsorder{letter}\n", {},
-         "ruvotemp_doc.ist", true},
-        {"word order", "\\@istfilename{ruvotemp_doc.ist}\n\\@glsorder{word}\n", {},
-         "ruvotemp_doc.ist", false},
+        {"chapters in order",
+         "\\relax\n\\@input{ruvotemp_ch1.aux}\n\\@input{ruvotemp_ch2.aux}\n",
+         {"ruvotemp_ch1.aux", "ruvotemp_ch2.aux"},
+         "",
+         false},
+        {"a name with blanks in quotes",
+         "\\@input{\"ruvotemp_my ch\".aux}\n",
+         {"ruvotemp_my ch.aux"},
+         "",
+         false},
+        {"glossaries package",
+         "\\@istfilename{ruvotemp_doc.ist}\n\\@glsorder{letter}\n",
+         {},
+         "ruvotemp_doc.ist",
+         true},
+        {"word order",
+         "\\@istfilename{ruvotemp_doc.ist}\n\\@glsorder{word}\n",
+         {},
+         "ruvotemp_doc.ist",
+         false},
         // The style reaches the sorting program as one argument.
         {"a style that would look like an option", "\\@istfilename{-o x.ist}\n", {}, "", false},
         {"an unclosed group", "\\@input{ruvotemp_ch1.aux\n\\@istfilename{}\n", {}, "", false},
@@ -45,8 +57,9 @@ TEST(read_aux_text, chapters_and_glossary_style) {
 using aux_files = testing_support::scratch_folder_test;
 
 TEST_F(aux_files, followed_recursively_each_once) {
-    write("ruvotemp_doc.aux", "\\@input{ruvotemp_a.aux}\n\\@input{ruvotemp_b.aux}\n"
-                              "\\@istfilename{ruvotemp_doc.ist}\n");
+    write("ruvotemp_doc.aux",
+          "\\@input{ruvotemp_a.aux}\n\\@input{ruvotemp_b.aux}\n"
+          "\\@istfilename{ruvotemp_doc.ist}\n");
     write("ruvotemp_a.aux", "\\@input{ruvotemp_a1.aux}\n\\@input{ruvotemp_doc.aux}\n");
     write("ruvotemp_a1.aux", "\\@input{ruvotemp_a.aux}\n");
     // ruvotemp_b.aux is missing: named, not read.

@@ -54,7 +54,8 @@ class stage_two_test : public testing_support::scratch_folder_test {
     }
     void leave(const files& by_ext, int minutes = 120) {
         for (const auto& [ext, text] : by_ext) {
-            std::string name = ext.find('.') == std::string::npos ? std::string(base) + "." + ext : ext;
+            std::string name =
+                ext.find('.') == std::string::npos ? std::string(base) + "." + ext : ext;
             write(name, text);
             age(name, minutes);
         }
@@ -69,8 +70,8 @@ class stage_two_test : public testing_support::scratch_folder_test {
 
 struct loop_case {
     const char* name;
-    files before = {};  // left by an earlier build, older than the copy
-    files after_copy = {};  // left by an earlier build that reused the copy
+    files before = {};                    // left by an earlier build, older than the copy
+    files after_copy = {};                // left by an earlier build that reused the copy
     std::vector<int> sorted_before = {};  // passes whose input holds the comment line
     std::map<std::string, std::vector<scripted_run>> script = {};
     const char* sequence;  // programs called, "!" where a failure ends the build
@@ -80,7 +81,7 @@ struct loop_case {
     int latex_runs = 4;
     bool bibtex = false;
     bool ctx = false;
-    int status = -1;  // build_status; -1: 1 when exit_code is not 0, else 0
+    int status = -1;                         // build_status; -1: 1 when exit_code is not 0, else 0
     const char* first_index_line = nullptr;  // the first sorting command, when checked
 };
 
@@ -194,15 +195,17 @@ const loop_case loop_cases[] = {
     {.name = "a label moving in an included chapter changes only the chapter's aux",
      .before = {{"aux", chapters}, {"ruvotemp_ch1.aux", "\\newlabel{a}{{1}{1}}\n"}},
      .script = {{"latex",
-                 {scripted_run{0, {{"ruvotemp_doc.aux", chapters},
-                                   {"ruvotemp_ch1.aux", "\\newlabel{a}{{2}{1}}\n"}}}}}},
+                 {scripted_run{0,
+                               {{"ruvotemp_doc.aux", chapters},
+                                {"ruvotemp_ch1.aux", "\\newlabel{a}{{2}{1}}\n"}}}}}},
      .sequence = "latex latex",
      .runs = 2},
     {.name = "chapters' aux unchanged: one run",
      .before = {{"aux", chapters}, {"ruvotemp_ch1.aux", "\\newlabel{a}{{1}{1}}\n"}},
      .script = {{"latex",
-                 {scripted_run{0, {{"ruvotemp_doc.aux", chapters},
-                                   {"ruvotemp_ch1.aux", "\\newlabel{a}{{1}{1}}\n"}}}}}},
+                 {scripted_run{0,
+                               {{"ruvotemp_doc.aux", chapters},
+                                {"ruvotemp_ch1.aux", "\\newlabel{a}{{1}{1}}\n"}}}}}},
      .sequence = "latex",
      .runs = 1},
     {.name = "unchanged document with a glossary: one run",
@@ -219,7 +222,8 @@ const loop_case loop_cases[] = {
      .runs = 1},
     {.name = "the glossary style of the aux also in a cycle where bibtex changed the bbl",
      .script = {{"latex",
-                 {writes({{"aux", "\\@istfilename{ruvotemp_doc.ist}\n"}, {"glo", glossary_entry}})}},
+                 {writes(
+                     {{"aux", "\\@istfilename{ruvotemp_doc.ist}\n"}, {"glo", glossary_entry}})}},
                 {"bibtex", {writes({{"bbl", "B"}})}},
                 {"cctmkind", {writes({{"gls", "sorted"}})}}},
      .sequence = "latex bibtex !cctmkind latex !cctmkind latex",
@@ -265,9 +269,9 @@ TEST_F(stage_two_test, latex_loop_and_index_passes) {
         EXPECT_EQ(outcome.tex_exit_code, c.exit_code);
         EXPECT_EQ(build_status(outcome), c.status >= 0 ? c.status : c.exit_code != 0 ? 1 : 0);
         if (c.first_index_line) {
-            auto sort = std::find_if(world.calls.begin(), world.calls.end(), [](const program_call& p) {
-                return scripted_world::program_of(p) == "cctmkind";
-            });
+            auto sort = std::find_if(
+                world.calls.begin(), world.calls.end(),
+                [](const program_call& p) { return scripted_world::program_of(p) == "cctmkind"; });
             ASSERT_NE(sort, world.calls.end());
             EXPECT_EQ(sort->line, c.first_index_line);
         }

@@ -62,10 +62,11 @@ const log_case log_cases[] = {
      long_name + ":7: Missing $ inserted.\n"},
     {"-file-line-error, also wrapped",
      "(./ruvotemp_doc.tex (" + long_name + "\n" + long_name.substr(0, 79) + "\n" +
-         long_name.substr(79) + ":2: Undefined control sequence.\nl.2 \\x\n\n)\n"
+         long_name.substr(79) +
+         ":2: Undefined control sequence.\nl.2 \\x\n\n)\n"
          "./ruvotemp_doc.tex:5: LaTeX Error: Environment foo undefined.\n",
      long_name + ":2: Undefined control sequence.\n"
-         "./ruvotemp_doc.tex:5: LaTeX Error: Environment foo undefined.\n"},
+                 "./ruvotemp_doc.tex:5: LaTeX Error: Environment foo undefined.\n"},
     {"TeX's stop after an error is not counted, pdfTeX's closing note neither",
      "(./ruvotemp_doc.tex\n! Undefined control sequence.\nl.4 \\undefinedcommand\n"
      "                     \n? \n! Emergency stop.\nl.4 \\undefinedcommand\n\n"
@@ -129,7 +130,8 @@ std::string written(const log_summary& s, bool bibtex_on) {
 TEST(write_log_summary, ten_errors_then_a_count_and_the_bibtex_hint) {
     EXPECT_EQ(written(log_summary{}, false), "");
     log_summary s;
-    for (int i = 1; i <= 12; ++i) s.errors.push_back({"chap.tex", i, "Undefined control sequence."});
+    for (int i = 1; i <= 12; ++i)
+        s.errors.push_back({"chap.tex", i, "Undefined control sequence."});
     s.errors[0].file.clear();  // where the log names no file: the main document
     s.errors[1].line = 0;
     std::string text = written(s, false);

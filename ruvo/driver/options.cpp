@@ -2,8 +2,8 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ruvo/driver/driver.h"

@@ -52,7 +52,8 @@ bool check_aux(const build_job& job, bool first_cycle, build_outcome& outcome) {
     if (first_cycle && job.settings.run_bibtex) {
         // A failing or missing bibtex does not stop the build; one that cannot be started
         // makes its exit status.
-        if (job.runner.run_command(bibtex_command(job.settings, job.build), on_failure::go_on) == -1)
+        if (job.runner.run_command(bibtex_command(job.settings, job.build), on_failure::go_on) ==
+            -1)
             outcome.bibtex_not_started = true;
         // After a changed .bbl the .aux digests are left for the next cycle.
         if (changed(job, "bbl")) return true;
@@ -85,7 +86,8 @@ struct pass_inputs {
 // What earlier builds left: the main .aux, the others by extension, the chapters' .aux.
 void take_starting_digests(const build_job& job) {
     for (const char* ext : starting_digests) comp_md5(job.world(), job.build, ext);
-    for (const std::string& name : read_aux_file(job.world(), job.build.base_name + ".aux").included)
+    for (const std::string& name :
+         read_aux_file(job.world(), job.build.base_name + ".aux").included)
         job.build.chapter_digests.changed(job.world(), name);
 }
 

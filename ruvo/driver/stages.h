@@ -35,10 +35,10 @@ struct build_job {
 
 // What Stage 2 leaves for Stage 3 and the report.
 struct build_outcome {
-    int tex_runs = 0;                // TeX runs made
-    std::int16_t tex_exit_code = 0;  // result of the last TeX run
-    bool rerun_advised = false;      // files still changed when the loop ended (TeX did not fail)
-    bool cct_dvi = false;            // the DVI file is in CCT's format
+    int tex_runs = 0;                 // TeX runs made
+    std::int16_t tex_exit_code = 0;   // result of the last TeX run
+    bool rerun_advised = false;       // files still changed when the loop ended (TeX did not fail)
+    bool cct_dvi = false;             // the DVI file is in CCT's format
     bool bibtex_not_started = false;  // bibtex was to run and could not be started
     log_summary log;                  // what the last TeX run's log asks the user to act on
 };

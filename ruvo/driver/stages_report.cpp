@@ -61,7 +61,8 @@ void write_report(std::FILE* out, const driver_settings& settings, build_context
         std::fprintf(out, "\nWarning: \"%s\" reported an error, see \"%s\".\n",
                      format_name(settings), log.c_str());
     }
-    if (outcome.bibtex_not_started) std::fprintf(out, "\nWarning: \"bibtex\" could not be started.\n");
+    if (outcome.bibtex_not_started)
+        std::fprintf(out, "\nWarning: \"bibtex\" could not be started.\n");
     if (outcome.rerun_advised) {
         std::string program(name_without_dir(build.program_path));
         std::fprintf(out,

@@ -114,8 +114,9 @@ int stat_file(const char* path, file_status& status) {
     // The C runtime gives whole seconds; the file system keeps 100 ns.
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
-        std::int64_t ticks = (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                             data.ftLastWriteTime.dwLowDateTime;
+        std::int64_t ticks =
+            (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+            data.ftLastWriteTime.dwLowDateTime;
         status.mtime = (ticks - filetime_unix_epoch) * 100;
     } else {
         status.mtime = static_cast<std::int64_t>(st.st_mtime) * 1000000000;
