@@ -49,7 +49,9 @@ int change_dir(const char* dir);
 
 struct file_status {
     std::int64_t size = 0;
-    std::int64_t mtime = 0;  // modification time, whole seconds
+    // Modification time in nanoseconds since 1970, as fine as the file system keeps it
+    // (nanoseconds on POSIX, 100 ns on Windows): edits within one second still differ.
+    std::int64_t mtime = 0;
     bool is_directory = false;
 };
 

@@ -115,7 +115,8 @@ TEST_F(runtime_folder_test, file_operations) {
     auto expected = std::chrono::duration_cast<std::chrono::seconds>(
                         std::chrono::file_clock::to_sys(when).time_since_epoch())
                         .count();
-    EXPECT_EQ(st.mtime, expected);
+    // Nanoseconds; the library may give whole seconds only.
+    EXPECT_EQ(st.mtime / 1000000000, expected);
     EXPECT_NE(stat_file("missing", st), 0);
     EXPECT_EQ(rename_file("f.txt", "g.txt"), 0);
     EXPECT_NE(rename_file("f.txt", "h.txt"), 0);

@@ -88,6 +88,36 @@ Some text and {\cc x}.
 """
 
 CITE_FILES = {"doc.tex": CITE, "refs.bib": BIB}
+MOVING_MAIN = r"""\documentclass{article}
+\begin{document}
+See Section~\ref{moving}.
+\include{chapters/ch1}
+\end{document}
+"""
+MOVING_CHAPTER = "\\section{A}\\label{moving}\nText.\n"
+GLOSSARY = r"""\documentclass{article}
+\usepackage[acronym]{glossaries}
+\makeglossaries
+\newglossaryentry{digest}{name={digest},description={a short fingerprint of a file}}
+\newacronym{md}{MD5}{message digest five}
+\begin{document}
+A \gls{digest} made by \gls{md}.
+\printglossaries
+\end{document}
+"""
+NOMENCLATURE = r"""\documentclass{article}
+\usepackage{nomencl}
+\makenomenclature
+\begin{document}
+The speed $v$\nomenclature{$v$}{speed of the build} is high.
+\printnomenclature
+\end{document}
+"""
+UNDEFINED_IN_CHAPTER = {
+    "doc.tex": "\\documentclass{article}\n\\begin{document}\nText.\n\\input{chapters/intro}\n"
+               "\\end{document}\n",
+    "chapters/intro.tex": "Intro.\n\\undefinedmacro\nMore.\n",
+}
 
 # A document of three files: the main one, a part in a subfolder, a part with a blank in its name.
 SYNC_MAIN = r"""\documentclass{article}
@@ -173,10 +203,13 @@ SCENARIOS = [
         "doc.tex": "%& -bibtex\n%& -bibtex_opts=-terse\n" + CITE, "refs.bib": BIB}, [
         build(["doc"], has=["+++ bibtex -terse \"ruvotemp_doc\"\n", "  bibtex options:    `-terse'\n"]),
     ]),
-    ("TeX failing in its first cycle: one run, both warnings, status 0", {"doc.tex": BROKEN}, [
-        build(["-interaction=nonstopmode", "doc"], runs=1, files=["doc.dvi", "doc.log"],
-              order=["\nWarning: exit code (1) of \"latex\" is not 0.\n",
-                     "\nWarning: you may need to run \"ruvo\" again to get cross references right.\n"]),
+    ("TeX failing in its first cycle: one run, status 1, the error's place, no advice to run again",
+     {"doc.tex": BROKEN}, [
+        build(["-interaction=nonstopmode", "doc"], runs=1, status=1, files=["doc.dvi", "doc.log"],
+              order=["\nStatistics:\n", "\ndoc.tex:4: Undefined control sequence.\n",
+                     "\nWarning: exit code (1) of \"latex\" is not 0.\n",
+                     "\nWarning: \"latex\" reported an error, see \"doc.log\".\n"],
+              lacks=["you may need to run"]),
     ]),
     # --- index passes ---
     ("empty .idx without .ind is skipped", {"doc.tex": EMPTY_INDEX}, [
@@ -252,11 +285,12 @@ SCENARIOS = [
         build(["-no-cctspace", "doc"], has=["Input file(s) preprocessed by `cctconv'."],
               lacks=["+++ cctspace"]),
     ]),
-    ("quiet keeps only the .xref line and the warnings", {"doc.tex": BROKEN}, [
-        build(["-quiet", "-xref", "-interaction=nonstopmode", "doc"], files=["doc.xref"],
+    ("quiet keeps only the .xref line, the errors and the warnings", {"doc.tex": BROKEN}, [
+        build(["-quiet", "-xref", "-interaction=nonstopmode", "doc"], files=["doc.xref"], status=1,
               stderr="  cross references written in \"doc.xref\".\n"
+                     "\ndoc.tex:4: Undefined control sequence.\n"
                      "\nWarning: exit code (1) of \"latex\" is not 0.\n"
-                     "\nWarning: you may need to run \"ruvo\" again to get cross references right.\n",
+                     "\nWarning: \"latex\" reported an error, see \"doc.log\".\n",
               file_has={"doc.xref": "doc.tex:\n\tdoc.tex:"}),
     ]),
     # --- failures ---
@@ -265,14 +299,83 @@ SCENARIOS = [
               has=["Cannot execute \"gbk2uni -s \"ruvotemp_doc.out\"\", abort.\n"],
               lacks=["Statistics"], no_files=[r"ruvotemp_\..*"]),
     ]),
-    ("a missing TeX program: one attempt, exit code -1 reported, status 0", {"doc.tex": PLAIN}, [
-        build(["doc"], hide=["latex"], status=0, runs=1,
-              has=["\nWarning: exit code (-1) of \"latex\" is not 0.\n"],
+    ("a missing TeX program: one attempt, exit code -1 reported, status 1", {"doc.tex": PLAIN}, [
+        build(["doc"], hide=["latex"], status=1, runs=1,
+              has=["\nWarning: exit code (-1) of \"latex\" is not 0.\n",
+                   "\nWarning: \"latex\" could not be started.\n"],
               lacks=["you may need to run"], no_files=["doc.dvi"]),
     ]),
-    ("a missing bibtex is ignored", CITE_FILES, [
-        build(["-bibtex", "doc"], hide=["bibtex"], status=0, files=["doc.dvi"],
-              has=["+++ bibtex  \"ruvotemp_doc\"\n"], no_files=["ruvotemp_doc.bbl"]),
+    ("a missing bibtex: the build goes on, status 1", CITE_FILES, [
+        build(["-bibtex", "doc"], hide=["bibtex"], status=1, files=["doc.dvi"],
+              has=["+++ bibtex  \"ruvotemp_doc\"\n", "\nWarning: \"bibtex\" could not be started.\n",
+                   "\nUndefined references: 0, undefined citations: 1.\n"],
+              lacks=["Option -bibtex"], no_files=["ruvotemp_doc.bbl"]),
+    ]),
+    # --- what the user gets at the end ---
+    ("a label moving in an included chapter: the right number after the rebuild",
+     {"doc.tex": MOVING_MAIN, "chapters/ch1.tex": MOVING_CHAPTER}, [
+        build(["doc"], runs=2, dvi_text=["See Section 1."]),
+        build(["doc"], runs=2, dvi_text=["See Section 2."],
+              setup=lambda d: write_text(d, "chapters/ch1.tex", "\\section{Z}\n" + MOVING_CHAPTER)),
+        build(["doc"], runs=1, dvi_text=["See Section 2."]),
+    ]),
+    ("an undefined macro in an input file: status 1, the user's file and line", UNDEFINED_IN_CHAPTER, [
+        build(["doc"], status=1, runs=1,
+              has=["\nchapters/intro.tex:2: Undefined control sequence.\n",
+                   "\nWarning: \"latex\" reported an error, see \"doc.log\".\n"],
+              lacks=["ruvotemp_intro.tex:", "you may need to run"]),
+        build(["-interaction=nonstopmode", "-file-line-error", "doc"], status=1, runs=1,
+              has=["\nchapters/intro.tex:2: Undefined control sequence.\n"], lacks=["ruvotemp_intro.tex:"]),
+    ]),
+    ("glossaries package: glossary and acronyms with the style the .aux names, as by hand",
+     {"doc.tex": GLOSSARY}, [
+        build(["doc"], runs=3,
+              # The echo is cut after 71 characters; the transcripts show the whole options.
+              has=["+++ cctmkind -o \"ruvotemp_doc.gls\" -s \"ruvotemp_doc.ist\" -t \"ruvotemp_doc.g ...\n",
+                   "+++ cctmkind -o \"ruvotemp_doc.acr\" -s \"ruvotemp_doc.ist\" -t \"ruvotemp_doc.a ...\n"],
+              files=["ruvotemp_doc.glg", "ruvotemp_doc.alg"],
+              lacks=["Warning", "gglo.ist\""],
+              # ("fi" is a ligature, which dvitype does not show as text)
+              dvi_text=["Glossary", "[digest]", "ngerprint of a", "Acronyms", "[MD5]"],
+              hand=(["latex doc", "makeindex -s doc.ist -t doc.glg -o doc.gls doc.glo",
+                     "makeindex -s doc.ist -t doc.alg -o doc.acr doc.acn", "latex doc", "latex doc"],
+                    [("ruvotemp_doc.gls", "doc.gls"), ("ruvotemp_doc.acr", "doc.acr")])),
+        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+        build(["-glossary_opts=-s ruvotemp_doc.ist", "doc"],
+              has=["+++ cctmkind -o \"ruvotemp_doc.gls\" -s ruvotemp_doc.ist \"ruvotemp_doc.glo\"\n"]),
+    ]),
+    ("nomencl package: the nomenclature sorted with its style, as by hand", {"doc.tex": NOMENCLATURE}, [
+        build(["doc"], runs=3,
+              has=["+++ cctmkind -o \"ruvotemp_doc.nls\" -s nomencl.ist -t \"ruvotemp_doc.nlg\" \"ru ...\n"],
+              files=["ruvotemp_doc.nlg"],
+              dvi_text=["Nomenclature", "speed of the build"],
+              hand=(["latex doc", "makeindex doc.nlo -s nomencl.ist -o doc.nls", "latex doc"],
+                    [("ruvotemp_doc.nls", "doc.nls")])),
+        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+    ]),
+    ("the index dropped from the document: no index pass from the leftover .idx", {"doc.tex": INDEX}, [
+        build(["doc"], runs=3, has=["+++ cctmkind"]),
+        build(["doc"], lacks=["+++ cctmkind"], files=["ruvotemp_doc.idx"],
+              setup=lambda d: write_text(d, "doc.tex", PLAIN)),
+        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+    ]),
+    ("a name with a point of its own: the CCT font test reads the DVI file TeX wrote", {
+        "paper-v1.2.tex": CCT_FONT, "ccdummy.tfm": cmr10}, [
+        build(["paper-v1.2"], files=["paper-v1.2.dvi"], lacks=["cannot open DVI"],
+              has=["+++ patchdvi -b -q -y -r600 \"ruvotemp_paper-v1.2.dvi\" ruvotemp_.dvi\n"]),
+    ]),
+    ("undefined citations without option bibtex: the count and how to run bibtex", CITE_FILES, [
+        build(["-quiet", "doc"],
+              stderr="\nUndefined references: 0, undefined citations: 1.\n"
+                     "Option -bibtex (or a line %&-bibtex at the top of the document) runs bibtex "
+                     "for the citations.\n"),
+        build(["-quiet", "-bibtex", "doc"], stderr=""),
+    ]),
+    ("one of ruvo's options with two dashes goes to TeX with a warning", {"doc.tex": PLAIN}, [
+        build(["--bibtex", "doc"],
+              has=["Warning: \"--bibtex\" goes to TeX; ruvo's own option is \"-bibtex\".\n",
+                   "+++ latex --translate-file=cp8bit.tcx --bibtex \"ruvotemp_doc.tex\""],
+              lacks=["+++ bibtex"]),
     ]),
     # --- the example thesis ---
     # --- SyncTeX and recorder files under the user's names ---
@@ -357,7 +460,7 @@ def run_build(folder, step, scratch):
     return p.returncode, p.stderr.decode("latin-1"), p.stdout.decode("latin-1")
 
 
-def check(folder, step, status, err):
+def check(folder, step, status, err, files, scratch):
     problems = []
     want = step.get("status", 0)
     if status != want:
@@ -417,6 +520,18 @@ def check(folder, step, status, err):
         for w in wanted:
             if not any(w in s for s in specials):
                 problems.append(f"no source special names {w}")
+    for t in step.get("dvi_text", []):
+        if t not in dvi_text(folder, "doc.dvi" if os.path.exists(os.path.join(folder, "doc.dvi"))
+                             else step["args"][-1] + ".dvi"):
+            problems.append(f"the DVI file does not show {t!r}")
+    if "hand" in step:
+        commands, same = step["hand"]
+        hand = hand_build(files, commands, scratch)
+        if dvi_text(folder, "doc.dvi") != dvi_text(hand, "doc.dvi"):
+            problems.append("the DVI text differs from the build by hand")
+        for ours, theirs in same:
+            if read(folder, ours) is None or read(folder, ours) != read(hand, theirs):
+                problems.append(f"{ours} differs from {theirs} of the build by hand")
     return problems
 
 
@@ -474,6 +589,31 @@ def check_synctex(folder, pdf, lines):
     return problems
 
 
+def dvi_text(folder, dvi):
+    out = subprocess.run(["dvitype", dvi], cwd=folder, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT).stdout.decode("latin-1")
+    return "\n".join(re.findall(r"^(\[.*\])$", out, re.M))
+
+
+def hand_build(files, commands, scratch):
+    """The same document built by hand, the way its packages describe it."""
+    folder = os.path.join(scratch, "by-hand")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    prepare(folder, files)
+    for c in commands:
+        subprocess.run(c.split() if not c.startswith("latex") else
+                       ["latex", "-interaction=nonstopmode"] + c.split()[1:],
+                       cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    return folder
+
+
+def write_text(folder, name, text):
+    with open(os.path.join(folder, name), "w") as f:
+        f.write(text)
+
+
 def read(folder, name):
     try:
         with open(os.path.join(folder, name), "rb") as f:
@@ -509,7 +649,7 @@ def main():
             prepare(folder, files)
             for i, step in enumerate(steps, 1):
                 status, err, _ = run_build(folder, step, scratch)
-                problems = check(folder, step, status, err)
+                problems = check(folder, step, status, err, files, scratch)
                 if problems:
                     failures += 1
                     print(f"FAIL {title} (build {i}: ruvo {' '.join(step['args'])})")
