@@ -207,7 +207,7 @@ TEST_F(scripted_build, stages_in_order_and_the_users_files) {
          {scripted_run{0,
                        {{"ruvotemp_doc.aux", "\\relax\n"},
                         {"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
-                        {"ruvotemp_doc.pdf", "%PDF"}}}}},
+                        {"ruvotemp_doc.pdf", "%PDF-1.5\n%%EOF\n"}}}}},
     };
     char program[] = "ruvo", quiet[] = "-quiet", format[] = "-pdflatex", doc[] = "doc.tex";
     char* argv[] = {program, quiet, format, doc, nullptr};
@@ -218,7 +218,7 @@ TEST_F(scripted_build, stages_in_order_and_the_users_files) {
     EXPECT_EQ(world.calls[2].line, "pdflatex --translate-file=cp8bit.tcx \"ruvotemp_doc.tex\"");
     EXPECT_EQ(read("ruvotemp_doc.tex"), "converted");
     EXPECT_EQ(read("doc.log"), "(doc.tex)\n");
-    EXPECT_EQ(read("doc.pdf"), "%PDF");
+    EXPECT_EQ(read("doc.pdf"), "%PDF-1.5\n%%EOF\n");
     EXPECT_FALSE(exists("ruvotemp_doc.log"));
     EXPECT_TRUE(exists("ruvotemp_doc.tex.lst"));
 }

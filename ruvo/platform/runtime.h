@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,22 @@ std::vector<std::string> split_windows_command_line(const std::string& line);
 // and creates the file empty so that no one else can take the name. Returns 0 and sets
 // name, or nonzero when no name can be made.
 int make_scratch_name(const char* name_template, std::string& name);
+
+// Creates a new file of a unique name from name_template (last six characters "XXXXXX"),
+// exclusively: never an existing file, never through a link. The file gets the permissions
+// that fopen gives a new file. Returns it as a stdio stream in mode ("wb", "w+", ...) and
+// sets name, or returns nullptr.
+std::FILE* create_unique_file(const char* name_template, const char* mode, std::string& name);
+
+// Gives from the name to in one step, replacing a file of that name; a link of that name is
+// replaced itself, never written through. 0 on success.
+int replace_file(const char* from, const char* to);
+
+// Whether path names a symbolic link (on Windows any reparse point) rather than a file.
+bool is_symbolic_link(const char* path);
+
+// Flushes the stream and asks the system to put its file on the disk. 0 on success.
+int flush_to_disk(std::FILE* f);
 
 struct dir_entry {
     std::string name;  // without the directory
