@@ -66,7 +66,8 @@ class renaming : public testing::Test {
     // The folder holds only these names, and no temporary file is left beside them.
     void expect_files(std::vector<std::string> names) {
         std::vector<std::string> found;
-        for (const auto& e : fs::directory_iterator(".")) found.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator("."))
+            found.push_back(e.path().filename().string());
         std::sort(found.begin(), found.end());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(found, names);

@@ -224,7 +224,6 @@ TEST_F(scripted_build, stages_in_order_and_the_users_files) {
     EXPECT_TRUE(exists("ruvotemp_doc.tex.lst"));
 }
 
-
 // A PDF that TeX could not finish leaves the user's; the status says so, the rest goes on.
 TEST_F(scripted_build, incomplete_output_gives_status_one) {
     using testing_support::scripted_run;
@@ -258,8 +257,13 @@ TEST_F(scripted_build, links_shipped_with_the_document_are_not_written_through) 
     write("chap.tex", "text\n");
     std::filesystem::create_directory("outside");
     write("outside/canary", "canary\n");
-    const char* links[] = {"ruvotemp_doc.aux", "ruvotemp_chap.tex", "ruvotemp_chap.tex.lst.new",
-                           "ruvotemp_doc.tex.lst", "doc.xref", "doc.log", "doc.dvi"};
+    const char* links[] = {"ruvotemp_doc.aux",
+                           "ruvotemp_chap.tex",
+                           "ruvotemp_chap.tex.lst.new",
+                           "ruvotemp_doc.tex.lst",
+                           "doc.xref",
+                           "doc.log",
+                           "doc.dvi"};
     for (const char* name : links) {
         std::error_code ec;
         std::filesystem::create_symlink(std::filesystem::absolute("outside/canary"), name, ec);
@@ -269,13 +273,17 @@ TEST_F(scripted_build, links_shipped_with_the_document_are_not_written_through) 
     dvi.bop(1).text("x").eop().post().post_post();
     testing_support::scripted_world world;
     world.script = {
-        {"cctspace", {scripted_run{0, {{"ruvotemp_doc.tex", "spaced"}}},
-                      scripted_run{0, {{"ruvotemp_chap.tex", "spaced"}}}}},
-        {"cctconv", {scripted_run{0, {{"ruvotemp_doc.tex", "\\input{ruvotemp_chap}\n"}}},
-                     scripted_run{0, {{"ruvotemp_chap.tex", "text\n"}}}}},
-        {"latex", {scripted_run{0, {{"ruvotemp_doc.aux", "\\relax\n"},
-                                    {"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
-                                    {"ruvotemp_doc.dvi", std::string(dvi.b.begin(), dvi.b.end())}}}}},
+        {"cctspace",
+         {scripted_run{0, {{"ruvotemp_doc.tex", "spaced"}}},
+          scripted_run{0, {{"ruvotemp_chap.tex", "spaced"}}}}},
+        {"cctconv",
+         {scripted_run{0, {{"ruvotemp_doc.tex", "\\input{ruvotemp_chap}\n"}}},
+          scripted_run{0, {{"ruvotemp_chap.tex", "text\n"}}}}},
+        {"latex",
+         {scripted_run{0,
+                       {{"ruvotemp_doc.aux", "\\relax\n"},
+                        {"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
+                        {"ruvotemp_doc.dvi", std::string(dvi.b.begin(), dvi.b.end())}}}}},
     };
     char program[] = "ruvo", quiet[] = "-quiet", xref[] = "-xref", doc[] = "doc.tex";
     char* argv[] = {program, quiet, xref, doc, nullptr};

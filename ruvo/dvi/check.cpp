@@ -105,7 +105,8 @@ postamble check_file(std::FILE* f, const reporter& r, bool whole) {
         return r.fail("patchdvi_check: \"post_post\" command not found!\n");
     std::uint32_t q = get_be32(pp + 1);
     int op = EOF;
-    if (q <= static_cast<std::uint32_t>(LONG_MAX) && std::fseek(f, static_cast<long>(q), SEEK_SET) == 0)
+    if (q <= static_cast<std::uint32_t>(LONG_MAX) &&
+        std::fseek(f, static_cast<long>(q), SEEK_SET) == 0)
         op = std::getc(f);
     if (op != dvi_post) return r.fail("patchdvi_check: \"post\" command expected here!\n");
     if (std::fseek(f, static_cast<long>(q) + dvi_post_head_size, SEEK_SET) != 0)

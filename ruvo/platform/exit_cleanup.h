@@ -21,8 +21,8 @@ struct exit_cleanup {
 // The record; its first use registers cleanup_at_exit with the runtime.
 exit_cleanup& exit_record();
 
-// Deletes the unfinished copy and replacements and the scratch file (failures are ignored), then makes
-// start_dir the current folder again.
+// Deletes the unfinished copy and replacements and the scratch file (failures are ignored), then
+// makes start_dir the current folder again.
 void cleanup_at_exit();
 
 }  // namespace ruvo

@@ -23,7 +23,8 @@ file_replacement::~file_replacement() {
 
 std::FILE* file_replacement::open(const char* mode) {
     discard();
-    stream_ = world_.create_unique_file(folder_of(target_) + replacement_template, mode, temp_name_);
+    stream_ =
+        world_.create_unique_file(folder_of(target_) + replacement_template, mode, temp_name_);
     if (!stream_) {
         temp_name_.clear();
         return nullptr;

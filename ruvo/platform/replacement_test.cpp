@@ -34,7 +34,8 @@ void write(const fs::path& path, const std::string& text) {
 // The names in a folder, sorted.
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -162,8 +163,8 @@ TEST_F(replacement_test, remove_links_takes_only_links) {
         GTEST_SKIP() << "no symbolic links here";
     fs::create_symlink("nowhere", "ruvotemp_doc.log");  // a link to nothing is one too
     EXPECT_EQ(remove_links(system_world(), "ruvotemp_*.*"), 2);
-    EXPECT_EQ(names_in("."), (std::vector<std::string>{"other.log", "outside", "ruvotemp_real.tex",
-                                                       "sub"}));
+    EXPECT_EQ(names_in("."),
+              (std::vector<std::string>{"other.log", "outside", "ruvotemp_real.tex", "sub"}));
     EXPECT_TRUE(canary_intact());
     EXPECT_EQ(read("ruvotemp_real.tex"), "mine\n");
 }
