@@ -82,21 +82,27 @@ TEST_F(path_list_test, add_path_cases) {
         {"a;", "{R}\\bin", "", false, 0, "{R}\\bin;a;"},
         {"a", "{R}\\missing", "", false, 2, "a"},
         {"a", "C:\\", "", false, 2, "a"},
-        {"a", "{R}\\bin\\", "", false, 2, "a"},
+        // A final backslash is allowed; the entry goes in without it.
+        {"a", "{R}\\bin\\", "", false, 0, "{R}\\bin;a"},
+        // Double quotes, left over from the runtime's quoting, are dropped.
+        {"a", "{R}\\bin\"", "", false, 0, "{R}\\bin;a"},
         {"a", "", "", false, 1, "a"},
         {"a", "{R}\\my.dir", "", false, 0, "{R}\\my.dir;a"},
         {"a", ".\\tools", "work", false, 0, "{R}\\work\\tools;a"},
-        // The presence test looks for the text as typed, so this inserts a second copy.
-        {"{R}\\work\\tools", ".\\tools", "work", false, 0, "{R}\\work\\tools;{R}\\work\\tools"},
+        // Present as resolved: a folder is in the list once.
+        {"{R}\\work\\tools", ".\\tools", "work", false, 3, "{R}\\work\\tools"},
+        {"{R}\\work\\tools", "tools", "work", false, 3, "{R}\\work\\tools"},
         {"a", ".", "work", true, 0, "a;{R}\\work"},
-        {"a", "bin", "", false, 0, "bin;a"},
+        // A bare relative name is resolved like .\bin.
+        {"a", "bin", "", false, 0, "{R}\\bin;a"},
+        {"a", "tools", "work", true, 0, "a;{R}\\work\\tools"},
         // Several paths: each one that names a directory and is new goes in, in order.
         {"a", "{R}\\bin;.\\tools;{R}\\missing;{R}\\X", "work", false, 0,
          "{R}\\bin;{R}\\work\\tools;{R}\\X;a"},
         {"a", "{R}\\bin;{R}\\missing;", "", true, 0, "a;{R}\\bin"},
         {"{R}\\bin", "{R}\\bin;{R}\\X", "", true, 0, "{R}\\bin;{R}\\X"},
         {"{R}\\bin", "{R}\\bin;{R}\\bin", "", true, 3, "{R}\\bin"},
-        {"a", "{R}\\missing;{R}\\bin\\", "", true, 2, "a"},
+        {"a", "{R}\\missing;{R}\\bin\\", "", true, 0, "a;{R}\\bin"},
         {"a", "{R}\\X;{R}\\X", "", true, 0, "a;{R}\\X"},
         {"a", ";", "", true, 1, "a"},
     };

@@ -51,6 +51,14 @@ int parent_directory(std::string& directory) {
     return 0;
 }
 
+std::string without_quotes(std::string_view path) {
+    std::string text;
+    for (char c : path) {
+        if (c != '"') text += c;
+    }
+    return text;
+}
+
 bool is_directory(std::string_view path) {
     std::string p(path);
     unsigned attributes = 0;

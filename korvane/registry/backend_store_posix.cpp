@@ -12,6 +12,7 @@
 
 #include "korvane/platform/system.h"
 #include "korvane/registry/backend.h"
+#include "korvane/registry/utf16_text.h"
 
 namespace korvane {
 
@@ -576,6 +577,70 @@ long backend_end_transaction() {
     const long rc = store_error();
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return rc;
+}
+
+// The store keeps names and texts in the code page of the runtime's locale, the form in
+// which the A calls read them back; UTF-8 texts are turned into that form here. A text that
+// the code page cannot hold is refused, never stored as something else.
+namespace {
+
+// Inside a transaction scope the refusal fails the scope, so that the operation word or the
+// import keeps none of its writes rather than all but this one.
+long refused_text() {
+    the_store().fail_scope();
+    return error_invalid_parameter;
+}
+
+bool utf8_to_code_page(const char* text, std::string& out) {
+    out.clear();
+    if (!text) return true;
+    std::u16string units;
+    return utf8_to_utf16(text, std::strlen(text), units) &&
+           utf16_to_multibyte(units.data(), units.size(), out);
+}
+
+}  // namespace
+
+long backend_open_utf8(root_key root, const char* subkey, key_access access, reg_key& out) {
+    std::string converted;
+    if (!utf8_to_code_page(subkey, converted)) return refused_text();
+    return backend_open(root, converted.c_str(), access, out);
+}
+
+long backend_create_utf8(root_key root, const char* subkey, key_access access, reg_key& out) {
+    std::string converted;
+    if (!utf8_to_code_page(subkey, converted)) return refused_text();
+    return backend_create(root, converted.c_str(), access, out);
+}
+
+long backend_set_value_utf8(const reg_key& key, const char* name, unsigned long type,
+                            const void* data, std::size_t size) {
+    std::string converted_name;
+    if (!utf8_to_code_page(name, converted_name)) return refused_text();
+    if (type != reg_sz && type != reg_expand_sz && type != reg_multi_sz) {
+        return backend_set_value(key, converted_name.c_str(), type, data, size);
+    }
+    if (size % 2 != 0) return refused_text();
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::u16string units(size / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    std::string text;
+    if (!utf16_to_multibyte(units.data(), units.size(), text)) return refused_text();
+    return backend_set_value(key, converted_name.c_str(), type, text.data(), text.size());
+}
+
+long backend_delete_value_utf8(const reg_key& key, const char* name) {
+    std::string converted;
+    if (!utf8_to_code_page(name, converted)) return refused_text();
+    return backend_delete_value(key, converted.c_str());
+}
+
+long backend_delete_tree_utf8(root_key root, const char* subkey) {
+    std::string converted;
+    if (!utf8_to_code_page(subkey, converted)) return refused_text();
+    return backend_delete_tree(root, converted.c_str());
 }
 
 }  // namespace korvane
