@@ -2,10 +2,15 @@
 // Korvane home. Keys are rows (parent, name), values rows (key, name, type, bytes); names
 // compare without regard to ASCII case, as the registry compares them; types and bytes
 // are kept exactly as written. The seven roots are fixed rows whose ids follow root_key.
+// As in the Windows registry, HKEY_CLASSES_ROOT holds nothing of its own: it is the merged
+// view of HKLM\Software\Classes and HKCU\Software\Classes (the user's keys first), and
+// HKEY_PERFORMANCE_DATA takes no keys and no values; names and nesting have the registry's
+// limits.
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,7 +28,9 @@ constexpr int store_setup_retry_ms = 10;
 constexpr const char* store_file_name = "registry.sqlite3";
 // The layout of the tables, kept in the database's user_version once a store is set up,
 // so that opening a store that is ready costs one read and no write lock.
-constexpr int store_schema_version = 1;
+// 2: HKEY_CLASSES_ROOT became a view; keys of the older root row moved to the machine's
+// Classes key.
+constexpr int store_schema_version = 2;
 // The write-ahead log is checkpointed and emptied once it holds this many pages (a single
 // edit adds one or two), not at every close: a run that only edits then needs no fsync.
 constexpr int wal_checkpoint_pages = 64;
@@ -85,6 +92,8 @@ enum statement_id {
     st_delete_tree_values,
     st_delete_tree_keys,
     st_key_exists,
+    st_parent,
+    st_enum_classes,
     st_count,
 };
 
@@ -103,6 +112,10 @@ constexpr const char* statement_sql[st_count] = {
     " SELECT keys.id FROM keys JOIN below ON keys.parent = below.id)"
     " DELETE FROM keys WHERE id IN below",
     "SELECT 1 FROM keys WHERE id = ?1",
+    "SELECT parent FROM keys WHERE id = ?1",
+    // The subkeys of both Classes keys, each name once.
+    "SELECT name FROM keys WHERE parent IN (?1, ?2) GROUP BY name COLLATE NOCASE"
+    " ORDER BY name COLLATE NOCASE LIMIT 1 OFFSET ?3",
 };
 
 class store {
@@ -243,6 +256,10 @@ class store {
             rc = sqlite3_errcode(db_);
             if (rc == SQLITE_OK) rc = SQLITE_ERROR;
         }
+        if (rc == SQLITE_OK && exists && !move_classes_root()) {
+            rc = sqlite3_errcode(db_);
+            if (rc == SQLITE_OK) rc = SQLITE_ERROR;
+        }
         const std::string set_version =
             "PRAGMA user_version = " + std::to_string(store_schema_version);
         if (rc == SQLITE_OK && !exec(set_version.c_str())) {
@@ -264,6 +281,7 @@ class store {
     }
 
     bool seed();
+    bool move_classes_root();
 
     sqlite3* db_ = nullptr;
     bool tried_ = false;
@@ -373,27 +391,117 @@ std::int64_t insert_child(std::int64_t parent, std::string_view name) {
     return sqlite3_last_insert_rowid(the_store().db());
 }
 
+// The registry's limits, in characters: a key name, a value name, and how deep keys nest
+// below a root.
+constexpr std::size_t key_name_limit = 255;
+constexpr std::size_t value_name_limit = 16383;
+constexpr int nesting_limit = 512;
+
+// The length of a text in characters of the current code page (bytes when it is not text
+// of that code page).
+std::size_t characters(std::string_view text) {
+    std::mbstate_t state{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) {
+        const std::size_t n = std::mbrtowc(nullptr, text.data() + i, text.size() - i, &state);
+        if (n == 0 || n > text.size() - i) {
+            state = std::mbstate_t{};
+            ++i;
+        } else {
+            i += n;
+        }
+    }
+    return count;
+}
+
+// The levels between a key and its root; -1 on failure.
+int depth_of(std::int64_t id) {
+    int depth = 0;
+    for (; id > static_cast<std::int64_t>(root_key::dyn_data) + 1; ++depth) {
+        statement_use st(st_parent);
+        if (!st || depth > nesting_limit) return -1;
+        sqlite3_bind_int64(st.get(), 1, id);
+        if (sqlite3_step(st.get()) != SQLITE_ROW) return -1;
+        id = sqlite3_column_int64(st.get(), 0);
+    }
+    return depth;
+}
+
+constexpr std::int64_t classes_root_id = static_cast<std::int64_t>(root_key::classes_root) + 1;
+constexpr std::int64_t performance_data_id =
+    static_cast<std::int64_t>(root_key::performance_data) + 1;
+
+long walk_levels(std::int64_t start, const char* subkey, bool create, std::int64_t& id);
+
+// The Classes key of the machine or the user; with create, made when missing. 0 when it
+// does not exist.
+long classes_key(root_key hive, bool create, std::int64_t& id) {
+    const long rc =
+        walk_levels(static_cast<std::int64_t>(hive) + 1, "Software\\Classes", create, id);
+    if (rc == error_file_not_found) id = 0;
+    return rc == error_file_not_found ? error_success : rc;
+}
+
 // Walks a subkey path level by level below start; empty levels (doubled or trailing
-// backslashes) are passed over. With create, missing levels are added.
+// backslashes) are passed over. With create, missing levels are added. Below
+// HKEY_CLASSES_ROOT the user's Classes key is looked at first, then the machine's, where
+// new keys go; HKEY_PERFORMANCE_DATA has no subkeys and takes none.
 long walk(std::int64_t start, const char* subkey, bool create, std::int64_t& id) {
     if (!the_store().db()) return error_access_denied;
+    std::string_view rest = subkey ? subkey : "";
+    const bool names_a_key = rest.find_first_not_of('\\') != std::string_view::npos;
+    if (start == performance_data_id && names_a_key) {
+        return create ? error_access_denied : error_file_not_found;
+    }
+    if (start != classes_root_id || !names_a_key) return walk_levels(start, subkey, create, id);
+    std::int64_t user = 0;
+    long rc = classes_key(root_key::current_user, false, user);
+    if (rc != error_success) return rc;
+    if (user != 0) {
+        rc = walk_levels(user, subkey, false, id);
+        if (rc != error_file_not_found) return rc;
+    }
+    std::int64_t machine = 0;
+    rc = classes_key(root_key::local_machine, create, machine);
+    if (rc != error_success) return rc;
+    if (machine == 0) return error_file_not_found;
+    return walk_levels(machine, subkey, create, id);
+}
+
+long walk_levels(std::int64_t start, const char* subkey, bool create, std::int64_t& id) {
     id = start;
     std::string_view rest = subkey ? subkey : "";
+    int depth = -1;  // known once a level is added
     while (!rest.empty()) {
         const std::size_t cut = rest.find('\\');
         const std::string_view level = rest.substr(0, cut);
         rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
         if (level.empty()) continue;
+        if (characters(level) > key_name_limit) return error_invalid_parameter;
         std::int64_t child = find_child(id, level);
         if (child < 0) return store_error();
         if (child == 0) {
             if (!create) return error_file_not_found;
+            if (depth < 0 && (depth = depth_of(id)) < 0) return store_error();
+            if (++depth > nesting_limit) return error_invalid_parameter;
             child = insert_child(id, level);
             if (child < 0) return store_error();
+        } else if (depth >= 0) {
+            ++depth;
         }
         id = child;
     }
     return error_success;
+}
+
+// The key that holds the values of a handle: HKEY_CLASSES_ROOT's own values are those of
+// the machine's Classes key (made when create). 0 when there is none.
+long values_key(std::int64_t handle, bool create, std::int64_t& id) {
+    if (handle != classes_root_id) {
+        id = handle;
+        return error_success;
+    }
+    return classes_key(root_key::local_machine, create, id);
 }
 
 // A handle's key may have been deleted since it was opened.
@@ -416,6 +524,10 @@ long open_below(std::int64_t start, const char* subkey, key_access access, reg_k
 
 long set_value_row(std::int64_t key, const char* name, unsigned long type, const void* data,
                    std::size_t size) {
+    if (name && characters(name) > value_name_limit) return error_invalid_parameter;
+    if (key == performance_data_id) return error_access_denied;
+    const long found = values_key(key, true, key);
+    if (found != error_success) return found;
     statement_use st(st_set_value);
     if (!st) return store_error();
     sqlite3_bind_int64(st.get(), 1, key);
@@ -430,6 +542,17 @@ long set_value_row(std::int64_t key, const char* name, unsigned long type, const
     if (rc == SQLITE_DONE) return error_success;
     if ((rc & 0xff) == SQLITE_CONSTRAINT) return error_file_not_found;  // key deleted
     return store_error();
+}
+
+// Keys and values of the older HKEY_CLASSES_ROOT row go to the machine's Classes key; one
+// whose name is there already stays where it was (out of sight, never lost).
+bool store::move_classes_root() {
+    std::int64_t classes = 0;
+    if (classes_key(root_key::local_machine, true, classes) != error_success) return false;
+    const std::string id = std::to_string(classes);
+    const std::string sql = "UPDATE OR IGNORE keys SET parent = " + id + " WHERE parent = 1;" +
+                            "UPDATE OR IGNORE vals SET key = " + id + " WHERE key = 1;";
+    return exec(sql.c_str());
 }
 
 bool store::seed() {
@@ -480,9 +603,13 @@ long backend_set_value(const reg_key& key, const char* name, unsigned long type,
 long backend_query_value(const reg_key& key, const char* name, unsigned long* type, void* data,
                          std::size_t* size) {
     if (!key) return error_invalid_handle;
+    std::int64_t holder = 0;
+    const long found = values_key(key.native(), false, holder);
+    if (found != error_success) return found;
+    if (holder == 0) return error_file_not_found;
     statement_use st(st_query_value);
     if (!st) return store_error();
-    sqlite3_bind_int64(st.get(), 1, key.native());
+    sqlite3_bind_int64(st.get(), 1, holder);
     sqlite3_bind_text(st.get(), 2, name ? name : "", -1, SQLITE_STATIC);
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_DONE) return error_file_not_found;
@@ -503,9 +630,13 @@ long backend_delete_value(const reg_key& key, const char* name) {
     if (!key.writable()) return error_access_denied;
     write_scope scope;
     if (!scope.ok()) return store_error();
+    std::int64_t holder = 0;
+    const long found = values_key(key.native(), false, holder);
+    if (found != error_success) return found;
+    if (holder == 0) return error_file_not_found;
     statement_use st(st_delete_value);
     if (!st) return store_error();
-    sqlite3_bind_int64(st.get(), 1, key.native());
+    sqlite3_bind_int64(st.get(), 1, holder);
     sqlite3_bind_text(st.get(), 2, name ? name : "", -1, SQLITE_STATIC);
     if (sqlite3_step(st.get()) != SQLITE_DONE) return store_error();
     if (sqlite3_changes(the_store().db()) == 0) return error_file_not_found;
@@ -514,10 +645,22 @@ long backend_delete_value(const reg_key& key, const char* name) {
 
 long backend_enum_key(const reg_key& key, unsigned long index, char* name, std::size_t* name_size) {
     if (!key) return error_invalid_handle;
-    statement_use st(st_enum_key);
+    const bool merged = key.native() == classes_root_id;
+    std::int64_t user = 0, machine = 0;
+    if (merged && (classes_key(root_key::current_user, false, user) != error_success ||
+                   classes_key(root_key::local_machine, false, machine) != error_success)) {
+        return store_error();
+    }
+    statement_use st(merged ? st_enum_classes : st_enum_key);
     if (!st) return store_error();
-    sqlite3_bind_int64(st.get(), 1, key.native());
-    sqlite3_bind_int64(st.get(), 2, static_cast<sqlite3_int64>(index));
+    if (merged) {
+        sqlite3_bind_int64(st.get(), 1, user);
+        sqlite3_bind_int64(st.get(), 2, machine);
+        sqlite3_bind_int64(st.get(), 3, static_cast<sqlite3_int64>(index));
+    } else {
+        sqlite3_bind_int64(st.get(), 1, key.native());
+        sqlite3_bind_int64(st.get(), 2, static_cast<sqlite3_int64>(index));
+    }
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_DONE) return error_no_more_items;
     if (rc != SQLITE_ROW) return store_error();

@@ -63,7 +63,8 @@ def table_keys(cases):
                         k = line[1:line.index("]")].lstrip("-")
                         if k.upper().startswith("HKEY_"):
                             keys.add(k)
-    return keys
+    # HKEY_PERFORMANCE_DATA takes no keys: there is nothing of it to put back.
+    return {k for k in keys if not winelib.long_key(k).upper().startswith("HKEY_PERFORMANCE_DATA")}
 
 
 def key_exists(key):
