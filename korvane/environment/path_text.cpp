@@ -112,7 +112,7 @@ int resolve_dots(const std::string& entry, std::string& work) {
     // comes out.
     if (work.empty()) {
         if (entry[0] != '\\') return 1;
-        work = "\\";
+        work.assign(1, '\\');
     }
     trim_path(work);
     return 0;

@@ -80,7 +80,8 @@ class scratch_test : public ::testing::Test {
         while (pos <= relative.size()) {
             size_t end = relative.find('\\', pos);
             if (end == std::string::npos) end = relative.size();
-            path += "\\" + relative.substr(pos, end - pos);
+            path += '\\';
+            path.append(relative, pos, end - pos);
             unsigned attributes = 0;
             if (find_entry(path.c_str(), attributes) != 0) {
                 EXPECT_EQ(make_directory(path.c_str()), 0) << path;
