@@ -29,8 +29,8 @@ constexpr const char* store_file_name = "registry.sqlite3";
 // The layout of the tables, kept in the database's user_version once a store is set up,
 // so that opening a store that is ready costs one read and no write lock.
 // 2: HKEY_CLASSES_ROOT became a view; keys of the older root row moved to the machine's
-// Classes key.
-constexpr int store_schema_version = 2;
+// Classes key. 3: values may hold UTF-16 text (vals.utf16).
+constexpr int store_schema_version = 3;
 // The write-ahead log is checkpointed and emptied once it holds this many pages (a single
 // edit adds one or two), not at every close: a run that only edits then needs no fsync.
 constexpr int wal_checkpoint_pages = 64;
@@ -46,6 +46,7 @@ constexpr const char* schema_sql =
     " name TEXT NOT NULL COLLATE NOCASE,"
     " type INTEGER NOT NULL,"
     " data BLOB NOT NULL,"
+    " utf16 INTEGER NOT NULL DEFAULT 0,"
     " PRIMARY KEY(key, name)) WITHOUT ROWID;"
     "INSERT INTO keys(id, parent, name) VALUES"
     " (1, NULL, 'HKEY_CLASSES_ROOT'), (2, NULL, 'HKEY_CURRENT_USER'),"
@@ -100,9 +101,10 @@ enum statement_id {
 constexpr const char* statement_sql[st_count] = {
     "SELECT id FROM keys WHERE parent = ?1 AND name = ?2",
     "INSERT INTO keys(parent, name) VALUES(?1, ?2)",
-    "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
-    " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
-    "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2",
+    "INSERT INTO vals(key, name, type, data, utf16) VALUES(?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data,"
+    " utf16 = excluded.utf16",
+    "SELECT type, data, utf16 FROM vals WHERE key = ?1 AND name = ?2",
     "DELETE FROM vals WHERE key = ?1 AND name = ?2",
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY name COLLATE NOCASE LIMIT 1 OFFSET ?2",
     "WITH RECURSIVE below(id) AS (SELECT ?1 UNION ALL"
@@ -256,7 +258,7 @@ class store {
             rc = sqlite3_errcode(db_);
             if (rc == SQLITE_OK) rc = SQLITE_ERROR;
         }
-        if (rc == SQLITE_OK && exists && !move_classes_root()) {
+        if (rc == SQLITE_OK && exists && (!add_utf16_column() || !move_classes_root())) {
             rc = sqlite3_errcode(db_);
             if (rc == SQLITE_OK) rc = SQLITE_ERROR;
         }
@@ -282,6 +284,18 @@ class store {
 
     bool seed();
     bool move_classes_root();
+
+    bool add_utf16_column() {
+        sqlite3_stmt* st = nullptr;
+        bool has = false;
+        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM pragma_table_info('vals') WHERE name = 'utf16'",
+                               -1, &st, nullptr) != SQLITE_OK) {
+            return false;
+        }
+        has = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        return has || exec("ALTER TABLE vals ADD COLUMN utf16 INTEGER NOT NULL DEFAULT 0");
+    }
 
     sqlite3* db_ = nullptr;
     bool tried_ = false;
@@ -523,7 +537,7 @@ long open_below(std::int64_t start, const char* subkey, key_access access, reg_k
 }
 
 long set_value_row(std::int64_t key, const char* name, unsigned long type, const void* data,
-                   std::size_t size) {
+                   std::size_t size, bool utf16 = false) {
     if (name && characters(name) > value_name_limit) return error_invalid_parameter;
     if (key == performance_data_id) return error_access_denied;
     const long found = values_key(key, true, key);
@@ -538,6 +552,7 @@ long set_value_row(std::int64_t key, const char* name, unsigned long type, const
     } else {
         sqlite3_bind_blob64(st.get(), 4, data, size, SQLITE_STATIC);
     }
+    sqlite3_bind_int(st.get(), 5, utf16 ? 1 : 0);
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_DONE) return error_success;
     if ((rc & 0xff) == SQLITE_CONSTRAINT) return error_file_not_found;  // key deleted
@@ -614,8 +629,21 @@ long backend_query_value(const reg_key& key, const char* name, unsigned long* ty
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_DONE) return error_file_not_found;
     if (rc != SQLITE_ROW) return store_error();
-    const auto stored = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1));
+    std::size_t stored = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1));
     const void* bytes = sqlite3_column_blob(st.get(), 1);
+    // Text kept as UTF-16 is read in the code page of the locale, as the A calls read it:
+    // a character the code page lacks comes as '?'.
+    std::string converted;
+    if (sqlite3_column_int(st.get(), 2) != 0) {
+        const auto* b = static_cast<const unsigned char*>(bytes);
+        std::u16string units(stored / 2, u'\0');
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            units[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+        }
+        utf16_to_code_page_or_mark(units.data(), units.size(), converted);
+        stored = converted.size();
+        bytes = converted.data();
+    }
     if (type) *type = static_cast<unsigned long>(sqlite3_column_int64(st.get(), 0));
     const std::size_t capacity = size ? *size : 0;
     if (size) *size = stored;
@@ -722,9 +750,10 @@ long backend_end_transaction() {
     return rc;
 }
 
-// The store keeps names and texts in the code page of the runtime's locale, the form in
-// which the A calls read them back; UTF-8 texts are turned into that form here. A text that
-// the code page cannot hold is refused, never stored as something else.
+// Names are kept in the code page of the runtime's locale, the form in which the A calls
+// use them; UTF-8 names are turned into that form here, and one that the code page cannot
+// hold is refused, never stored as something else. Value texts given as UTF-16 are kept
+// as they came.
 namespace {
 
 // Inside a transaction scope the refusal fails the scope, so that the operation word or the
@@ -764,14 +793,14 @@ long backend_set_value_utf8(const reg_key& key, const char* name, unsigned long 
         return backend_set_value(key, converted_name.c_str(), type, data, size);
     }
     if (size % 2 != 0) return refused_text();
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::u16string units(size / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
-    std::string text;
-    if (!utf16_to_multibyte(units.data(), units.size(), text)) return refused_text();
-    return backend_set_value(key, converted_name.c_str(), type, text.data(), text.size());
+    // The text is kept as the UTF-16 it came as, as the Windows registry keeps it.
+    if (!key) return error_invalid_handle;
+    if (!key.writable()) return error_access_denied;
+    write_scope scope;
+    if (!scope.ok()) return store_error();
+    const long rc = set_value_row(key.native(), converted_name.c_str(), type, data, size, true);
+    if (rc != error_success) return rc;
+    return scope.commit() ? error_success : store_error();
 }
 
 long backend_delete_value_utf8(const reg_key& key, const char* name) {

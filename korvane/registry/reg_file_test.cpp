@@ -474,22 +474,17 @@ TEST_F(reg_file_locale_test, ConvertsUtf16LinesToTheCodePageOfTheLocale) {
 }
 
 // The text of a UTF-16 file reaches the registry through no code page: whatever the
-// locale, Windows takes it as it is. The embedded store keeps text in the code page of the
-// locale and refuses a character that the code page lacks: the import fails whole.
-TEST_F(reg_file_locale_test, ATextTheLocaleLacksReachesTheRegistryOrFailsWhole) {
+// locale, the registry takes it as it is (the embedded store keeps it as UTF-16, as Windows
+// does).
+TEST_F(reg_file_locale_test, ATextTheLocaleLacksStillReachesTheRegistry) {
     ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
-    const int result = apply_with_chinese(
-        std::string(header) + "[@KEY@]\n\"Before\"=\"1\"\n\"Bad\"=\"#\"\n\"After\"=\"2\"\n",
-        reg_file_import);
-#ifdef _WIN32
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(stored(key(), "After"), sz("2"));
+    ASSERT_EQ(apply_with_chinese(std::string(header) +
+                                     "[@KEY@]\n\"Before\"=\"1\"\n\"Bad\"=\"#\"\n\"After\"=\"2\"\n",
+                                 reg_file_import),
+              0);
+    EXPECT_EQ(stored(key(), "Before"), sz("1"));
     EXPECT_TRUE(stored(key(), "Bad"));
-#else
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(stored(key(), "Before"), std::nullopt);
-    EXPECT_EQ(stored(key(), "After"), std::nullopt);
-#endif
+    EXPECT_EQ(stored(key(), "After"), sz("2"));
 }
 
 TEST_F(reg_file_locale_test, ALoneSurrogateFailsTheImportWhichChangesNothing) {

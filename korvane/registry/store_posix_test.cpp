@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -324,6 +325,27 @@ TEST_F(store, ClassesRootIsTheMergedViewOfTheTwoClassesKeys) {
     EXPECT_EQ(delete_path_key("HKEY_CLASSES_ROOT\\"), 2);
 }
 
+// Text written as UTF-16 is kept as it came and read in the code page of the locale of
+// the reader, '?' for what that code page lacks, as the A calls of Windows read it.
+TEST_F(store, KeepsUtf16TextAsItCame) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
+    reg_key k = open_path_key(key().c_str(), false);
+    ASSERT_TRUE(k);
+    const char16_t text[] = u"caf\u00e9 \uD55C";
+    ASSERT_EQ(backend_set_value_utf8(k, "v", reg_sz, text, sizeof text), error_success);
+    const char16_t list[] = u"\u4e2d\0b\0";
+    ASSERT_EQ(backend_set_value_utf8(k, "m", reg_multi_sz, list, sizeof list), error_success);
+    EXPECT_EQ(stored(key(), "v"), sz("caf? ?"));
+    EXPECT_EQ(stored(key(), "m"), (stored_value{reg_multi_sz, std::string("?\0b\0\0", 5)}));
+    if (std::setlocale(LC_ALL, "C.UTF-8")) {
+        EXPECT_EQ(stored(key(), "v"), sz("caf\xc3\xa9 \xed\x95\x9c"));
+        char buffer[4];
+        EXPECT_EQ(query_value(buffer, sizeof buffer, k, "v"), 1) << "a read larger than the buffer";
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
 TEST_F(store, PerformanceDataTakesNoKeysAndNoValues) {
     EXPECT_EQ(create_path_key("HKEY_PERFORMANCE_DATA\\KorvaneTest"), 2);
     EXPECT_FALSE(key_exists("HKEY_PERFORMANCE_DATA\\KorvaneTest"));
@@ -344,8 +366,9 @@ TEST_F(store, NamesAndNestingHaveTheLimitsOfTheRegistry) {
     EXPECT_FALSE(key_exists(key(deep + "\\e")));
 }
 
-// Keys of HKEY_CLASSES_ROOT in a store of the older layout, where it held keys of its
-// own, are found again through the view.
+// A store of the older layout, where HKEY_CLASSES_ROOT held keys of its own and values
+// held no UTF-16 text: its class keys are found again through the view, and it takes
+// UTF-16 text.
 TEST_F(store, AnOlderStoresClassesRootKeysMoveToTheMachinesClassesKey) {
     const std::string older = korvane_home() + "/older-classes-" + std::to_string(getpid());
     const std::string file = older + "/registry.sqlite3";
@@ -358,6 +381,7 @@ TEST_F(store, AnOlderStoresClassesRootKeysMoveToTheMachinesClassesKey) {
                            "INSERT INTO keys(parent, name) VALUES(1, '.older');"
                            "INSERT INTO vals(key, name, type, data) VALUES"
                            " (last_insert_rowid(), 'v', 1, CAST('x' AS BLOB) || x'00');"
+                           "ALTER TABLE vals DROP COLUMN utf16;"
                            "PRAGMA user_version = 1",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
@@ -432,6 +456,11 @@ TEST(store_child, DISABLED_OlderClasses) {
     EXPECT_STREQ(buffer, "x");
     ASSERT_EQ(read_path_value(buffer, sizeof buffer, "HKEY_CLASSES_ROOT\\.older", "v"), 0);
     EXPECT_STREQ(buffer, "x");
+    reg_key k = open_path_key("HKEY_CLASSES_ROOT\\.older", false);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(backend_set_value_utf8(k, "w", reg_sz, u"y", sizeof u"y"), error_success);
+    ASSERT_EQ(read_path_value(buffer, sizeof buffer, "HKEY_CLASSES_ROOT\\.older", "w"), 0);
+    EXPECT_STREQ(buffer, "y");
 }
 
 TEST(store_child, DISABLED_Unusable) {

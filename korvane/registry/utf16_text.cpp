@@ -134,4 +134,27 @@ bool utf8_to_utf16(const char* text, std::size_t size, std::u16string& out) {
     return true;
 }
 
+void utf16_to_code_page_or_mark(const char16_t* units, std::size_t count, std::string& out) {
+    std::mbstate_t state{};
+    char bytes[MB_LEN_MAX];
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t c = units[i];
+        if (is_high_surrogate(units[i]) && i + 1 < count && is_low_surrogate(units[i + 1])) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (units[++i] - 0xdc00);
+        } else if (is_high_surrogate(units[i]) || is_low_surrogate(units[i])) {
+            out.push_back('?');
+            continue;
+        }
+        const std::size_t n = sizeof(wchar_t) < 4 && c > 0xffff
+                                  ? static_cast<std::size_t>(-1)
+                                  : std::wcrtomb(bytes, static_cast<wchar_t>(c), &state);
+        if (n == static_cast<std::size_t>(-1)) {
+            state = std::mbstate_t{};
+            out.push_back('?');
+        } else {
+            out.append(bytes, n);
+        }
+    }
+}
+
 }  // namespace korvane

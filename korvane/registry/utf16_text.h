@@ -13,6 +13,10 @@ namespace korvane {
 // the code page.
 bool utf16_to_multibyte(const char16_t* units, std::size_t count, std::string& out);
 
+// Appends the multibyte form of units to out as the A calls of the registry read UTF-16
+// text: a character that the code page lacks, or a lone surrogate, becomes '?'.
+void utf16_to_code_page_or_mark(const char16_t* units, std::size_t count, std::string& out);
+
 // Appends the UTF-8 form of units to out; false, out partly appended, for a lone surrogate.
 bool utf16_to_utf8(const char16_t* units, std::size_t count, std::string& out);
 
