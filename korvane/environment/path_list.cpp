@@ -145,14 +145,19 @@ int add_path(std::string& list, std::string_view typed, bool append_at_end) {
     return insert_copy(list, copy, append_at_end);
 }
 
-int remove_path(std::string& list, std::string_view path) {
+int remove_path(std::string& list, std::string_view typed) {
+    const std::string unquoted = without_quotes(typed);
+    const std::string_view path = unquoted;
     // A path that does not fit the path buffers is refused, as in the other operations.
     if (path.empty() || path.size() > path_limit) return 1;
     std::string work = list;
     int result = 0;
     bool removed = cut_all(work, path, result);
-    std::string resolved = as_resolvable(path);
     int ignored = 0;
+    // An entry written with the quote itself goes too.
+    if (typed != path && typed.size() <= path_limit)
+        removed = cut_all(work, typed, ignored) || removed;
+    std::string resolved = as_resolvable(path);
     if (path.size() <= path_limit && resolve_path(resolved) == 0 && resolved != path) {
         removed = cut_all(work, resolved, ignored) || removed;
     }

@@ -169,6 +169,9 @@ TEST_F(path_list_test, remove_cases) {
         // A relative path goes both as typed and as resolved.
         {"{R}\\work\\tools;x;.\\tools", ".\\tools", "work", 0, "x;"},
         {"x;{R}\\work", ".", "work", 0, "x;"},
+        // A bare relative name is resolved too; a double quote is no part of a path.
+        {"x;{R}\\work\\tools", "tools", "work", 0, "x;"},
+        {"x;{R}\\work\\tools", "{R}\\work\\tools\"", "", 0, "x;"},
     };
     for (const row& r : rows) {
         enter(r.cwd);
