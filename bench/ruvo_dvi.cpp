@@ -2,6 +2,7 @@
 //   bench_ruvo_dvi patch [MB] [DIR]   patch_dvi_file on a generated file of many pages
 //   bench_ruvo_dvi check [DIR]        patchdvi_check on a 1-page and a 10,000-page file
 //   bench_ruvo_dvi generate MB FILE   only writes the generated file
+//   bench_ruvo_dvi rewrite IN OUT     one patch_dvi_file of IN into OUT with the bench's map
 // Generated files go to DIR (default /tmp) and are removed afterwards.
 #include <chrono>
 #include <cstdint>
@@ -287,7 +288,11 @@ int main(int argc, char** argv) {
         generate(argv[3], std::strtoull(argv[2], nullptr, 10) << 20, UINT64_MAX);
         return 0;
     }
-    std::fprintf(stderr,
-                 "usage: bench_ruvo_dvi patch [MB] [DIR] | check [DIR] | generate MB FILE\n");
+    if (mode == "rewrite" && argc > 3) {
+        auto map = bench_map();
+        return ruvo::patch_dvi_file(argv[2], argv[3], map.data(), map.size());
+    }
+    std::fprintf(stderr, "usage: bench_ruvo_dvi patch [MB] [DIR] | check [DIR] | "
+                         "generate MB FILE | rewrite IN OUT\n");
     return 1;
 }

@@ -256,7 +256,7 @@ int patch_dvi_file(const char* in_name, const char* out_name, const fnmap_entry*
         std::fprintf(stderr, "patch_dvi_file: cannot read from \"%s\".\n", in_name);
         return patch_cannot_read;
     }
-    std::setvbuf(in.get(), nullptr, _IOFBF, dvi_stream_buffer);
+    std::setvbuf(in.get(), nullptr, _IONBF, 0);
     dvi_reader reader(in.get());
     if (!reader.init()) {
         no_memory_message();
@@ -269,7 +269,7 @@ int patch_dvi_file(const char* in_name, const char* out_name, const fnmap_entry*
     }
     stdio_file out(std::fopen(out_name, "w+b"));
     if (!out) return cannot_write(out_name);
-    std::setvbuf(out.get(), nullptr, _IOFBF, dvi_stream_buffer);
+    std::setvbuf(out.get(), nullptr, _IONBF, 0);
 
     dvi_writer writer(out.get());
     if (!writer.init()) {
