@@ -27,7 +27,7 @@ class dvi_copy {
   public:
     dvi_copy(dvi_reader& in, dvi_writer& out, work_buffer& buf, command_scanner& scanner,
              const fnmap_entry* map, std::size_t count)
-        : in_(in), out_(out), buf_(buf), scanner_(scanner), map_(map), count_(count) {}
+        : in_(in), out_(out), buf_(buf), scanner_(scanner), specials_(map, count) {}
 
     step run();
 
@@ -48,8 +48,7 @@ class dvi_copy {
     dvi_writer& out_;
     work_buffer& buf_;
     command_scanner& scanner_;
-    const fnmap_entry* map_;
-    std::size_t count_;
+    src_rewriter specials_;
     std::int32_t prev_ = -1;
 };
 
@@ -220,7 +219,7 @@ step dvi_copy::special(int op) {
         out_.put(buf_.data(), text_got);
         return step::eof;
     }
-    if (!rewrite_src_special(buf_, n, map_, count_)) return step::no_memory;
+    if (!specials_.rewrite(buf_, n)) return step::no_memory;
     put_special(n);
     return step::go_on;
 }

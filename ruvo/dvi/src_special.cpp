@@ -50,6 +50,19 @@ bool src_name_part(const unsigned char* text, std::size_t n, std::size_t& name_p
 
 bool rewrite_src_special(work_buffer& buf, std::size_t& n, const fnmap_entry* map,
                          std::size_t count) {
+    return src_rewriter(map, count).rewrite(buf, n);
+}
+
+const fnmap_entry* src_rewriter::find(std::string_view key) {
+    if (key.size() == last_size_ && std::memcmp(key.data(), last_key_, key.size()) == 0)
+        return last_;
+    last_ = find_fnmap_entry(map_, count_, key);
+    last_size_ = key.size() <= key_kept ? key.size() : key_kept + 1;
+    if (key.size() <= key_kept) std::memcpy(last_key_, key.data(), key.size());
+    return last_;
+}
+
+bool src_rewriter::rewrite(work_buffer& buf, std::size_t& n) {
     std::size_t name_pos;
     bool separated;
     if (!src_name_part(buf.data(), n, name_pos, separated)) return true;
@@ -61,7 +74,7 @@ bool rewrite_src_special(work_buffer& buf, std::size_t& n, const fnmap_entry* ma
     if (!has_temp_prefix(buf.data() + base, n - base)) return true;
     std::size_t key_pos = base + temp_prefix_length;
     std::string_view key(reinterpret_cast<const char*>(buf.data()) + key_pos, n - key_pos);
-    const fnmap_entry* e = find_fnmap_entry(map, count, key);
+    const fnmap_entry* e = find(key);
     if (!e) return true;
 
     std::size_t space = !separated && !e->path.empty() && is_digit(e->path[0]) ? 1 : 0;
