@@ -73,8 +73,11 @@ bool ssse3_usable() {
 
 }  // namespace
 
-bool command_scanner::init(std::size_t block_size) {
+bool command_scanner::init(std::size_t block_size, scan_flavour flavour) {
     block_size_ = block_size;
+    // Checked once: the answer does not change while the process runs.
+    static const bool ssse3 = ssse3_usable();
+    ssse3_ = flavour == scan_flavour::fastest && ssse3;
     events_.reset(new (std::nothrow) std::uint32_t[block_size + 1]);
     bool ok = events_ != nullptr;
     for (auto& e : lane_events_) {
@@ -101,9 +104,7 @@ std::size_t command_scanner::scan(const unsigned char* buf, std::size_t begin, s
         lane_seen[j] = lane_seen_[j].get();
     }
     lane_arrays a{events_.get(), lane_events, lane_seen};
-    // Checked once: the answer does not change while the process runs.
-    static const bool ssse3 = ssse3_usable();
-    if (ssse3) return scan_lanes_ssse3(a, buf, begin, end, stop);
+    if (ssse3_) return scan_lanes_ssse3(a, buf, begin, end, stop);
     return scan_lanes<plain_base>(a, buf, begin, end, stop);
 }
 

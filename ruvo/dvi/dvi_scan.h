@@ -19,10 +19,14 @@ namespace ruvo {
 inline constexpr std::size_t scan_padding = 16;
 inline constexpr unsigned char scan_sentinel = 255;
 
+// Which test for runs of plain bytes the lanes use: the fastest one that the processor has,
+// or the one that every processor of the build's kind has (so that tests reach both).
+enum class scan_flavour { fastest, baseline };
+
 class command_scanner {
   public:
     // Prepares for blocks of up to block_size bytes. False when memory cannot be had.
-    bool init(std::size_t block_size);
+    bool init(std::size_t block_size, scan_flavour flavour = scan_flavour::fastest);
 
     // Follows the commands of buf[begin, end) from begin. Sets events to the offsets of the
     // commands that are not a plain copy (bop, xxx1..4, post, post_post, 251..255), in order,
@@ -39,6 +43,7 @@ class command_scanner {
     // Commands noted at the start of each lane; the true chain meets a lane among them.
     static constexpr std::size_t seen_limit = 48;
     std::size_t block_size_ = 0;
+    bool ssse3_ = false;
     std::unique_ptr<std::uint32_t[]> events_;
     std::unique_ptr<std::uint32_t[]> lane_events_[lanes];
     std::unique_ptr<std::uint32_t[]> lane_seen_[lanes];
