@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "ruvo/dvi/dvi_format.h"
 #include "ruvo/dvi/dvi_scan.h"
@@ -118,6 +119,21 @@ std::size_t advance(lane& l, std::size_t q, const unsigned char* buf, std::size_
 template <class Plain>
 void run_lanes(lane** ls, int count, const unsigned char* buf, std::size_t end);
 
+// One step of lane j: over a run of plain bytes to the command after it, then over that
+// command when a table look-up gives its length; anything else goes to advance().
+template <class Plain>
+[[gnu::always_inline]] inline void lane_step(lane** ls, int j, std::size_t& p, std::size_t fast_lim, int& ended,
+                      const unsigned char* buf, std::size_t end) {
+    std::size_t q = p + Plain::run(buf + p);
+    std::size_t n = dvi_pass_length[buf[q]];
+    if (n != 0 && q < fast_lim) {
+        p = q + n;
+        return;
+    }
+    p = advance(*ls[j], q, buf, end);
+    if (ls[j]->state != lane_state::running) ended = j;
+}
+
 template <class Plain, int L>
 void run_lanes(lane** ls, const unsigned char* buf, std::size_t end) {
     if constexpr (L > 0) {
@@ -127,19 +143,12 @@ void run_lanes(lane** ls, const unsigned char* buf, std::size_t end) {
             fast_lim[j] = ls[j]->fast_lim;
         }
         int ended = -1;
-        while (ended < 0) {
-            for (int j = 0; j < L; ++j) {
-                // After a whole run of plain bytes the byte after them is taken next.
-                std::size_t q = p[j] + Plain::run(buf + p[j]);
-                std::size_t n = dvi_pass_length[buf[q]];
-                if (n != 0 && q < fast_lim[j]) {
-                    p[j] = q + n;
-                    continue;
-                }
-                p[j] = advance(*ls[j], q, buf, end);
-                if (ls[j]->state != lane_state::running) ended = j;
-            }
-        }
+        // The steps of the lanes written out one after the other, so that the positions stay
+        // in registers and the processor overlaps the lanes' chains.
+        auto round = [&]<int... J>(std::integer_sequence<int, J...>) {
+            (lane_step<Plain>(ls, J, p[J], fast_lim[J], ended, buf, end), ...);
+        };
+        while (ended < 0) round(std::make_integer_sequence<int, L>{});
         for (int j = 0; j < L; ++j) ls[j]->p = p[j];
         // Take out every lane that has ended and go on with the others.
         int k = 0;
