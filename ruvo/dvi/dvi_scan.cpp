@@ -65,6 +65,7 @@ static_assert(plain_base::width <= scan_padding);
 
 bool ssse3_usable() {
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    __builtin_cpu_init();
     return ssse3_scan_built && __builtin_cpu_supports("ssse3");
 #else
     return false;
