@@ -271,10 +271,9 @@ int bench_check(const std::string& dir) {
     std::printf("%-30s %10s %12s %12s\n", "patchdvi_check (best of 5)", "bytes", "us per call",
                 "cp us");
     std::printf("%-30s %10ld %12.2f %12.1f\n", "1 page", file_size(small), t1 * 1e6, cp1 * 1e6);
-    std::printf("%-30s %10ld %12.2f %12.1f\n", "10,000 pages", file_size(big), t2 * 1e6,
-                cp2 * 1e6);
-    std::printf("%-30s %10s %12.2f %12.2f  <= 1.5 (flat): %s\n", "10,000 pages / 1 page", "",
-                ratio, cp2 / cp1, ratio <= 1.5 ? "met" : "NOT met");
+    std::printf("%-30s %10ld %12.2f %12.1f\n", "10,000 pages", file_size(big), t2 * 1e6, cp2 * 1e6);
+    std::printf("%-30s %10s %12.2f %12.2f  <= 1.5 (flat): %s\n", "10,000 pages / 1 page", "", ratio,
+                cp2 / cp1, ratio <= 1.5 ? "met" : "NOT met");
     std::remove(small.c_str());
     std::remove(big.c_str());
     std::remove(copy.c_str());
@@ -298,7 +297,8 @@ int main(int argc, char** argv) {
         auto map = bench_map();
         return ruvo::patch_dvi_file(argv[2], argv[3], map.data(), map.size());
     }
-    std::fprintf(stderr, "usage: bench_ruvo_dvi patch [MB] [DIR] | check [DIR] | "
-                         "generate MB FILE | rewrite IN OUT\n");
+    std::fprintf(stderr,
+                 "usage: bench_ruvo_dvi patch [MB] [DIR] | check [DIR] | "
+                 "generate MB FILE | rewrite IN OUT\n");
     return 1;
 }

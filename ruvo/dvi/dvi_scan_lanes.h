@@ -93,7 +93,8 @@ struct lane {
 // The command at q (after a run of plain bytes): an event, a command whose length depends on
 // its parameters, the end of the lane's part, or a command not whole before end. Returns
 // where the lane goes on.
-std::size_t advance(lane& l, std::size_t q, const unsigned char* buf, std::size_t end) {
+[[maybe_unused]] std::size_t advance(lane& l, std::size_t q, const unsigned char* buf,
+                                     std::size_t end) {
     if (q >= l.lim) {
         l.state = lane_state::done;
         return q;
@@ -122,8 +123,9 @@ void run_lanes(lane** ls, int count, const unsigned char* buf, std::size_t end);
 // One step of lane j: over a run of plain bytes to the command after it, then over that
 // command when a table look-up gives its length; anything else goes to advance().
 template <class Plain>
-[[gnu::always_inline]] inline void lane_step(lane** ls, int j, std::size_t& p, std::size_t fast_lim, int& ended,
-                      const unsigned char* buf, std::size_t end) {
+[[gnu::always_inline]] inline void lane_step(lane** ls, int j, std::size_t& p, std::size_t fast_lim,
+                                             int& ended, const unsigned char* buf,
+                                             std::size_t end) {
     std::size_t q = p + Plain::run(buf + p);
     std::size_t n = dvi_pass_length[buf[q]];
     if (n != 0 && q < fast_lim) {
@@ -184,7 +186,6 @@ void run_lanes(lane** ls, int count, const unsigned char* buf, std::size_t end) 
     }
 }
 static_assert(lane_count <= 8);
-
 
 template <class Plain>
 std::size_t scan_lanes(const lane_arrays& a, const unsigned char* buf, std::size_t begin,

@@ -49,8 +49,8 @@ struct plain_ssse3 {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i low = _mm_and_si128(v, nibble);
         __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
-        __m128i plain = _mm_and_si128(_mm_shuffle_epi8(low_table, low),
-                                      _mm_shuffle_epi8(high_table, high));
+        __m128i plain =
+            _mm_and_si128(_mm_shuffle_epi8(low_table, low), _mm_shuffle_epi8(high_table, high));
         std::uint64_t other = static_cast<std::uint32_t>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(plain, _mm_setzero_si128())));
         return static_cast<unsigned>(std::countr_zero(other | std::uint64_t{1} << width));

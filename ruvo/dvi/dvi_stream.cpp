@@ -10,8 +10,8 @@ void aligned_block_free::operator()(unsigned char* p) const {
 }
 
 aligned_block make_aligned_block(std::size_t size) {
-    return aligned_block(new (std::align_val_t{dvi_block_alignment}, std::nothrow)
-                             unsigned char[size]);
+    return aligned_block(
+        new (std::align_val_t{dvi_block_alignment}, std::nothrow) unsigned char[size]);
 }
 
 bool dvi_reader::init() {

@@ -15,9 +15,10 @@ namespace ruvo {
 // bytes for the command scanner; the writer hands the output on in blocks of the same size.
 // Large blocks keep the number of system calls and of the scanner's starts low: with 32 KB
 // ones the calls cost more than the copy itself, and 1 MB ones copy 100 MB a tenth faster
-// than 256 KB ones. Memory a small file never reaches is never touched. The blocks start on a page boundary, where the system copies to and from
-// them at twice the speed. They are the streams' buffers: the stdio streams under them are
-// unbuffered, so that each block is one read or one write of the system.
+// than 256 KB ones. Memory a small file never reaches is never touched. The blocks start on a page
+// boundary, where the system copies to and from them at twice the speed. They are the streams'
+// buffers: the stdio streams under them are unbuffered, so that each block is one read or one write
+// of the system.
 inline constexpr std::size_t dvi_io_block = 1048576;
 inline constexpr std::size_t dvi_block_alignment = 4096;
 
