@@ -80,29 +80,33 @@ bool command_scanner::init(std::size_t block_size, scan_flavour flavour) {
     static const bool ssse3 = ssse3_usable();
     ssse3_ = flavour == scan_flavour::fastest && ssse3;
     events_.reset(new (std::nothrow) std::uint32_t[block_size + 1]);
-    bool ok = events_ != nullptr;
-    for (auto& e : lane_events_) {
-        e.reset(new (std::nothrow) std::uint32_t[block_size / lanes + lanes + 1]);
-        ok = ok && e;
+    lane_store_.reset();
+    lane_store_failed_ = false;
+    return events_ != nullptr;
+}
+
+bool command_scanner::take_lane_arrays() {
+    if (!lane_store_ && !lane_store_failed_) {
+        lane_store_.reset(new (std::nothrow)
+                              std::uint32_t[lanes * (lane_part(block_size_) + seen_limit)]);
+        lane_store_failed_ = lane_store_ == nullptr;
     }
-    for (auto& e : lane_seen_) {
-        e.reset(new (std::nothrow) std::uint32_t[seen_limit]);
-        ok = ok && e;
-    }
-    return ok;
+    return lane_store_ != nullptr;
 }
 
 std::size_t command_scanner::scan(const unsigned char* buf, std::size_t begin, std::size_t end,
                                   std::size_t& stop) {
     static_assert(lanes == scan_lane_count && seen_limit == lane_seen_limit);
     std::size_t size = end - begin;
-    if (size < lanes * min_lane_bytes || end > block_size_)
+    if (size < lanes * min_lane_bytes || end > block_size_ || !take_lane_arrays())
         return scan_serial(buf, begin, end, events_.get(), stop);
     std::uint32_t* lane_events[lanes];
     std::uint32_t* lane_seen[lanes];
+    std::uint32_t* next = lane_store_.get();
     for (int j = 0; j < lanes; ++j) {
-        lane_events[j] = lane_events_[j].get();
-        lane_seen[j] = lane_seen_[j].get();
+        lane_events[j] = next;
+        lane_seen[j] = next + lane_part(block_size_);
+        next += lane_part(block_size_) + seen_limit;
     }
     lane_arrays a{events_.get(), lane_events, lane_seen};
     if (ssse3_) return scan_lanes_ssse3(a, buf, begin, end, stop);

@@ -42,11 +42,18 @@ class command_scanner {
     static constexpr std::size_t min_lane_bytes = 1024;
     // Commands noted at the start of each lane; the true chain meets a lane among them.
     static constexpr std::size_t seen_limit = 48;
+    static constexpr std::size_t lane_part(std::size_t block_size) {
+        return block_size / lanes + lanes + 1;
+    }
+    // The lanes' arrays, in one piece taken at the first block large enough for them: a
+    // small file never pays for them. Without memory for them the scan is serial.
+    bool take_lane_arrays();
+
     std::size_t block_size_ = 0;
     bool ssse3_ = false;
     std::unique_ptr<std::uint32_t[]> events_;
-    std::unique_ptr<std::uint32_t[]> lane_events_[lanes];
-    std::unique_ptr<std::uint32_t[]> lane_seen_[lanes];
+    std::unique_ptr<std::uint32_t[]> lane_store_;
+    bool lane_store_failed_ = false;
 };
 
 // The plain serial walk over the same block: the reference that the scanner must agree with.
