@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,9 @@ void digest_file(const char* path, unsigned char digest[md5_digest_size]) {
     std::memset(digest, 0, md5_digest_size);
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return;
-    std::vector<char> buffer(md5_stream_buffer);
-    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+    // Not cleared: the stream fills it, and a build takes many digests of small files.
+    std::unique_ptr<char[]> buffer(new char[md5_stream_buffer]);
+    std::setvbuf(f, buffer.get(), _IOFBF, md5_stream_buffer);
     md5_hasher hasher;
     char block[md5_block_size];
     std::size_t got;
