@@ -194,8 +194,10 @@ bool dvi_copy::read_text(std::size_t n, std::size_t& got) {
 
 void dvi_copy::put_special(std::size_t m) {
     int bytes = m <= 0xFF ? 1 : m <= 0xFFFF ? 2 : m <= 0xFFFFFF ? 3 : 4;
-    out_.put_byte(static_cast<unsigned char>(dvi_xxx1 + bytes - 1));
-    out_.put_be(static_cast<std::uint32_t>(m), bytes);
+    unsigned char head[5] = {static_cast<unsigned char>(dvi_xxx1 + bytes - 1)};
+    for (int i = 0; i < bytes; ++i)
+        head[1 + i] = static_cast<unsigned char>(m >> (8 * (bytes - 1 - i)));
+    out_.put(head, 1 + static_cast<std::size_t>(bytes));
     out_.put(buf_.data(), m);
 }
 
