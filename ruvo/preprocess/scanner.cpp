@@ -100,7 +100,7 @@ class scanner {
   public:
     scanner(build_world& world, bool ctx, std::FILE* out)
         : world_(world),
-          buffer_(scan_read_buffer + 1 + read_past, '\0'),
+          buffer_(new char[buffer_bytes]),
           ctx_(ctx),
           out_(out),
           files_(world),
@@ -110,7 +110,7 @@ class scanner {
     void run();
 
   private:
-    char* base() { return buffer_.data() + window_start_; }
+    char* base() { return buffer_.get() + window_start_; }
     const char* data_end() { return base() + end_; }
     std::size_t index_of(const char* p) { return static_cast<std::size_t>(p - base()); }
 
@@ -122,6 +122,7 @@ class scanner {
     void refill();
     // next_special reads up to 15 bytes past the data.
     static constexpr std::size_t read_past = 16;
+    static constexpr std::size_t buffer_bytes = scan_read_buffer + 1 + read_past;
     void copy_plain();
     const char* next_special(const char* from, const char* stop);
     void copy_comment();
@@ -138,8 +139,9 @@ class scanner {
     build_world& world_;
     // The window: buffer_ from window_start_, with end_ (at most scan_window_size) bytes of
     // data and a NUL after them; the byte that the NUL covers is kept in covered_. pos_ and
-    // end_ count from the window's start.
-    std::vector<char> buffer_;
+    // end_ count from the window's start. The buffer is cleared only behind what was read, so
+    // a small source touches few of its pages.
+    std::unique_ptr<char[]> buffer_;
     std::size_t window_start_ = 0;
     std::size_t read_end_ = 0;  // what has been read into buffer_
     char covered_ = '\0';
@@ -193,7 +195,7 @@ int scanner::open(const char* source_path, const char* list_path) {
 void scanner::refill() {
     ++generation_;
     if (!source_) return;
-    char* buffer = buffer_.data();
+    char* buffer = buffer_.get();
     if (window_start_ + end_ < read_end_) buffer[window_start_ + end_] = covered_;
     if (pos_ > scan_keep_behind) {
         std::size_t shift = pos_ - scan_keep_behind;
@@ -213,6 +215,7 @@ void scanner::refill() {
                 std::fread(buffer + read_end_, 1, scan_read_buffer - read_end_, source_.get());
             if (got == 0) source_at_end_ = true;
             read_end_ += got;
+            std::memset(buffer + read_end_, 0, buffer_bytes - scan_read_buffer);
         }
         std::size_t data = std::min(read_end_ - window_start_, scan_window_size);
         // A read that yields no bytes closes the source.
@@ -592,19 +595,19 @@ bool is_comment_start(const char* pos, const char* start) {
 }
 
 void scan_output::write(const char* data, std::size_t size) {
-    if (size > buffer_.size() - used_) {
+    if (size > buffer_size - used_) {
         flush();
-        if (size >= buffer_.size()) {
+        if (size >= buffer_size) {
             std::fwrite(data, 1, size, out_);
             return;
         }
     }
-    std::memcpy(buffer_.data() + used_, data, size);
+    std::memcpy(buffer_.get() + used_, data, size);
     used_ += size;
 }
 
 void scan_output::flush() {
-    if (used_ > 0) std::fwrite(buffer_.data(), 1, used_, out_);
+    if (used_ > 0) std::fwrite(buffer_.get(), 1, used_, out_);
     used_ = 0;
 }
 

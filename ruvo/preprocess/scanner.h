@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -64,7 +65,8 @@ int scan_source(const char* source_path, const char* list_path, bool ctx, std::F
 // whole buffer passes the stream's own buffer by.
 class scan_output {
   public:
-    explicit scan_output(std::FILE* out) : out_(out), buffer_(buffer_size) {}
+    // The buffer is not cleared: pages that a small copy never reaches are never touched.
+    explicit scan_output(std::FILE* out) : out_(out), buffer_(new char[buffer_size]) {}
     ~scan_output() { flush(); }
     scan_output(const scan_output&) = delete;
     scan_output& operator=(const scan_output&) = delete;
@@ -76,7 +78,7 @@ class scan_output {
   private:
     static constexpr std::size_t buffer_size = 1048576;
     std::FILE* out_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };
 
