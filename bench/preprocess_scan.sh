@@ -12,18 +12,7 @@ mkdir -p figs
 for i in 0 1 2 3 4 5 6; do echo "chapter $i" > chap$i.tex; done
 for i in 0 1 2 3 4; do echo "%!PS" > figs/f$i.eps; done
 
-now() { date +%s.%N; }
-# best of three runs of a command, in seconds
-best3() {
-    local best=""
-    for _ in 1 2 3; do
-        local t0 t1 t
-        t0=$(now); "$@"; t1=$(now)
-        t=$(echo "$t1 - $t0" | bc -l)
-        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-    done
-    echo "$best"
-}
+. "$here/timing.sh"
 cat_copy() { cat src.tex > copy.cat; }
 scan_copy() { "$scan" src.tex copy.scan > scan.out; }
 

@@ -5,23 +5,13 @@
 # of the whole window each. Files live in /tmp.
 set -euo pipefail
 build=$(cd "${1:?usage: preprocess_unclosed.sh BUILD}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 scan=$build/bin/bench_ruvo_scan
 work=$(mktemp -d /tmp/ruvo-bench-unclosed.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-now() { date +%s.%N; }
-# best of three runs of a command, in seconds
-best3() {
-    local best=""
-    for _ in 1 2 3; do
-        local t0 t1 t
-        t0=$(now); "$@"; t1=$(now)
-        t=$(echo "$t1 - $t0" | bc -l)
-        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-    done
-    echo "$best"
-}
+. "$here/timing.sh"
 make_source() {  # TEXT MB
     python3 -c "import sys; t = sys.argv[1]; n = int(sys.argv[2]) * 1048576 // len(t)
 sys.stdout.write(t * n)" "$1" "$2" > src.tex
