@@ -6,6 +6,7 @@
 #include "ruvo/driver/recorder_names.h"
 #include "ruvo/driver/synctex_names.h"
 #include "ruvo/dvi/stdio_file.h"
+#include "ruvo/platform/replacement.h"
 #include "ruvo/platform/runtime.h"
 
 namespace ruvo {
@@ -21,23 +22,13 @@ bool read_whole(const std::string& name, std::string& text) {
     return !std::ferror(f.get());
 }
 
-// Writes `text` under a new name beside `temp` (a "ruvotemp_" name, so that a leftover is
-// cleaned away) with the access rights of `temp`, and moves it over `user` in one step.
+// Writes `text` as the new `user` file with the access rights of `temp`.
 bool write_replacing(const std::string& temp, const std::string& user, const std::string& text) {
-    std::string scratch;
-    if (make_scratch_name((temp + ".XXXXXX").c_str(), scratch) != 0) return false;
-    bool ok = false;
-    {
-        stdio_file f(std::fopen(scratch.c_str(), "wb"));
-        if (f) {
-            ok = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
-            if (f.close() != 0) ok = false;
-        }
-    }
-    if (ok) copy_file_mode(temp.c_str(), scratch.c_str());
-    if (ok && replace_file(scratch.c_str(), user.c_str()) == 0) return true;
-    delete_file(scratch.c_str());
-    return false;
+    file_replacement replacement(system_world(), user);
+    std::FILE* f = replacement.open("wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) return false;
+    copy_file_mode(temp.c_str(), replacement.temp_name().c_str());
+    return replacement.commit() == 0;
 }
 
 }  // namespace
