@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ruvo/platform/world.h"
 #include "ruvo/preprocess/test_folder.h"
 
 namespace ruvo {
@@ -297,6 +298,30 @@ TEST_F(scanner_test, table) {
         EXPECT_EQ(r.list, c.list);
         EXPECT_EQ(r.errors, "");
         for (const std::string& f : c.files) std::filesystem::remove(f);
+    }
+}
+
+// A package in a folder that declares its own name declares its copy's, so that LaTeX finds
+// what it asked for; other declared names are rewritten as usual.
+TEST_F(scanner_test, file_in_a_folder_declares_the_name_of_its_copy) {
+    write_file("sub/mine.sty",
+               "\\ProvidesPackage{mine}\\ProvidesFile{mine.sty}\\ProvidesPackage{other}");
+    struct {
+        const char* copy_name;
+        const char* copy;
+    } cases[] = {
+        {"ruvotemp_mine-dddc85e5.sty",
+         "\\ProvidesPackage{ruvotemp_mine-dddc85e5}\\ProvidesFile{ruvotemp_mine-dddc85e5.sty}"
+         "\\ProvidesPackage{ruvotemp_other}"},
+        {"", "\\ProvidesPackage{ruvotemp_mine}\\ProvidesFile{ruvotemp_mine.sty}"
+             "\\ProvidesPackage{ruvotemp_other}"},
+    };
+    for (const auto& c : cases) {
+        std::FILE* out = std::fopen("out.tex", "w");
+        ASSERT_EQ(scan_source(system_world(), "sub/mine.sty", "src.lst", false, out, c.copy_name),
+                  0);
+        std::fclose(out);
+        EXPECT_EQ(read_file("out.tex"), std::string(scan_stamp) + c.copy) << c.copy_name;
     }
 }
 
