@@ -100,7 +100,6 @@ class scanner {
   public:
     scanner(build_world& world, bool ctx, std::FILE* out, const scan_self& self)
         : world_(world),
-          buffer_(scan_read_buffer + 1 + read_past, '\0'),
           ctx_(ctx),
           out_(out),
           files_(world),
@@ -141,6 +140,9 @@ class scanner {
     // data and a NUL after them; the byte that the NUL covers is kept in covered_. pos_ and
     // end_ count from the window's start.
     std::vector<char> buffer_;
+    // What buffer_ holds of the source; a small source gets a small buffer (pages that are
+    // set up for each file cost more than scanning a short one).
+    std::size_t capacity_ = scan_read_buffer;
     std::size_t window_start_ = 0;
     std::size_t read_end_ = 0;  // what has been read into buffer_
     char covered_ = '\0';
@@ -182,6 +184,12 @@ int scanner::open(const char* source_path, const char* list_path) {
     }
     source_buffer_.resize(scan_stream_buffer);
     std::setvbuf(source_.get(), source_buffer_.data(), _IOFBF, source_buffer_.size());
+    file_status status;
+    if (world_.stat_file(source_path, status) == 0 && status.size >= 0 &&
+        static_cast<std::uint64_t>(status.size) < scan_read_buffer)
+        capacity_ = std::max(static_cast<std::size_t>(status.size), scan_window_size);
+    buffer_.assign(capacity_ + 1 + read_past, '\0');
+    out_.expect(capacity_ + scan_stamp.size());
     list_.reset(world_.open_file(list_path, "w"));
     if (!list_) {
         std::fprintf(stderr, "Cannot open list file \"%s\"\n", list_path);
@@ -206,13 +214,13 @@ void scanner::refill() {
     if (end_ < scan_window_size) {
         std::size_t wanted = window_start_ + scan_window_size;
         if (wanted > read_end_ && !source_at_end_) {
-            if (wanted > scan_read_buffer) {
+            if (wanted > capacity_) {
                 std::memmove(buffer, buffer + window_start_, read_end_ - window_start_);
                 read_end_ -= window_start_;
                 window_start_ = 0;
             }
             std::size_t got =
-                std::fread(buffer + read_end_, 1, scan_read_buffer - read_end_, source_.get());
+                std::fread(buffer + read_end_, 1, capacity_ - read_end_, source_.get());
             if (got == 0) source_at_end_ = true;
             read_end_ += got;
         }
@@ -602,7 +610,12 @@ bool is_comment_start(const char* pos, const char* start) {
     return backslashes % 2 == 0;
 }
 
+void scan_output::expect(std::size_t size) {
+    if (used_ == 0) buffer_size_ = std::min(size, buffer_size);
+}
+
 void scan_output::write(const char* data, std::size_t size) {
+    if (buffer_.empty()) buffer_.resize(buffer_size_);
     if (size > buffer_.size() - used_) {
         flush();
         if (size >= buffer_.size()) {
