@@ -60,6 +60,8 @@ struct driver_settings {
     std::string dvips_opts;
     std::string dvipdfmx_opts;
     std::string patchdvi_opts = "-b";
+    // glossary_opts was given by an option: it then wins over the style the .aux names.
+    bool glossary_opts_given = false;
 };
 
 enum class option_kind : int { integer = 1, flag = 2, string = 3 };
@@ -89,6 +91,10 @@ int parse_option(driver_settings& settings, const char* text);
 // Returns 1 when the text was consumed (stored or refused), 0 when it is to be passed to
 // TeX.
 int parse_document_option(driver_settings& settings, const char* text);
+
+// A text that goes to TeX but would be one of ruvo's options with one dash less
+// (--bibtex): a warning naming ruvo's option.
+void warn_own_option_with_two_dashes(const char* text);
 
 // Appends one blank and text to build.tex_options.
 void append_tex_option(build_context& build, const char* text);

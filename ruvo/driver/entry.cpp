@@ -96,7 +96,10 @@ void read_document_options(driver_settings& settings, build_context& build,
         char* text = line.data() + 2;
         std::size_t length = std::strlen(text);
         while (length > 0 && is_space(text[length - 1])) text[--length] = '\0';
-        if (!parse_document_option(settings, text)) append_tex_option(build, text);
+        if (!parse_document_option(settings, text)) {
+            warn_own_option_with_two_dashes(text);
+            append_tex_option(build, text);
+        }
     }
 }
 
@@ -130,7 +133,10 @@ int driver_main(int argc, char** argv, build_world& world) {
     build.ctx_document = equal_ignoring_case(std::string(file_ext(build.input_path)).c_str(), ".ctx");
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] != '-' && argv[i][0] != '&') continue;
-        if (!parse_option(settings, argv[i])) append_tex_option(build, argv[i]);
+        if (!parse_option(settings, argv[i])) {
+            warn_own_option_with_two_dashes(argv[i]);
+            append_tex_option(build, argv[i]);
+        }
     }
     if (settings.verbose) print_banner(program);
     if (settings.show_help) return print_usage(settings, program);

@@ -105,6 +105,46 @@ TEST_F(entry_test, percent_lines_form_the_block_at_the_top) {
     }
 }
 
+// One of ruvo's options written with two dashes on the command line still goes to TeX,
+// with a warning that names ruvo's option; TeX's own options pass silently. From a
+// document such a text is no TeX option a document may give, so it is refused.
+TEST_F(entry_test, own_option_with_two_dashes_goes_to_tex_with_a_warning) {
+    struct {
+        const char* text;
+        const char* warning;
+    } cases[] = {
+        {"--bibtex", "Warning: \"--bibtex\" goes to TeX; ruvo's own option is \"-bibtex\".\n"},
+        {"--dpi=300", "Warning: \"--dpi=300\" goes to TeX; ruvo's own option is \"-dpi\".\n"},
+        {"--src-specials", ""},
+        {"---bibtex", ""},
+    };
+    for (const auto& c : cases) {
+        settings = driver_settings{};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(parse_option(settings, c.text), 0) << c.text;
+        warn_own_option_with_two_dashes(c.text);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warning) << c.text;
+        EXPECT_FALSE(settings.run_bibtex);
+        EXPECT_EQ(settings.dpi, 600);
+    }
+    for (const char* text : {"%&--bibtex\n", "%& --dpi=300\n"}) {
+        settings = driver_settings{};
+        build.tex_options = initial_tex_options;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(options_of(text), "") << text;
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("is not one of the TeX options a document may give"), std::string::npos)
+            << err;
+        EXPECT_FALSE(settings.run_bibtex);
+        EXPECT_EQ(settings.dpi, 600);
+    }
+    settings = driver_settings{};
+    build.tex_options = initial_tex_options;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(options_of("%&--src-specials\n"), " --src-specials");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(entry_test, long_percent_line_is_read_in_pieces) {
     // The first piece is 16383 characters; the second piece does not begin with '%'
     // and ends the block, so the later line is not read.

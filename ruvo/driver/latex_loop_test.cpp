@@ -1,5 +1,6 @@
 // The LaTeX loop, the index passes and the fatal tools of Stage 2 and 3 on a scripted world:
 // no program is started, each run writes the files its script says.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "ruvo/driver/stages.h"
 #include "ruvo/driver/test_support.h"
+#include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/platform/scripted_world.h"
 
 namespace ruvo {
@@ -43,17 +45,19 @@ class stage_two_test : public testing_support::scratch_folder_test {
         build.scratch_name = scratch;
         build.input_path = "doc.tex";
         write(build.main_temp_name, "\\relax");
-        age(build.main_temp_name, 1);
+        age(build.main_temp_name, 60);
     }
-    // The copy was made an hour ago; what an earlier build left is older still.
-    static void age(const std::string& name, int hours) {
-        fs::last_write_time(name, fs::file_time_type::clock::now() - std::chrono::hours(hours));
+    // The copy was made an hour ago; what an earlier build left is older still, or, for
+    // files written by TeX in that build, half an hour old.
+    static void age(const std::string& name, int minutes) {
+        fs::last_write_time(name, fs::file_time_type::clock::now() - std::chrono::minutes(minutes));
     }
-    void leave(const files& by_ext) {
+    void leave(const files& by_ext, int minutes = 120) {
         for (const auto& [ext, text] : by_ext) {
-            std::string name = std::string(base) + "." + ext;
+            std::string name =
+                ext.find('.') == std::string::npos ? std::string(base) + "." + ext : ext;
             write(name, text);
-            age(name, 2);
+            age(name, minutes);
         }
     }
     build_job job() { return build_job{settings, build, runner}; }
@@ -66,7 +70,9 @@ class stage_two_test : public testing_support::scratch_folder_test {
 
 struct loop_case {
     const char* name;
-    files before = {};  // left by an earlier build
+    files before = {};                    // left by an earlier build, older than the copy
+    files after_copy = {};                // left by an earlier build that reused the copy
+    std::vector<int> sorted_before = {};  // passes whose input holds the comment line
     std::map<std::string, std::vector<scripted_run>> script = {};
     const char* sequence;  // programs called, "!" where a failure ends the build
     int runs;
@@ -75,10 +81,14 @@ struct loop_case {
     int latex_runs = 4;
     bool bibtex = false;
     bool ctx = false;
+    int status = -1;                         // build_status; -1: 1 when exit_code is not 0, else 0
+    const char* first_index_line = nullptr;  // the first sorting command, when checked
 };
 
 const char* const relax = "\\relax\n";
 const char* const entry = "\\indexentry{a}{1}\n";
+const char* const chapters = "\\relax\n\\@input{ruvotemp_ch1.aux}\n";
+const std::string glossary_entry = "\\glossaryentry{a}{1}\n";
 
 const loop_case loop_cases[] = {
     {.name = "plain document, first build",
@@ -152,11 +162,11 @@ const loop_case loop_cases[] = {
      .sequence = "latex !uncct !cctmkind latex !uncct !cctmkind latex !uncct",
      .runs = 3,
      .ctx = true},
+    // A failed run is no reason to advise another one.
     {.name = "TeX failing in the first cycle with a changed aux",
      .script = {{"latex", {writes({{"aux", "A"}}, 1)}}},
      .sequence = "latex",
      .runs = 1,
-     .rerun = true,
      .exit_code = 1},
     {.name = "TeX failing without a change",
      .before = {{"aux", "A"}},
@@ -169,6 +179,63 @@ const loop_case loop_cases[] = {
      .sequence = "latex",
      .runs = 1,
      .exit_code = -1},
+    {.name = "bibtex missing: the build goes on, its status tells",
+     .before = {{"aux", relax}},
+     .script = {{"latex", {writes({{"aux", relax}})}}, {"bibtex", {writes({}, -1)}}},
+     .sequence = "latex bibtex",
+     .runs = 1,
+     .bibtex = true,
+     .status = 1},
+    {.name = "bibtex failing: ignored",
+     .before = {{"aux", relax}},
+     .script = {{"latex", {writes({{"aux", relax}})}}, {"bibtex", {writes({}, 2)}}},
+     .sequence = "latex bibtex",
+     .runs = 1,
+     .bibtex = true},
+    {.name = "a label moving in an included chapter changes only the chapter's aux",
+     .before = {{"aux", chapters}, {"ruvotemp_ch1.aux", "\\newlabel{a}{{1}{1}}\n"}},
+     .script = {{"latex",
+                 {scripted_run{0,
+                               {{"ruvotemp_doc.aux", chapters},
+                                {"ruvotemp_ch1.aux", "\\newlabel{a}{{2}{1}}\n"}}}}}},
+     .sequence = "latex latex",
+     .runs = 2},
+    {.name = "chapters' aux unchanged: one run",
+     .before = {{"aux", chapters}, {"ruvotemp_ch1.aux", "\\newlabel{a}{{1}{1}}\n"}},
+     .script = {{"latex",
+                 {scripted_run{0,
+                               {{"ruvotemp_doc.aux", chapters},
+                                {"ruvotemp_ch1.aux", "\\newlabel{a}{{1}{1}}\n"}}}}}},
+     .sequence = "latex",
+     .runs = 1},
+    {.name = "unchanged document with a glossary: one run",
+     .after_copy = {{"aux", relax}, {"glo", glossary_entry}, {"gls", "sorted"}},
+     .sorted_before = {1},
+     .script = {{"latex", {writes({{"aux", relax}, {"glo", glossary_entry}})}}},
+     .sequence = "latex",
+     .runs = 1},
+    {.name = "leftover idx the document no longer writes: no index pass",
+     .after_copy = {{"aux", relax}, {"idx", entry}, {"ind", "sorted"}},
+     .sorted_before = {0},
+     .script = {{"latex", {writes({{"aux", relax}})}}},
+     .sequence = "latex",
+     .runs = 1},
+    {.name = "the glossary style of the aux also in a cycle where bibtex changed the bbl",
+     .script = {{"latex",
+                 {writes(
+                     {{"aux", "\\@istfilename{ruvotemp_doc.ist}\n"}, {"glo", glossary_entry}})}},
+                {"bibtex", {writes({{"bbl", "B"}})}},
+                {"cctmkind", {writes({{"gls", "sorted"}})}}},
+     .sequence = "latex bibtex !cctmkind latex !cctmkind latex",
+     .runs = 3,
+     .bibtex = true,
+     .first_index_line = "cctmkind -o \"ruvotemp_doc.gls\" -s \"ruvotemp_doc.ist\" -t "
+                         "\"ruvotemp_doc.glg\" \"ruvotemp_doc.glo\""},
+    {.name = "nomenclature sorted like the index",
+     .script = {{"latex", {writes({{"aux", relax}, {"nlo", "\\nomenclentry{a}\n"}})}},
+                {"cctmkind", {writes({{"nls", "sorted"}})}}},
+     .sequence = "latex !cctmkind latex !cctmkind latex",
+     .runs = 3},
 };
 
 TEST_F(stage_two_test, latex_loop_and_index_passes) {
@@ -179,6 +246,16 @@ TEST_F(stage_two_test, latex_loop_and_index_passes) {
         }
         build.digests = md5_table{};  // a new build
         leave(c.before);
+        leave(c.after_copy, 30);
+        for (int i : c.sorted_before) {
+            // Appended as the pass appends it (text mode: CR LF on Windows).
+            std::string input = std::string(base) + "." + index_passes[i].input_ext;
+            std::FILE* f = std::fopen(input.c_str(), "a");
+            ASSERT_NE(f, nullptr);
+            std::fprintf(f, "\n%% %s\n", index_command(settings, build, index_passes[i]).c_str());
+            std::fclose(f);
+            age(input, 30);
+        }
         world = scripted_world{};
         world.script = c.script;
         settings.latex_runs = c.latex_runs;
@@ -190,7 +267,33 @@ TEST_F(stage_two_test, latex_loop_and_index_passes) {
         EXPECT_EQ(outcome.tex_runs, c.runs);
         EXPECT_EQ(outcome.rerun_advised, c.rerun);
         EXPECT_EQ(outcome.tex_exit_code, c.exit_code);
+        EXPECT_EQ(build_status(outcome), c.status >= 0 ? c.status : c.exit_code != 0 ? 1 : 0);
+        if (c.first_index_line) {
+            auto sort = std::find_if(
+                world.calls.begin(), world.calls.end(),
+                [](const program_call& p) { return scripted_world::program_of(p) == "cctmkind"; });
+            ASSERT_NE(sort, world.calls.end());
+            EXPECT_EQ(sort->line, c.first_index_line);
+        }
     }
+}
+
+// The CCT font test reads the DVI file TeX wrote, also for a name with a point of its own.
+TEST_F(stage_two_test, cct_font_test_opens_the_dvi_of_a_name_with_a_point) {
+    build.base_name = "ruvotemp_paper-v1.2";
+    build.user_base_name = "paper-v1.2";
+    dvi_test::dvi_builder dvi;
+    dvi.bop(1).eop().post().fnt_def("", "ccfnt10").post_post();
+    dvi_test::write_file("ruvotemp_paper-v1.2.dvi", dvi.b);
+    world.script = {{"patchdvi", {scripted_run{0, {{"ruvotemp_.dvi", "patched"}}}}}};
+    build_outcome outcome;
+    decide_patchdvi(job(), outcome);
+    EXPECT_TRUE(outcome.cct_dvi);
+    EXPECT_EQ(world.sequence(), "!patchdvi");
+    ASSERT_EQ(world.calls.size(), 1u);
+    EXPECT_EQ(world.calls[0].line,
+              "patchdvi -b -q -y -r600 \"ruvotemp_paper-v1.2.dvi\" ruvotemp_.dvi");
+    EXPECT_EQ(read("ruvotemp_paper-v1.2.dvi"), "patched");
 }
 
 TEST_F(stage_two_test, loop_runs_tex_on_the_main_copy) {

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,6 +94,8 @@ void store_option(driver_settings& settings, const option_row& row, const char* 
             break;
         case option_kind::string:
             settings.*row.string_setting = string_value(option_text, value);
+            if (row.string_setting == &driver_settings::glossary_opts)
+                settings.glossary_opts_given = true;
             break;
     }
 }
@@ -103,6 +106,16 @@ int parse_option(driver_settings& settings, const char* text) {
     if (index < 0) return 0;
     store_option(settings, option_table[index], option_text);
     return 1;
+}
+
+void warn_own_option_with_two_dashes(const char* text) {
+    while (is_space(*text)) ++text;
+    if (text[0] != '-' || text[1] != '-') return;
+    const char* option_text = nullptr;
+    int index = find_option(text + 1, &option_text);
+    if (index < 0) return;
+    std::fprintf(stderr, "Warning: \"%s\" goes to TeX; ruvo's own option is \"-%s\".\n", text,
+                 option_table[index].name);
 }
 
 void append_tex_option(build_context& build, const char* text) {

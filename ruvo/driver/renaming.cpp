@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ruvo/driver/aux_outputs.h"
 #include "ruvo/driver/convert_log.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/dvi/dvi.h"
@@ -31,6 +32,24 @@ void restore_dvi(const build_job& job) {
         job.world().delete_file(in);
 }
 
+// A temporary copy's user path from the map (sorted by then); an output renamed here keeps
+// its name less the prefix.
+bool user_path_of(const build_context& build, std::string_view key, std::string& path) {
+    if (const fnmap_entry* e = find_fnmap_entry(build.fnmap, key)) {
+        path = e->path;
+        return true;
+    }
+    std::string_view user = build.user_base_name;
+    for (std::string_view ext : {".dvi", ".pdf", ".log"}) {
+        if (key.size() == user.size() + ext.size() && key.substr(0, user.size()) == user &&
+            key.substr(user.size()) == ext) {
+            path = key;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void rename_outputs(const build_job& job) {
@@ -45,6 +64,12 @@ void rename_outputs(const build_job& job) {
             if (!pdf_format(job.settings)) restore_dvi(job);
             convert_log(job.runner, build);
         }
+        restore_aux_outputs(
+            build.base_name, build.user_base_name,
+            [&build](std::string_view key, std::string& path) {
+                return user_path_of(build, key, path);
+            },
+            job.settings.verbose);
     }
     build.outputs_renamed = true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ruvo/driver/driver.h"
+#include "ruvo/driver/gzip_test_util.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/dvi/dvi_test_util.h"
@@ -87,6 +88,31 @@ TEST_F(renaming, verbose_names_both_conversions) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "+++ Converting \"ruvotemp_thesis.dvi\" --> \"thesis.dvi\"\n"
               "+++ Converting \"ruvotemp_thesis.log\" --> \"thesis.log\"\n");
+}
+
+TEST_F(renaming, synctex_and_recorder_files_follow_the_log) {
+    settings.verbose = 1;
+    std::remove("ruvotemp_thesis.pdf");
+    spit("ruvotemp_thesis.synctex.gz",
+         gzip_test::gzip("SyncTeX Version:1\nInput:1:/d/./ruvotemp_thesis.tex\n"
+                         "Input:2:/d/./ruvotemp_chap1.tex\nInput:3:/d/./ruvotemp_thesis.aux\n", 6));
+    spit("ruvotemp_thesis.fls", "INPUT ./ruvotemp_chap1.tex\nOUTPUT ruvotemp_thesis.dvi\n"
+                                "OUTPUT ruvotemp_thesis.aux\n");
+    testing::internal::CaptureStderr();
+    rename_outputs();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "+++ Converting \"ruvotemp_thesis.dvi\" --> \"thesis.dvi\"\n"
+              "+++ Converting \"ruvotemp_thesis.log\" --> \"thesis.log\"\n"
+              "+++ Converting \"ruvotemp_thesis.synctex.gz\" --> \"thesis.synctex.gz\"\n"
+              "+++ Converting \"ruvotemp_thesis.fls\" --> \"thesis.fls\"\n");
+    std::string synctex;
+    ASSERT_TRUE(gzip_test::gunzip(slurp("thesis.synctex.gz"), synctex));
+    EXPECT_EQ(synctex, "SyncTeX Version:1\nInput:1:/d/./thesis.tex\nInput:2:/d/./sub/chap1.tex\n"
+                       "Input:3:/d/./ruvotemp_thesis.aux\n");
+    EXPECT_EQ(slurp("thesis.fls"), "INPUT ./sub/chap1.tex\nOUTPUT thesis.dvi\n"
+                                   "OUTPUT ruvotemp_thesis.aux\n");
+    EXPECT_FALSE(fs::exists("ruvotemp_thesis.synctex.gz"));
+    EXPECT_FALSE(fs::exists("ruvotemp_thesis.fls"));
 }
 
 TEST_F(renaming, empty_map_only_renames) {

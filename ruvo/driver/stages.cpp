@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ruvo/driver/aux_file.h"
+#include "ruvo/driver/convert_log.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/platform/exit_cleanup.h"
@@ -12,7 +14,7 @@ namespace ruvo {
 namespace {
 
 // What earlier builds left behind is the starting point of the change test.
-constexpr const char* starting_digests[] = {"aux", "idx", "out", "bbl"};
+constexpr const char* starting_digests[] = {"aux", "idx", "out", "bbl", "glo", "acn", "nlo"};
 
 bool is_latex_format(const driver_settings& settings) {
     return std::strstr(format_name(settings), "latex") != nullptr;
@@ -26,16 +28,75 @@ bool changed(const build_job& job, const char* ext) {
     return comp_md5(job.world(), job.build, ext) != 0;
 }
 
-// bibtex (first cycle only) and the digest of the .aux file; true when a file changed.
-bool check_aux(const build_job& job, bool first_cycle) {
+// The glossary style the .aux that TeX just wrote names, for this cycle's passes.
+void read_glossary_style(const build_job& job) {
+    build_context& build = job.build;
+    aux_facts facts = read_aux_file(job.world(), build.base_name + ".aux");
+    build.glossary_style = facts.glossary_style;
+    build.glossary_letter_order = facts.letter_order;
+}
+
+// The .aux files of the included chapters; true when one of them changed.
+bool check_chapters(const build_job& job) {
+    build_context& build = job.build;
+    aux_facts facts = read_aux_file(job.world(), build.base_name + ".aux");
+    bool any = false;
+    for (const std::string& name : facts.included)
+        if (build.chapter_digests.changed(job.world(), name)) any = true;
+    return any;
+}
+
+// bibtex (first cycle only) and the digests of the .aux files; true when a file changed.
+bool check_aux(const build_job& job, bool first_cycle, build_outcome& outcome) {
     if (!is_fresh(job.world(), job.build, "aux")) return false;
     if (first_cycle && job.settings.run_bibtex) {
-        // A failing or missing bibtex does not stop the build.
-        job.runner.run_command(bibtex_command(job.settings, job.build), on_failure::go_on);
-        // After a changed .bbl the .aux digest is left for the next cycle.
+        // A failing or missing bibtex does not stop the build; one that cannot be started
+        // makes its exit status.
+        if (job.runner.run_command(bibtex_command(job.settings, job.build), on_failure::go_on) ==
+            -1)
+            outcome.bibtex_not_started = true;
+        // After a changed .bbl the .aux digests are left for the next cycle.
         if (changed(job, "bbl")) return true;
     }
-    return changed(job, "aux");
+    bool main_changed = changed(job, "aux");
+    bool chapter_changed = check_chapters(job);
+    return main_changed || chapter_changed;
+}
+
+// The status of each pass's input before a TeX run, to tell afterwards whether the run
+// wrote it (a new time stamp or size) or it is left from an earlier build.
+struct pass_inputs {
+    bool present[index_pass_count] = {};
+    file_status status[index_pass_count];
+
+    void take(const build_job& job) {
+        for (int i = 0; i < index_pass_count; ++i)
+            present[i] = job.world().stat_file(input_of(job, i), status[i]) == 0;
+    }
+    bool written(const build_job& job, int i) const {
+        file_status now;
+        if (job.world().stat_file(input_of(job, i), now) != 0) return false;
+        return !present[i] || now.mtime != status[i].mtime || now.size != status[i].size;
+    }
+    static std::string input_of(const build_job& job, int i) {
+        return job.build.base_name + "." + index_passes[i].input_ext;
+    }
+};
+
+// What earlier builds left: the main .aux, the others by extension, the chapters' .aux.
+void take_starting_digests(const build_job& job) {
+    for (const char* ext : starting_digests) comp_md5(job.world(), job.build, ext);
+    for (const std::string& name :
+         read_aux_file(job.world(), job.build.base_name + ".aux").included)
+        job.build.chapter_digests.changed(job.world(), name);
+}
+
+// The names of the log restored as in the user's log.
+void restore_log_names(build_outcome& outcome, const build_context& build) {
+    for (tex_error& e : outcome.log.errors) {
+        if (e.file.size() <= line_piece_limit)
+            convert_log_line(e.file, build.fnmap.data(), build.fnmap.size());
+    }
 }
 
 // gbk2uni after every run that wrote the bookmarks; true when they changed.
@@ -48,28 +109,36 @@ bool check_out(const build_job& job) {
 }  // namespace
 
 void run_latex_loop(const build_job& job, build_outcome& outcome) {
-    for (const char* ext : starting_digests) comp_md5(job.world(), job.build, ext);
+    take_starting_digests(job);
     outcome.tex_runs = 0;
     outcome.tex_exit_code = 0;
     outcome.rerun_advised = false;
     if (job.settings.latex_runs <= 0) return;
     for (;;) {
+        pass_inputs inputs;
+        inputs.take(job);
         outcome.tex_exit_code = run_tex(job);
-        bool any_changed = check_aux(job, outcome.tex_runs == 0);
+        read_glossary_style(job);
+        bool any_changed = check_aux(job, outcome.tex_runs == 0, outcome);
         if (check_out(job)) any_changed = true;
-        for (const index_pass& pass : index_passes) {
-            if (run_index_pass(job, pass)) any_changed = true;
+        for (int i = 0; i < index_pass_count; ++i) {
+            if (run_index_pass(job, index_passes[i], inputs.written(job, i))) any_changed = true;
         }
         ++outcome.tex_runs;
-        if (!any_changed) {
+        // A failed run stops the loop; another run would not mend the references.
+        if (outcome.tex_exit_code != 0 || !any_changed) {
             outcome.rerun_advised = false;
             return;
         }
-        if (outcome.tex_exit_code != 0 || outcome.tex_runs >= job.settings.latex_runs) {
+        if (outcome.tex_runs >= job.settings.latex_runs) {
             outcome.rerun_advised = true;
             return;
         }
     }
+}
+
+int build_status(const build_outcome& outcome) {
+    return outcome.tex_exit_code != 0 || outcome.bibtex_not_started ? 1 : 0;
 }
 
 void run_stage_two(const build_job& job, build_outcome& outcome) {
@@ -82,7 +151,10 @@ void run_stage_two(const build_job& job, build_outcome& outcome) {
         outcome.rerun_advised = false;
     }
     decide_patchdvi(job, outcome);
+    // The log as TeX wrote it, before its lines change length with the names.
+    outcome.log = summarize_log_file(job.world(), job.build.base_name + ".log");
     rename_outputs(job);
+    restore_log_names(outcome, job.build);
 }
 
 int run_build(const driver_settings& options, build_context& build, build_world& world) {
@@ -101,7 +173,7 @@ int run_build(const driver_settings& options, build_context& build, build_world&
     if (settings.tex_format != format_true) run_stage_two(job, outcome);
     run_stage_three(job, outcome);
     write_report(stderr, settings, build, outcome);
-    return 0;
+    return build_status(outcome);
 }
 
 }  // namespace ruvo

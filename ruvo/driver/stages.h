@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "ruvo/driver/driver.h"
+#include "ruvo/driver/log_summary.h"
 
 namespace ruvo {
 
@@ -34,21 +35,33 @@ struct build_job {
 
 // What Stage 2 leaves for Stage 3 and the report.
 struct build_outcome {
-    int tex_runs = 0;                // TeX runs made
-    std::int16_t tex_exit_code = 0;  // result of the last TeX run
-    bool rerun_advised = false;      // files still changed when the loop ended
-    bool cct_dvi = false;            // the DVI file is in CCT's format
+    int tex_runs = 0;                 // TeX runs made
+    std::int16_t tex_exit_code = 0;   // result of the last TeX run
+    bool rerun_advised = false;       // files still changed when the loop ended (TeX did not fail)
+    bool cct_dvi = false;             // the DVI file is in CCT's format
+    bool bibtex_not_started = false;  // bibtex was to run and could not be started
+    log_summary log;                  // what the last TeX run's log asks the user to act on
 };
 
-// One sorting pass over an auxiliary file: the index (.idx -> .ind) or the glossary
-// (.glo -> .gls). Extensions without their point.
+// The exit status of a build that got to its end: 0, or 1 when the last TeX run failed
+// or TeX or bibtex could not be started.
+int build_status(const build_outcome& outcome);
+
+// Where the options of a sorting pass come from.
+enum class pass_options { index, glossary, acronyms, nomenclature };
+
+// One sorting pass over an auxiliary file: the index (.idx -> .ind), the glossary
+// (.glo -> .gls), the acronyms of the glossaries package (.acn -> .acr) and the
+// nomenclature (.nlo -> .nls). Extensions without their point; log_ext names the
+// sorting program's log where the pass chooses it.
 struct index_pass {
     const char* input_ext;
     const char* output_ext;
-    std::string driver_settings::*options;
+    pass_options options;
+    const char* log_ext;
 };
 
-inline constexpr int index_pass_count = 2;
+inline constexpr int index_pass_count = 4;
 extern const index_pass index_passes[index_pass_count];
 
 // ---- Before Stage 1 and Stage 1 (stages_prepare.cpp) ----
@@ -84,8 +97,10 @@ void run_stage_two(const build_job& job, build_outcome& outcome);
 // between. Fills tex_runs, tex_exit_code and rerun_advised of outcome.
 void run_latex_loop(const build_job& job, build_outcome& outcome);
 
-// One index pass; true when the sorting program ran (the auxiliary files changed).
-bool run_index_pass(const build_job& job, const index_pass& pass);
+// One index pass; true when the sorting program ran (the auxiliary files changed). An
+// input that the last TeX run did not write (written_by_tex false) is left alone: it is a
+// leftover of an earlier version of the document.
+bool run_index_pass(const build_job& job, const index_pass& pass, bool written_by_tex);
 
 // Whether the DVI file is in CCT's format (outcome.cct_dvi), and patchdvi when it is to run.
 void decide_patchdvi(const build_job& job, build_outcome& outcome);
@@ -109,6 +124,11 @@ std::string tex_command(const driver_settings& settings, const build_context& bu
 std::string bibtex_command(const driver_settings& settings, const build_context& build);
 std::string gbk2uni_command(const driver_settings& settings, const build_context& build);
 std::string uncct_command(const build_context& build, const index_pass& pass);
+// The options of a pass: the settings' for the index; for the glossary and acronyms the
+// style the .aux names (unless glossary_opts was given), else glossary_opts; for the
+// nomenclature its package's style.
+std::string index_pass_options(const driver_settings& settings, const build_context& build,
+                               const index_pass& pass);
 std::string index_command(const driver_settings& settings, const build_context& build,
                           const index_pass& pass);
 std::string patchdvi_command(const driver_settings& settings, const build_context& build);

@@ -5,9 +5,18 @@
 namespace ruvo {
 
 const index_pass index_passes[index_pass_count] = {
-    {"idx", "ind", &driver_settings::makeindex_opts},
-    {"glo", "gls", &driver_settings::glossary_opts},
+    {"idx", "ind", pass_options::index, nullptr},
+    {"glo", "gls", pass_options::glossary, "glg"},
+    {"acn", "acr", pass_options::acronyms, "alg"},
+    {"nlo", "nls", pass_options::nomenclature, "nlg"},
 };
+
+namespace {
+
+// The style file of the nomencl package.
+constexpr const char* nomenclature_style = "nomencl.ist";
+
+}  // namespace
 
 const char* format_name(const driver_settings& settings) {
     return format_names[settings.tex_format];
@@ -33,12 +42,30 @@ std::string uncct_command(const build_context& build, const index_pass& pass) {
                           build.scratch_name.c_str());
 }
 
+std::string index_pass_options(const driver_settings& settings, const build_context& build,
+                               const index_pass& pass) {
+    const char* base = build.base_name.c_str();
+    switch (pass.options) {
+        case pass_options::index:
+            return settings.makeindex_opts;
+        case pass_options::glossary:
+        case pass_options::acronyms:
+            if (settings.glossary_opts_given || build.glossary_style.empty())
+                return settings.glossary_opts;
+            return format_command("-s \"%s\" -t \"%s.%s\"%s", build.glossary_style.c_str(), base,
+                                  pass.log_ext, build.glossary_letter_order ? " -l" : "");
+        case pass_options::nomenclature:
+            return format_command("-s %s -t \"%s.%s\"", nomenclature_style, base, pass.log_ext);
+    }
+    return std::string();
+}
+
 std::string index_command(const driver_settings& settings, const build_context& build,
                           const index_pass& pass) {
     return format_command("%s -o \"%s.%s\" %s \"%s.%s\"", settings.makeindex_prog.c_str(),
                           build.base_name.c_str(), pass.output_ext,
-                          (settings.*pass.options).c_str(), build.base_name.c_str(),
-                          pass.input_ext);
+                          index_pass_options(settings, build, pass).c_str(),
+                          build.base_name.c_str(), pass.input_ext);
 }
 
 std::string patchdvi_command(const driver_settings& settings, const build_context& build) {

@@ -19,7 +19,7 @@ void append_comment_line(build_world& world, const std::string& input, const std
 
 }  // namespace
 
-bool run_index_pass(const build_job& job, const index_pass& pass) {
+bool run_index_pass(const build_job& job, const index_pass& pass, bool written_by_tex) {
     build_world& world = job.world();
     const std::string& base = job.build.base_name;
     std::string input = base + "." + pass.input_ext;
@@ -29,7 +29,7 @@ bool run_index_pass(const build_job& job, const index_pass& pass) {
         world.stat_file(base + "." + pass.output_ext, out_status) != 0) {
         return false;
     }
-    if (!is_fresh(world, job.build, pass.input_ext)) return false;
+    if (!written_by_tex || !is_fresh(world, job.build, pass.input_ext)) return false;
     if (job.build.ctx_document) {
         job.runner.run_command(uncct_command(job.build, pass), on_failure::abort);
         job.runner.move_file(job.build.scratch_name, input);

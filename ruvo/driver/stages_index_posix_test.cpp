@@ -38,8 +38,8 @@ class index_pass_test : public testing_support::scratch_folder_test {
         age(build.main_temp_name, 1);
     }
     // The remembered digest of "idx" starts from zero in every test: a new build.
-    bool run_index_pass(const index_pass& pass) {
-        return ruvo::run_index_pass(build_job{settings, build, runner}, pass);
+    bool run_index_pass(const index_pass& pass, bool written_by_tex = true) {
+        return ruvo::run_index_pass(build_job{settings, build, runner}, pass, written_by_tex);
     }
     void TearDown() override {
         unsetenv("SORT_STATUS");
@@ -84,6 +84,13 @@ TEST_F(index_pass_test, stale_input_and_missing_input_are_skipped) {
     EXPECT_EQ(calls(), 0);
 }
 
+TEST_F(index_pass_test, fresh_input_that_tex_did_not_write_is_skipped) {
+    write("ruvotemp_doc.idx", entries);
+    EXPECT_EQ(run_index_pass(index, false), 0);
+    EXPECT_EQ(read("ruvotemp_doc.idx"), entries);
+    EXPECT_EQ(calls(), 0);
+}
+
 TEST_F(index_pass_test, comment_line_and_digest_decide_the_reruns) {
     write("ruvotemp_doc.idx", entries);
     EXPECT_EQ(run_index_pass(index), 1);  // no output yet
@@ -122,6 +129,50 @@ TEST_F(index_pass_test, glossary_pass_uses_its_own_files_and_options) {
     EXPECT_EQ(run_index_pass(index_passes[1]), 1);
     EXPECT_EQ(read("calls.log"), "-o ruvotemp_doc.gls -s gglo.ist ruvotemp_doc.glo\n");
     EXPECT_TRUE(exists("ruvotemp_doc.gls"));
+}
+
+// The glossaries package names its style in the .aux; acronyms share it; nomencl has its
+// own. Options given by the user win.
+TEST_F(index_pass_test, glossary_acronym_and_nomenclature_styles) {
+    struct {
+        const char* what;
+        int pass;
+        const char* style;
+        bool letter_order;
+        const char* user_options;  // nullptr: not given
+        const char* call;
+    } cases[] = {
+        {"glossary with a style", 1, "ruvotemp_doc.ist", false, nullptr,
+         "-o ruvotemp_doc.gls -s ruvotemp_doc.ist -t ruvotemp_doc.glg ruvotemp_doc.glo"},
+        {"letter order", 1, "ruvotemp_doc.ist", true, nullptr,
+         "-o ruvotemp_doc.gls -s ruvotemp_doc.ist -t ruvotemp_doc.glg -l ruvotemp_doc.glo"},
+        {"the user's options win", 1, "ruvotemp_doc.ist", false, "-s my.ist",
+         "-o ruvotemp_doc.gls -s my.ist ruvotemp_doc.glo"},
+        {"acronyms with the same style", 2, "ruvotemp_doc.ist", false, nullptr,
+         "-o ruvotemp_doc.acr -s ruvotemp_doc.ist -t ruvotemp_doc.alg ruvotemp_doc.acn"},
+        {"acronyms without a style", 2, "", false, nullptr,
+         "-o ruvotemp_doc.acr -s gglo.ist ruvotemp_doc.acn"},
+        {"nomenclature", 3, "", false, nullptr,
+         "-o ruvotemp_doc.nls -s nomencl.ist -t ruvotemp_doc.nlg ruvotemp_doc.nlo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("calls.log");
+        const index_pass& pass = index_passes[c.pass];
+        build.digests = md5_table{};
+        build.glossary_style = c.style;
+        build.glossary_letter_order = c.letter_order;
+        settings = driver_settings{};
+        settings.makeindex_prog = "./sorter.sh";
+        if (c.user_options) {
+            std::string option = std::string("-glossary_opts=") + c.user_options;
+            ASSERT_EQ(parse_option(settings, option.c_str()), 1);
+        }
+        fs::remove(std::string("ruvotemp_doc.") + pass.output_ext);
+        write(std::string("ruvotemp_doc.") + pass.input_ext, "\\entry{a}{1}\n");
+        EXPECT_EQ(run_index_pass(pass), 1);
+        EXPECT_EQ(read("calls.log"), std::string(c.call) + "\n");
+    }
 }
 
 TEST_F(index_pass_test, ctx_document_has_uncct_replace_the_input_first) {

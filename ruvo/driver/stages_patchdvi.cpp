@@ -24,7 +24,8 @@ void decide_patchdvi(const build_job& job, build_outcome& outcome) {
         outcome.cct_dvi = true;
         return;
     }
-    outcome.cct_dvi = patchdvi_check(job.build.base_name.c_str()) != 0;
+    // The DVI file TeX wrote: the base name may hold a point of its own (paper-v1.2).
+    outcome.cct_dvi = patchdvi_check((job.build.base_name + ".dvi").c_str()) != 0;
     if (settings.run_patchdvi && outcome.cct_dvi) run_patchdvi(job);
 }
 

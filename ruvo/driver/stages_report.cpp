@@ -48,10 +48,21 @@ void write_report(std::FILE* out, const driver_settings& settings, build_context
         std::fclose(build.xref_file);
         build.xref_file = nullptr;
     }
+    // What the user must act on, also when quiet.
+    write_log_summary(out, outcome.log, build.input_path, settings.run_bibtex);
     if (outcome.tex_exit_code != 0) {
         std::fprintf(out, "\nWarning: exit code (%d) of \"%s\" is not 0.\n", outcome.tex_exit_code,
                      format_name(settings));
     }
+    if (outcome.tex_exit_code == -1) {
+        std::fprintf(out, "\nWarning: \"%s\" could not be started.\n", format_name(settings));
+    } else if (outcome.tex_exit_code != 0) {
+        std::string log = build.output_base() + ".log";
+        std::fprintf(out, "\nWarning: \"%s\" reported an error, see \"%s\".\n",
+                     format_name(settings), log.c_str());
+    }
+    if (outcome.bibtex_not_started)
+        std::fprintf(out, "\nWarning: \"bibtex\" could not be started.\n");
     if (outcome.rerun_advised) {
         std::string program(name_without_dir(build.program_path));
         std::fprintf(out,

@@ -151,8 +151,8 @@ TEST_F(report_stages, every_line_under_its_condition) {
     settings.dpi = 300;
     build_outcome outcome;
     outcome.tex_runs = 3;
-    outcome.tex_exit_code = -1;
     outcome.rerun_advised = true;
+    outcome.bibtex_not_started = true;
     EXPECT_EQ(report_of(outcome),
               "\nStatistics:\n"
               "  Input file(s) preprocessed by `cctspace | cctconv'.\n"
@@ -161,13 +161,29 @@ TEST_F(report_stages, every_line_under_its_condition) {
               "  makeindex options: `-l'\n"
               "  glossary options:  `-s gglo.ist'\n"
               "  dvips options:     `-D 300 '\n"
-              "\nWarning: exit code (-1) of \"amslatex\" is not 0.\n"
+              "\nWarning: \"bibtex\" could not be started.\n"
               "\nWarning: you may need to run \"ruvo.exe\" again to get cross references "
               "right.\n"
               "\n");
     settings.dvi_driver = 2;
     settings.dvipdfmx_opts = "-p a4";
     EXPECT_NE(report_of(outcome).find("  dvipdfmx options:  `-r 300 -p a4'\n"), std::string::npos);
+}
+
+// A failed or missing TeX: the code, what it means and where to look; no advice to run again.
+TEST_F(report_stages, tex_failure_names_the_log) {
+    settings.verbose = false;
+    build.outputs_renamed = true;
+    build_outcome outcome;
+    outcome.tex_runs = 1;
+    outcome.tex_exit_code = 1;
+    EXPECT_EQ(report_of(outcome),
+              "\nWarning: exit code (1) of \"latex\" is not 0.\n"
+              "\nWarning: \"latex\" reported an error, see \"thesis.log\".\n");
+    outcome.tex_exit_code = -1;
+    EXPECT_EQ(report_of(outcome),
+              "\nWarning: exit code (-1) of \"latex\" is not 0.\n"
+              "\nWarning: \"latex\" could not be started.\n");
 }
 
 TEST_F(report_stages, quiet_keeps_the_xref_line_and_the_warnings) {
@@ -177,11 +193,22 @@ TEST_F(report_stages, quiet_keeps_the_xref_line_and_the_warnings) {
     build_outcome outcome;
     outcome.tex_runs = 2;
     outcome.tex_exit_code = 1;
-    outcome.rerun_advised = true;
-    build.program_path = "/usr/bin/cctlatex";
+    build.outputs_renamed = true;
+    outcome.log.errors.push_back({"chapters/intro.tex", 13, "Undefined control sequence."});
+    outcome.log.undefined_citations = 1;
     EXPECT_EQ(report_of(outcome),
               "  cross references written in \"thesis.xref\".\n"
+              "\nchapters/intro.tex:13: Undefined control sequence.\n"
+              "Undefined references: 0, undefined citations: 1.\n"
+              "Option -bibtex (or a line %&-bibtex at the top of the document) runs bibtex for "
+              "the citations.\n"
               "\nWarning: exit code (1) of \"latex\" is not 0.\n"
+              "\nWarning: \"latex\" reported an error, see \"thesis.log\".\n");
+    outcome.rerun_advised = true;
+    outcome.tex_exit_code = 0;
+    outcome.log = log_summary{};
+    build.program_path = "/usr/bin/cctlatex";
+    EXPECT_EQ(report_of(outcome),
               "\nWarning: you may need to run \"cctlatex\" again to get cross references "
               "right.\n");
     EXPECT_EQ(build.xref_file, nullptr);  // closed by the report

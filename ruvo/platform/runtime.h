@@ -49,7 +49,9 @@ int change_dir(const char* dir);
 
 struct file_status {
     std::int64_t size = 0;
-    std::int64_t mtime = 0;  // modification time, whole seconds
+    // Modification time in nanoseconds since 1970, as fine as the file system keeps it
+    // (nanoseconds on POSIX, 100 ns on Windows): edits within one second still differ.
+    std::int64_t mtime = 0;
     bool is_directory = false;
 };
 
@@ -60,6 +62,12 @@ int stat_file(const char* path, file_status& status);
 int delete_file(const char* path);
 // 0 on success; fails on Windows when the target exists.
 int rename_file(const char* from, const char* to);
+// Renames from to to in one step, replacing an existing to (a link named to is replaced,
+// not followed). 0 on success; on failure both files are as they were.
+int replace_file(const char* from, const char* to);
+// Gives `to` the access rights of `from` (a scratch file is made for its owner alone).
+// 0 on success; Windows has nothing to copy.
+int copy_file_mode(const char* from, const char* to);
 
 // Runs hook when the process ends by a return from main or by exit(). 0 on success.
 int add_exit_hook(void (*hook)());

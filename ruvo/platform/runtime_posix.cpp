@@ -128,7 +128,7 @@ int stat_file(const char* path, file_status& status) {
     struct stat st;
     if (stat(path, &st) != 0) return 1;
     status.size = st.st_size;
-    status.mtime = st.st_mtime;
+    status.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     status.is_directory = S_ISDIR(st.st_mode);
     return 0;
 }
@@ -139,6 +139,16 @@ int delete_file(const char* path) {
 
 int rename_file(const char* from, const char* to) {
     return std::rename(from, to) == 0 ? 0 : 1;
+}
+
+int replace_file(const char* from, const char* to) {
+    return std::rename(from, to) == 0 ? 0 : 1;
+}
+
+int copy_file_mode(const char* from, const char* to) {
+    struct stat st;
+    if (stat(from, &st) != 0) return 1;
+    return chmod(to, st.st_mode & 07777) == 0 ? 0 : 1;
 }
 
 int add_exit_hook(void (*hook)()) {

@@ -115,7 +115,8 @@ TEST_F(runtime_folder_test, file_operations) {
     auto expected = std::chrono::duration_cast<std::chrono::seconds>(
                         std::chrono::file_clock::to_sys(when).time_since_epoch())
                         .count();
-    EXPECT_EQ(st.mtime, expected);
+    // Nanoseconds; the library may give whole seconds only.
+    EXPECT_EQ(st.mtime / 1000000000, expected);
     EXPECT_NE(stat_file("missing", st), 0);
     EXPECT_EQ(rename_file("f.txt", "g.txt"), 0);
     EXPECT_NE(rename_file("f.txt", "h.txt"), 0);
@@ -125,6 +126,28 @@ TEST_F(runtime_folder_test, file_operations) {
     ASSERT_EQ(get_current_dir(here), 0);
     EXPECT_EQ(std::filesystem::path(here), std::filesystem::current_path());
     EXPECT_NE(change_dir("missing"), 0);
+}
+
+TEST_F(runtime_folder_test, replace_file_replaces_an_existing_target) {
+    std::ofstream("new") << "new";
+    std::ofstream("old") << "old";
+    ASSERT_EQ(replace_file("new", "old"), 0);
+    EXPECT_FALSE(std::filesystem::exists("new"));
+    std::ifstream in("old");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "new");
+    EXPECT_NE(replace_file("missing", "old"), 0);
+    EXPECT_TRUE(std::filesystem::exists("old"));
+}
+
+TEST_F(runtime_folder_test, copy_file_mode_gives_the_rights_of_another_file) {
+    std::ofstream("model") << "m";
+    std::string scratch;
+    ASSERT_EQ(make_scratch_name("copyXXXXXX", scratch), 0);
+    EXPECT_EQ(copy_file_mode("model", scratch.c_str()), 0);
+    EXPECT_EQ(std::filesystem::status(scratch).permissions(),
+              std::filesystem::status("model").permissions());
 }
 
 TEST(spawn_wait, missing_program_gives_minus_one) {

@@ -6,6 +6,7 @@
 #include <process.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,9 @@
 namespace ruvo {
 
 namespace {
+
+// 1970-01-01 in FILETIME ticks (100 ns since 1601).
+constexpr std::int64_t filetime_unix_epoch = 116444736000000000;
 
 bool is_program_file(const std::string& path) {
     struct _stati64 st;
@@ -126,8 +130,17 @@ int stat_file(const char* path, file_status& status) {
     struct _stati64 st;
     if (_stati64(path, &st) != 0) return 1;
     status.size = st.st_size;
-    status.mtime = static_cast<std::int64_t>(st.st_mtime);
     status.is_directory = (st.st_mode & _S_IFDIR) != 0;
+    // The C runtime gives whole seconds; the file system keeps 100 ns.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+        std::int64_t ticks =
+            (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+            data.ftLastWriteTime.dwLowDateTime;
+        status.mtime = (ticks - filetime_unix_epoch) * 100;
+    } else {
+        status.mtime = static_cast<std::int64_t>(st.st_mtime) * 1000000000;
+    }
     return 0;
 }
 
@@ -137,6 +150,16 @@ int delete_file(const char* path) {
 
 int rename_file(const char* from, const char* to) {
     return std::rename(from, to) == 0 ? 0 : 1;
+}
+
+// The C runtime's rename refuses an existing target; deleting it first would leave a moment
+// without the user's file.
+int replace_file(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+}
+
+int copy_file_mode(const char*, const char*) {
+    return 0;
 }
 
 int add_exit_hook(void (*hook)()) {

@@ -48,8 +48,13 @@ struct build_context {
     std::string base_name;       // ruvotemp_thesis: what TeX names its files after
     std::string user_base_name;  // thesis: the same without the prefix
 
-    // Stage 2: the digests of the change test; whether the outputs have the user's names.
+    // Stage 2: the digests of the change test (by extension, and of the chapters' .aux
+    // files by name); the glossary style the .aux names; whether the outputs have the
+    // user's names.
     md5_table digests;
+    file_digests chapter_digests;
+    std::string glossary_style;          // \@istfilename of the .aux, or empty
+    bool glossary_letter_order = false;  // \@glsorder{letter}
     bool outputs_renamed = false;
 
     // The base name of the outputs for Stage 3: the user's once the renaming step has run.

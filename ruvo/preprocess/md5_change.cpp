@@ -59,6 +59,16 @@ void digest_file(build_world& world, const std::string& path,
         std::memset(digest, 0, md5_digest_size);
 }
 
+int file_digests::changed(build_world& world, const std::string& path) {
+    std::array<unsigned char, md5_digest_size> digest;
+    digest_file(world, path, digest.data());
+    auto [it, added] = by_name.try_emplace(path);
+    if (added) it->second.fill(0);
+    int result = it->second != digest ? 1 : 0;
+    it->second = digest;
+    return result;
+}
+
 int comp_md5(build_world& world, build_context& build, const char* ext) {
     unsigned char digest[md5_digest_size];
     digest_file(world, build.base_name + "." + ext, digest);

@@ -1,7 +1,9 @@
 // The table of digests behind comp_md5 (declared in preprocess.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <map>
 #include <string>
 
 #include "ruvo/platform/md5.h"
@@ -27,6 +29,16 @@ struct md5_table {
     // The record of ext (letter case ignored), added with the zero digest when it is new;
     // nullptr when ext is new and the table is full.
     md5_record* find_or_add(const char* ext);
+};
+
+// Digests of single files by name, for auxiliary files that are only known at run time
+// (the .aux files of included chapters). Unlimited in number.
+struct file_digests {
+    std::map<std::string, std::array<unsigned char, md5_digest_size>> by_name;
+
+    // Digests path (the zero digest when missing or empty), compares it with the one
+    // remembered for path (zero when new) and remembers it; 1 when the two differ.
+    int changed(build_world& world, const std::string& path);
 };
 
 // The digest of a file's content; the zero digest when the file is missing, cannot be

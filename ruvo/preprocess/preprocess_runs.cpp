@@ -163,7 +163,8 @@ bool needs_preprocessing(const stage_one& s, const file_status& source,
                          const std::string& temp_name, const std::string& list_name) {
     file_status copy, list;
     if (s.world().stat_file(temp_name, copy) != 0) return true;
-    if (source.mtime > copy.mtime || s.options.force_pre || copy.size <= 1) return true;
+    // Equal stamps cannot tell an edit made just after the copy: copy again.
+    if (source.mtime >= copy.mtime || s.options.force_pre || copy.size <= 1) return true;
     // A copy whose list is missing was never finished (or its list was deleted).
     if (s.world().stat_file(list_name, list) != 0) return true;
     return list.size > empty_list_size && list_without_folder_names(s.world(), list_name);

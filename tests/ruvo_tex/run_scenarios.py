@@ -88,6 +88,56 @@ Some text and {\cc x}.
 """
 
 CITE_FILES = {"doc.tex": CITE, "refs.bib": BIB}
+MOVING_MAIN = r"""\documentclass{article}
+\begin{document}
+See Section~\ref{moving}.
+\include{chapters/ch1}
+\end{document}
+"""
+MOVING_CHAPTER = "\\section{A}\\label{moving}\nText.\n"
+GLOSSARY = r"""\documentclass{article}
+\usepackage[acronym]{glossaries}
+\makeglossaries
+\newglossaryentry{digest}{name={digest},description={a short fingerprint of a file}}
+\newacronym{md}{MD5}{message digest five}
+\begin{document}
+A \gls{digest} made by \gls{md}.
+\printglossaries
+\end{document}
+"""
+NOMENCLATURE = r"""\documentclass{article}
+\usepackage{nomencl}
+\makenomenclature
+\begin{document}
+The speed $v$\nomenclature{$v$}{speed of the build} is high.
+\printnomenclature
+\end{document}
+"""
+UNDEFINED_IN_CHAPTER = {
+    "doc.tex": "\\documentclass{article}\n\\begin{document}\nText.\n\\input{chapters/intro}\n"
+               "\\end{document}\n",
+    "chapters/intro.tex": "Intro.\n\\undefinedmacro\nMore.\n",
+}
+
+# A document of three files: the main one, a part in a subfolder, a part with a blank in its name.
+SYNC_MAIN = r"""\documentclass{article}
+\begin{document}
+Opening words of the main document.
+
+\input{parts/one}
+\input{parts/two words}
+\end{document}
+"""
+SYNC_FILES = {"doc.tex": SYNC_MAIN,
+              "parts/one.tex": "Words of the first part.\n\nSecond paragraph of the first part.\n\n",
+              "parts/two words.tex": "Closing sentence from a file with a blank in its name.\n\n"}
+SYNC_LINES = [("doc.tex", 3, "Opening"), ("parts/one.tex", 3, "Second"),
+              ("parts/two words.tex", 1, "Closing")]
+THESIS_LINES = [("thesis.tex", 22, "Contents"), ("chapters/intro.tex", 3, "Adocument"),
+                ("chapters/intro.tex", 9, "Aroundthetypesetter"),
+                ("chapters/method.tex", 9, "Theindex"),
+                ("chapters/closing remarks.tex", 2, "Editorsandviewers")]
+TEMP_SOURCES = r"ruvotemp_[^\n]*\.(tex|sty)\n"
 
 # A thesis with a folder per chapter, each chapter in a file of the same name.
 CHAPTERS = {
@@ -137,9 +187,11 @@ def in_order(err, texts):
 
 # A build: args (after the program), and the expectations. Keys:
 #   status, runs (with fmt, default latex), has, lacks, order, counts, files, no_files,
-#   stderr (exact), file_has {name: text}, file_lacks {name: text}, file_ends {name: text},
-#   setup (fn(dir)), program (a link to ruvo under that name), hide (programs left off PATH),
-#   dvi_names, dvi_words (dvi file, {word: times in its text}); status None: any status
+#   stderr (exact), file_has {name: text}, file_ends {name: text}, setup (fn(dir)), program
+#   (a link to ruvo under that name), hide (programs left off PATH), dvi_names, file_lacks
+#   {name: regular expression}, synctex (pdf, [(file, line, word)]): the synctex command's
+#   forward search to each line and its inverse search back, and the word at that place
+#   dvi_words (dvi file, {word: times in its text})
 def build(args, **expect):
     expect["args"] = args
     return expect
@@ -177,10 +229,13 @@ SCENARIOS = [
         "doc.tex": "%& -bibtex\n%& -bibtex_opts=-terse\n" + CITE, "refs.bib": BIB}, [
         build(["doc"], has=["+++ bibtex -terse \"ruvotemp_doc\"\n", "  bibtex options:    `-terse'\n"]),
     ]),
-    ("TeX failing in its first cycle: one run, both warnings, status 0", {"doc.tex": BROKEN}, [
-        build(["-interaction=nonstopmode", "doc"], runs=1, files=["doc.dvi", "doc.log"],
-              order=["\nWarning: exit code (1) of \"latex\" is not 0.\n",
-                     "\nWarning: you may need to run \"ruvo\" again to get cross references right.\n"]),
+    ("TeX failing in its first cycle: one run, status 1, the error's place, no advice to run again",
+     {"doc.tex": BROKEN}, [
+        build(["-interaction=nonstopmode", "doc"], runs=1, status=1, files=["doc.dvi", "doc.log"],
+              order=["\nStatistics:\n", "\ndoc.tex:4: Undefined control sequence.\n",
+                     "\nWarning: exit code (1) of \"latex\" is not 0.\n",
+                     "\nWarning: \"latex\" reported an error, see \"doc.log\".\n"],
+              lacks=["you may need to run"]),
     ]),
     # --- index passes ---
     ("empty .idx without .ind is skipped", {"doc.tex": EMPTY_INDEX}, [
@@ -256,11 +311,12 @@ SCENARIOS = [
         build(["-no-cctspace", "doc"], has=["Input file(s) preprocessed by `cctconv'."],
               lacks=["+++ cctspace"]),
     ]),
-    ("quiet keeps only the .xref line and the warnings", {"doc.tex": BROKEN}, [
-        build(["-quiet", "-xref", "-interaction=nonstopmode", "doc"], files=["doc.xref"],
+    ("quiet keeps only the .xref line, the errors and the warnings", {"doc.tex": BROKEN}, [
+        build(["-quiet", "-xref", "-interaction=nonstopmode", "doc"], files=["doc.xref"], status=1,
               stderr="  cross references written in \"doc.xref\".\n"
+                     "\ndoc.tex:4: Undefined control sequence.\n"
                      "\nWarning: exit code (1) of \"latex\" is not 0.\n"
-                     "\nWarning: you may need to run \"ruvo\" again to get cross references right.\n",
+                     "\nWarning: \"latex\" reported an error, see \"doc.log\".\n",
               file_has={"doc.xref": "doc.tex:\n\tdoc.tex:"}),
     ]),
     # --- failures ---
@@ -269,14 +325,83 @@ SCENARIOS = [
               has=["Cannot execute \"gbk2uni -s \"ruvotemp_doc.out\"\", abort.\n"],
               lacks=["Statistics"], no_files=[r"ruvotemp_\..*"]),
     ]),
-    ("a missing TeX program: one attempt, exit code -1 reported, status 0", {"doc.tex": PLAIN}, [
-        build(["doc"], hide=["latex"], status=0, runs=1,
-              has=["\nWarning: exit code (-1) of \"latex\" is not 0.\n"],
+    ("a missing TeX program: one attempt, exit code -1 reported, status 1", {"doc.tex": PLAIN}, [
+        build(["doc"], hide=["latex"], status=1, runs=1,
+              has=["\nWarning: exit code (-1) of \"latex\" is not 0.\n",
+                   "\nWarning: \"latex\" could not be started.\n"],
               lacks=["you may need to run"], no_files=["doc.dvi"]),
     ]),
-    ("a missing bibtex is ignored", CITE_FILES, [
-        build(["-bibtex", "doc"], hide=["bibtex"], status=0, files=["doc.dvi"],
-              has=["+++ bibtex  \"ruvotemp_doc\"\n"], no_files=["ruvotemp_doc.bbl"]),
+    ("a missing bibtex: the build goes on, status 1", CITE_FILES, [
+        build(["-bibtex", "doc"], hide=["bibtex"], status=1, files=["doc.dvi"],
+              has=["+++ bibtex  \"ruvotemp_doc\"\n", "\nWarning: \"bibtex\" could not be started.\n",
+                   "\nUndefined references: 0, undefined citations: 1.\n"],
+              lacks=["Option -bibtex"], no_files=["ruvotemp_doc.bbl"]),
+    ]),
+    # --- what the user gets at the end ---
+    ("a label moving in an included chapter: the right number after the rebuild",
+     {"doc.tex": MOVING_MAIN, "chapters/ch1.tex": MOVING_CHAPTER}, [
+        build(["doc"], runs=2, dvi_text=["See Section 1."]),
+        build(["doc"], runs=2, dvi_text=["See Section 2."],
+              setup=lambda d: write_text(d, "chapters/ch1.tex", "\\section{Z}\n" + MOVING_CHAPTER)),
+        build(["doc"], runs=1, dvi_text=["See Section 2."]),
+    ]),
+    ("an undefined macro in an input file: status 1, the user's file and line", UNDEFINED_IN_CHAPTER, [
+        build(["doc"], status=1, runs=1,
+              has=["\nchapters/intro.tex:2: Undefined control sequence.\n",
+                   "\nWarning: \"latex\" reported an error, see \"doc.log\".\n"],
+              lacks=["ruvotemp_intro.tex:", "you may need to run"]),
+        build(["-interaction=nonstopmode", "-file-line-error", "doc"], status=1, runs=1,
+              has=["\nchapters/intro.tex:2: Undefined control sequence.\n"], lacks=["ruvotemp_intro.tex:"]),
+    ]),
+    ("glossaries package: glossary and acronyms with the style the .aux names, as by hand",
+     {"doc.tex": GLOSSARY}, [
+        build(["doc"], runs=3,
+              # The echo is cut after 71 characters; the transcripts show the whole options.
+              has=["+++ cctmkind -o \"ruvotemp_doc.gls\" -s \"ruvotemp_doc.ist\" -t \"ruvotemp_doc.g ...\n",
+                   "+++ cctmkind -o \"ruvotemp_doc.acr\" -s \"ruvotemp_doc.ist\" -t \"ruvotemp_doc.a ...\n"],
+              files=["ruvotemp_doc.glg", "ruvotemp_doc.alg"],
+              lacks=["Warning", "gglo.ist\""],
+              # ("fi" is a ligature, which dvitype does not show as text)
+              dvi_text=["Glossary", "[digest]", "ngerprint of a", "Acronyms", "[MD5]"],
+              hand=(["latex doc", "makeindex -s doc.ist -t doc.glg -o doc.gls doc.glo",
+                     "makeindex -s doc.ist -t doc.alg -o doc.acr doc.acn", "latex doc", "latex doc"],
+                    [("ruvotemp_doc.gls", "doc.gls"), ("ruvotemp_doc.acr", "doc.acr")])),
+        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+        build(["-glossary_opts=-s ruvotemp_doc.ist", "doc"],
+              has=["+++ cctmkind -o \"ruvotemp_doc.gls\" -s ruvotemp_doc.ist \"ruvotemp_doc.glo\"\n"]),
+    ]),
+    ("nomencl package: the nomenclature sorted with its style, as by hand", {"doc.tex": NOMENCLATURE}, [
+        build(["doc"], runs=3,
+              has=["+++ cctmkind -o \"ruvotemp_doc.nls\" -s nomencl.ist -t \"ruvotemp_doc.nlg\" \"ru ...\n"],
+              files=["ruvotemp_doc.nlg"],
+              dvi_text=["Nomenclature", "speed of the build"],
+              hand=(["latex doc", "makeindex doc.nlo -s nomencl.ist -o doc.nls", "latex doc"],
+                    [("ruvotemp_doc.nls", "doc.nls")])),
+        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+    ]),
+    ("the index dropped from the document: no index pass from the leftover .idx", {"doc.tex": INDEX}, [
+        build(["doc"], runs=3, has=["+++ cctmkind"]),
+        build(["doc"], lacks=["+++ cctmkind"], files=["ruvotemp_doc.idx"],
+              setup=lambda d: write_text(d, "doc.tex", PLAIN)),
+        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+    ]),
+    ("a name with a point of its own: the CCT font test reads the DVI file TeX wrote", {
+        "paper-v1.2.tex": CCT_FONT, "ccdummy.tfm": cmr10}, [
+        build(["paper-v1.2"], files=["paper-v1.2.dvi"], lacks=["cannot open DVI"],
+              has=["+++ patchdvi -b -q -y -r600 \"ruvotemp_paper-v1.2.dvi\" ruvotemp_.dvi\n"]),
+    ]),
+    ("undefined citations without option bibtex: the count and how to run bibtex", CITE_FILES, [
+        build(["-quiet", "doc"],
+              stderr="\nUndefined references: 0, undefined citations: 1.\n"
+                     "Option -bibtex (or a line %&-bibtex at the top of the document) runs bibtex "
+                     "for the citations.\n"),
+        build(["-quiet", "-bibtex", "doc"], stderr=""),
+    ]),
+    ("one of ruvo's options with two dashes goes to TeX with a warning", {"doc.tex": PLAIN}, [
+        build(["--bibtex", "doc"],
+              has=["Warning: \"--bibtex\" goes to TeX; ruvo's own option is \"-bibtex\".\n",
+                   "+++ latex --translate-file=cp8bit.tcx --bibtex \"ruvotemp_doc.tex\""],
+              lacks=["+++ bibtex"]),
     ]),
     # --- names of input files ---
     ("a folder per chapter, one file name: every chapter in the DVI file, each its own name",
@@ -292,12 +417,13 @@ SCENARIOS = [
     ]),
     ("names with blanks: a quoted chapter preprocessed, the names and the error line restored",
      BLANKS, [
-        build(["-interaction=nonstopmode", "-file-line-error", "my thesis"], status=None,
-              has=["+++ ruvoscan: ./Main Chapters/Chapter 1.tex"],
+        build(["-interaction=nonstopmode", "-file-line-error", "my thesis"], status=1,
+              has=["+++ ruvoscan: ./Main Chapters/Chapter 1.tex",
+                   "\n./Main Chapters/Chapter 1.tex:2: Undefined control sequence.\n"],
               file_has={"my thesis.log": "(./Main Chapters/Chapter 1.tex"},
               file_lacks={"my thesis.log": "ruvotemp_my thesis.tex"},
               dvi_words=("my thesis.dvi", {"Blankfolderword.": 1})),
-        build(["-interaction=nonstopmode", "-file-line-error", "my thesis"], status=None,
+        build(["-interaction=nonstopmode", "-file-line-error", "my thesis"], status=1,
               file_has={"my thesis.log":
                         "./Main Chapters/Chapter 1.tex:2: Undefined control sequence."}),
     ]),
@@ -307,8 +433,39 @@ SCENARIOS = [
               dvi_words=("doc.dvi", {"Selfword.": 1}), timeout=60),
     ]),
     # --- the example thesis ---
+    # --- SyncTeX and recorder files under the user's names ---
+    ("examples/thesis with synctex, recorder and dvipdfmx: editors find the user's files", "thesis", [
+        build(["-synctex=1", "-recorder", "-dvipdfmx", "thesis"], runs=3,
+              files=["thesis.pdf", "thesis.synctex.gz", "thesis.fls"],
+              no_files=[r"ruvotemp_thesis\.(synctex.*|fls|pdf|log|dvi)"],
+              has=["+++ Converting \"ruvotemp_thesis.synctex.gz\" --> \"thesis.synctex.gz\"\n",
+                   "+++ Converting \"ruvotemp_thesis.fls\" --> \"thesis.fls\"\n"],
+              lacks=["Warning: cannot"],
+              file_has={"thesis.fls": "INPUT ./chapters/intro.tex\nINPUT chapters/intro.tex\n"},
+              file_lacks={"thesis.fls": TEMP_SOURCES + "|OUTPUT ruvotemp_thesis.(log|dvi)"},
+              synctex=("thesis.pdf", THESIS_LINES)),
+        build(["-synctex=1", "-recorder", "-dvipdfmx", "thesis"],
+              no_files=[r"ruvotemp_thesis\.(synctex.*|fls)"], synctex=("thesis.pdf", THESIS_LINES[:2])),
+    ]),
+    ("pdflatex with synctex and recorder: editors find the user's files", SYNC_FILES, [
+        build(["-pdflatex", "-synctex=1", "-recorder", "doc"], runs=2, fmt="pdflatex",
+              files=["doc.pdf", "doc.synctex.gz", "doc.fls"],
+              no_files=[r"ruvotemp_doc\.(synctex.*|fls|pdf|log)"],
+              file_has={"doc.fls": "INPUT ./parts/two words.tex\n", "doc.log": "(parts/one.tex"},
+              file_lacks={"doc.fls": TEMP_SOURCES + "|OUTPUT ruvotemp_doc.(log|pdf)"},
+              synctex=("doc.pdf", SYNC_LINES)),
+        build(["-pdflatex", "-synctex=-1", "doc"], fmt="pdflatex", files=["doc.synctex"],
+              no_files=[r"ruvotemp_doc\.synctex"], synctex=("doc.pdf", SYNC_LINES)),
+    ]),
+    ("without synctex and recorder: no such files", SYNC_FILES, [
+        build(["doc"], runs=2, files=["doc.dvi"], no_files=[r".*synctex.*", r".*\.fls"],
+              lacks=["synctex", ".fls", "Warning"]),
+        build(["-pdflatex", "doc"], fmt="pdflatex", files=["doc.pdf"],
+              no_files=[r".*synctex.*", r".*\.fls"], lacks=["synctex", ".fls", "Warning"]),
+    ]),
     ("examples/thesis with dvipdfmx and source specials: names restored, copies reused", "thesis", [
         build(["-dvipdfmx", "-src-specials", "thesis"], runs=3, files=["thesis.pdf", "thesis.dvi"],
+              no_files=[r".*synctex.*", r".*\.fls"],
               has=["+++ bibtex  \"ruvotemp_thesis\"\n",
                    "+++ cctmkind -o \"ruvotemp_thesis.ind\"  \"ruvotemp_thesis.idx\"\n",
                    "+++ cctmkind -o \"ruvotemp_thesis.gls\" -s gglo.ist \"ruvotemp_thesis.glo\"\n",
@@ -359,10 +516,10 @@ def run_build(folder, step, scratch):
     return p.returncode, p.stderr.decode("latin-1"), p.stdout.decode("latin-1")
 
 
-def check(folder, step, status, err):
+def check(folder, step, status, err, files, scratch):
     problems = []
     want = step.get("status", 0)
-    if want is not None and status != want:
+    if status != want:
         problems.append(f"exit status {status}, expected {want}")
     if "runs" in step:
         n = tex_runs(err, step.get("fmt", "latex"))
@@ -395,10 +552,6 @@ def check(folder, step, status, err):
         content = read(folder, f)
         if content is None or text not in content:
             problems.append(f"{f} does not hold {text!r}")
-    for f, text in step.get("file_lacks", {}).items():
-        content = read(folder, f)
-        if content is None or text in content:
-            problems.append(f"{f} is missing or holds {text!r}")
     if "dvi_words" in step:
         dvi, wanted = step["dvi_words"]
         text = subprocess.run(["dvi2tty", "-w132", dvi], cwd=folder, stdout=subprocess.PIPE,
@@ -411,6 +564,13 @@ def check(folder, step, status, err):
         content = read(folder, f)
         if content is None or not content.endswith(text):
             problems.append(f"{f} does not end with {text!r}: {content[-120:] if content else content!r}")
+    for f, pattern in step.get("file_lacks", {}).items():
+        content = read(folder, f)
+        hit = re.search(pattern, content) if content is not None else None
+        if hit:
+            problems.append(f"{f} holds {hit.group(0)!r}")
+    if "synctex" in step:
+        problems += check_synctex(folder, *step["synctex"])
     if "dvi_names" in step:
         dvi, wanted = step["dvi_names"]
         out = subprocess.run(["dvitype", dvi], cwd=folder, stdout=subprocess.PIPE,
@@ -424,7 +584,98 @@ def check(folder, step, status, err):
         for w in wanted:
             if not any(w in s for s in specials):
                 problems.append(f"no source special names {w}")
+    for t in step.get("dvi_text", []):
+        if t not in dvi_text(folder, "doc.dvi" if os.path.exists(os.path.join(folder, "doc.dvi"))
+                             else step["args"][-1] + ".dvi"):
+            problems.append(f"the DVI file does not show {t!r}")
+    if "hand" in step:
+        commands, same = step["hand"]
+        hand = hand_build(files, commands, scratch)
+        if dvi_text(folder, "doc.dvi") != dvi_text(hand, "doc.dvi"):
+            problems.append("the DVI text differs from the build by hand")
+        for ours, theirs in same:
+            if read(folder, ours) is None or read(folder, ours) != read(hand, theirs):
+                problems.append(f"{ours} differs from {theirs} of the build by hand")
     return problems
+
+
+def synctex(folder, *args):
+    out = subprocess.run(["synctex"] + list(args), cwd=folder, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT).stdout.decode("latin-1")
+    records, current = [], {}
+    for line in out.splitlines():
+        key, _, value = line.partition(":")
+        if key in current or line == "SyncTeX result end":
+            records.append(current)
+            current = {}
+        if key in ("Output", "Page", "x", "y", "Input", "Line"):
+            current[key] = value
+    return records, out
+
+
+def pdf_rows(folder, pdf, page):
+    """The text of a PDF page by rows (letters without blanks), keyed by the baseline (points
+    from the top), as Ghostscript's text extraction gives it."""
+    out = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                          "-dTextFormat=0", "-sOutputFile=-", f"-dFirstPage={page}",
+                          f"-dLastPage={page}", pdf], cwd=folder, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL).stdout.decode("utf-8", "replace")
+    rows = {}
+    for m in re.finditer(r'<char bbox="(\d+) (\d+) \d+ \d+" c="([^"]*)"', out):
+        rows.setdefault(int(m.group(2)), []).append((int(m.group(1)), m.group(3)))
+    return {y: "".join(c for _, c in sorted(chars)) for y, chars in rows.items()}
+
+
+def check_synctex(folder, pdf, lines):
+    """Forward search from each line gives a place in the PDF; the word of that line stands
+    there; inverse search from that place gives back the user's file and the line."""
+    if shutil.which("synctex") is None:
+        print("     (synctex is not installed: searches not checked)")
+        return []
+    problems = []
+    for name, line, word in lines:
+        records, out = synctex(folder, "view", "-i", f"{line}:1:{name}", "-o", pdf)
+        hit = next((r for r in records if "Page" in r and "x" in r and "y" in r), None)
+        if hit is None:
+            problems.append(f"synctex view {line}:1:{name} found nothing: {out.strip()[-200:]!r}")
+            continue
+        page, x, y = hit["Page"], hit["x"], hit["y"]
+        if shutil.which("gs"):
+            rows = pdf_rows(folder, pdf, page)
+            near = [t for yy, t in rows.items() if abs(yy - float(y)) <= 4]
+            if not any(word in t for t in near):
+                problems.append(f"{name}:{line} -> page {page} y {y}: {word!r} not in {near}")
+        records, out = synctex(folder, "edit", "-o", f"{page}:{x}:{y}:{pdf}")
+        want = os.path.normpath(os.path.join(folder, name))
+        if not any(os.path.normpath(os.path.join(folder, r.get("Input", ""))) == want and
+                   r.get("Line") == str(line) for r in records):
+            problems.append(f"synctex edit at {name}:{line}'s place gives {records}")
+    return problems
+
+
+def dvi_text(folder, dvi):
+    out = subprocess.run(["dvitype", dvi], cwd=folder, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT).stdout.decode("latin-1")
+    return "\n".join(re.findall(r"^(\[.*\])$", out, re.M))
+
+
+def hand_build(files, commands, scratch):
+    """The same document built by hand, the way its packages describe it."""
+    folder = os.path.join(scratch, "by-hand")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    prepare(folder, files)
+    for c in commands:
+        subprocess.run(c.split() if not c.startswith("latex") else
+                       ["latex", "-interaction=nonstopmode"] + c.split()[1:],
+                       cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    return folder
+
+
+def write_text(folder, name, text):
+    with open(os.path.join(folder, name), "w") as f:
+        f.write(text)
 
 
 def read(folder, name):
@@ -440,6 +691,7 @@ def prepare(folder, files):
         shutil.copytree(os.path.join(EXAMPLES, files), folder, dirs_exist_ok=True)
         return
     for name, content in files.items():
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
         if callable(content):
             content = content()
         os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
@@ -462,7 +714,7 @@ def main():
             prepare(folder, files)
             for i, step in enumerate(steps, 1):
                 status, err, _ = run_build(folder, step, scratch)
-                problems = check(folder, step, status, err)
+                problems = check(folder, step, status, err, files, scratch)
                 if problems:
                     failures += 1
                     print(f"FAIL {title} (build {i}: ruvo {' '.join(step['args'])})")

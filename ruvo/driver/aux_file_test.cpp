@@ -1,0 +1,73 @@
+#include "ruvo/driver/aux_file.h"
+
+#include <string>
+#include <vector>
+
+#include "ruvo/driver/test_support.h"
+#include "ruvo/platform/world.h"
+
+namespace ruvo {
+namespace {
+
+using names = std::vector<std::string>;
+
+TEST(read_aux_text, chapters_and_glossary_style) {
+    struct {
+        const char* what;
+        const char* text;
+        names included;
+        const char* style;
+        bool letter_order;
+    } cases[] = {
+        {"chapters in order",
+         "\\relax\n\\@input{ruvotemp_ch1.aux}\n\\@input{ruvotemp_ch2.aux}\n",
+         {"ruvotemp_ch1.aux", "ruvotemp_ch2.aux"},
+         "",
+         false},
+        {"a name with blanks in quotes",
+         "\\@input{\"ruvotemp_my ch\".aux}\n",
+         {"ruvotemp_my ch.aux"},
+         "",
+         false},
+        {"glossaries package",
+         "\\@istfilename{ruvotemp_doc.ist}\n\\@glsorder{letter}\n",
+         {},
+         "ruvotemp_doc.ist",
+         true},
+        {"word order",
+         "\\@istfilename{ruvotemp_doc.ist}\n\\@glsorder{word}\n",
+         {},
+         "ruvotemp_doc.ist",
+         false},
+        // The style reaches the sorting program as one argument.
+        {"a style that would look like an option", "\\@istfilename{-o x.ist}\n", {}, "", false},
+        {"an unclosed group", "\\@input{ruvotemp_ch1.aux\n\\@istfilename{}\n", {}, "", false},
+        {"nothing", "\\relax\n", {}, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        aux_facts facts;
+        read_aux_text(c.text, facts);
+        EXPECT_EQ(facts.included, c.included);
+        EXPECT_EQ(facts.glossary_style, c.style);
+        EXPECT_EQ(facts.letter_order, c.letter_order);
+    }
+}
+
+using aux_files = testing_support::scratch_folder_test;
+
+TEST_F(aux_files, followed_recursively_each_once) {
+    write("ruvotemp_doc.aux",
+          "\\@input{ruvotemp_a.aux}\n\\@input{ruvotemp_b.aux}\n"
+          "\\@istfilename{ruvotemp_doc.ist}\n");
+    write("ruvotemp_a.aux", "\\@input{ruvotemp_a1.aux}\n\\@input{ruvotemp_doc.aux}\n");
+    write("ruvotemp_a1.aux", "\\@input{ruvotemp_a.aux}\n");
+    // ruvotemp_b.aux is missing: named, not read.
+    aux_facts facts = read_aux_file(system_world(), "ruvotemp_doc.aux");
+    EXPECT_EQ(facts.included, (names{"ruvotemp_a.aux", "ruvotemp_a1.aux", "ruvotemp_b.aux"}));
+    EXPECT_EQ(facts.glossary_style, "ruvotemp_doc.ist");
+    EXPECT_TRUE(read_aux_file(system_world(), "missing.aux").included.empty());
+}
+
+}  // namespace
+}  // namespace ruvo
