@@ -97,5 +97,6 @@ int main(int argc, char** argv) {
     double first = stage_one(world, first_entries);
     double again = stage_one(world, again_entries);
     std::printf("%ld %.6f %.6f %zu\n", n, first, again, again_entries);
-    return first_entries == again_entries && first_entries == static_cast<std::size_t>(n) + 1 ? 0 : 1;
+    return first_entries == again_entries && first_entries == static_cast<std::size_t>(n) + 1 ? 0
+                                                                                              : 1;
 }

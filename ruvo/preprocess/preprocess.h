@@ -104,22 +104,26 @@ const fnmap_entry* find_longest_key(const fnmap_entry* entries, std::size_t coun
     const fnmap_entry* best = nullptr;
     for (std::size_t n = 0; n < text.size(); ++n) {
         unsigned char c = fold(text[n]);
-        auto below = [&](const fnmap_entry& e) {
-            return e.key.size() <= n || fold(e.key[n]) < c;
-        };
+        auto below = [&](const fnmap_entry& e) { return e.key.size() <= n || fold(e.key[n]) < c; };
         auto at_most = [&](const fnmap_entry& e) {
             return e.key.size() <= n || fold(e.key[n]) <= c;
         };
         std::size_t a = low, b = high;
         while (a < b) {
             std::size_t m = a + (b - a) / 2;
-            if (below(entries[m])) a = m + 1; else b = m;
+            if (below(entries[m]))
+                a = m + 1;
+            else
+                b = m;
         }
         std::size_t z = a;
         b = high;
         while (z < b) {
             std::size_t m = z + (b - z) / 2;
-            if (at_most(entries[m])) z = m + 1; else b = m;
+            if (at_most(entries[m]))
+                z = m + 1;
+            else
+                b = m;
         }
         if (a == z) break;
         low = a;

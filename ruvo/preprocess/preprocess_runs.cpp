@@ -152,10 +152,14 @@ void preprocess_file(const stage_one& s, const char* path, const std::string& te
 // files had names of their own: its copy may stand for another file of that name.
 bool list_without_folder_names(build_world& world, const std::string& list_name) {
     bool old = false;
-    for_each_list_pair(world, list_name, list_name_limit, [&](const list_pair& pair) {
-        if (!pair.temp.empty() && pair.temp[0] != '<' && lacks_folder_suffix(pair.temp, pair.file))
-            old = true;
-    }, true);
+    for_each_list_pair(
+        world, list_name, list_name_limit,
+        [&](const list_pair& pair) {
+            if (!pair.temp.empty() && pair.temp[0] != '<' &&
+                lacks_folder_suffix(pair.temp, pair.file))
+                old = true;
+        },
+        true);
     return old;
 }
 

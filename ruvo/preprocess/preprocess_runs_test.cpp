@@ -183,10 +183,10 @@ TEST_F(preprocess_test, file_met_again_higher_up_is_followed_there) {
     write_file("z.tex", "z");
     options.max_depth = 3;
     build("main.tex");
-    EXPECT_EQ(map_entries(), (entries{{"main.tex", "main.tex"},
-                                      {"x.tex", "x.tex"},
-                                      {"y.tex", "y.tex"},
-                                      {"z.tex", "z.tex"}}));
+    EXPECT_EQ(
+        map_entries(),
+        (entries{
+            {"main.tex", "main.tex"}, {"x.tex", "x.tex"}, {"y.tex", "y.tex"}, {"z.tex", "z.tex"}}));
 }
 
 TEST_F(preprocess_test, changed_included_file_alone_is_made_again) {
@@ -281,11 +281,11 @@ TEST_F(preprocess_test, same_name_in_two_directories_has_two_copies) {
     write_file("b/intro.tex", "from b");
     write_file("intro.tex", "from here");
     const std::string a = "ruvotemp_intro-2a3ae8a2.tex", b = "ruvotemp_intro-f788f767.tex";
-    EXPECT_EQ(build("main.tex"),
-              (std::vector<std::string>{"cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
-                                        "cctspace " + a, "cctconv " + a, "cctspace " + b,
-                                        "cctconv " + b, "cctspace ruvotemp_intro.tex",
-                                        "cctconv ruvotemp_intro.tex"}));
+    EXPECT_EQ(
+        build("main.tex"),
+        (std::vector<std::string>{"cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
+                                  "cctspace " + a, "cctconv " + a, "cctspace " + b, "cctconv " + b,
+                                  "cctspace ruvotemp_intro.tex", "cctconv ruvotemp_intro.tex"}));
     const entries expected = {{"main.tex", "main.tex"},
                               {"a/intro.tex", a.substr(9)},
                               {"b/intro.tex", b.substr(9)},
@@ -301,8 +301,7 @@ TEST_F(preprocess_test, same_name_in_two_directories_has_two_copies) {
     make_newer("main.tex");
     EXPECT_EQ(build("main.tex"), (std::vector<std::string>{"cctspace ruvotemp_main.tex",
                                                            "cctconv ruvotemp_main.tex"}));
-    EXPECT_EQ(read_file("ruvotemp_main.tex"),
-              stamp + "\\input{" + b + "}\\input{" + a + "}");
+    EXPECT_EQ(read_file("ruvotemp_main.tex"), stamp + "\\input{" + b + "}\\input{" + a + "}");
 }
 
 // Lists kept from a build that gave files in folders their bare names: the includer's copy is
@@ -316,8 +315,9 @@ TEST_F(preprocess_test, kept_list_with_bare_names_of_files_in_folders_is_made_ag
                "a/intro.tex\nruvotemp_intro.tex\nb/intro.tex\nruvotemp_intro.tex\n");
     EXPECT_EQ(build("main.tex"), (std::vector<std::string>{"cctspace ruvotemp_main.tex",
                                                            "cctconv ruvotemp_main.tex"}));
-    EXPECT_EQ(read_file("ruvotemp_main.tex.lst"),
-              "a/intro.tex\nruvotemp_intro-2a3ae8a2.tex\nb/intro.tex\nruvotemp_intro-f788f767.tex\n");
+    EXPECT_EQ(
+        read_file("ruvotemp_main.tex.lst"),
+        "a/intro.tex\nruvotemp_intro-2a3ae8a2.tex\nb/intro.tex\nruvotemp_intro-f788f767.tex\n");
 }
 
 // A main document in a folder that includes a file of its name from the working folder: one
@@ -326,9 +326,9 @@ TEST_F(preprocess_test, two_files_for_one_temporary_name_give_a_warning) {
     write_file("papers/thesis.tex", "\\input{thesis}");
     write_file("thesis.tex", "other");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(build("papers/thesis.tex"), (std::vector<std::string>{
-                                              "cctspace ruvotemp_thesis.tex",
-                                              "cctconv ruvotemp_thesis.tex"}));
+    EXPECT_EQ(
+        build("papers/thesis.tex"),
+        (std::vector<std::string>{"cctspace ruvotemp_thesis.tex", "cctconv ruvotemp_thesis.tex"}));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Warning: \"thesis.tex\" has the temporary name \"ruvotemp_thesis.tex\" of "
               "\"papers/thesis.tex\"; TeX reads that file in its place.\n");
@@ -528,12 +528,18 @@ TEST(name_rules, one_spelling_per_path) {
         const char* path;
         const char* normalised;
     } cases[] = {
-        {"a/intro.tex", "a/intro.tex"},     {"./a/intro.tex", "a/intro.tex"},
-        {"a//intro.tex", "a/intro.tex"},    {"a/../a/intro.tex", "a/intro.tex"},
-        {"a\\.\\intro.tex", "a/intro.tex"}, {"a/b/../../intro.tex", "intro.tex"},
-        {"../up.tex", "../up.tex"},         {"../../x/../up.tex", "../../up.tex"},
-        {"/abs/x.tex", "/abs/x.tex"},       {"/../x.tex", "/x.tex"},
-        {"//server/x.tex", "//server/x.tex"}, {"c:\\d\\x.tex", "c:/d/x.tex"},
+        {"a/intro.tex", "a/intro.tex"},
+        {"./a/intro.tex", "a/intro.tex"},
+        {"a//intro.tex", "a/intro.tex"},
+        {"a/../a/intro.tex", "a/intro.tex"},
+        {"a\\.\\intro.tex", "a/intro.tex"},
+        {"a/b/../../intro.tex", "intro.tex"},
+        {"../up.tex", "../up.tex"},
+        {"../../x/../up.tex", "../../up.tex"},
+        {"/abs/x.tex", "/abs/x.tex"},
+        {"/../x.tex", "/x.tex"},
+        {"//server/x.tex", "//server/x.tex"},
+        {"c:\\d\\x.tex", "c:/d/x.tex"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(normalised_path(c.path), c.normalised) << c.path;

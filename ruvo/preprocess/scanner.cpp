@@ -99,12 +99,7 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 class scanner {
   public:
     scanner(build_world& world, bool ctx, std::FILE* out, const scan_self& self)
-        : world_(world),
-          ctx_(ctx),
-          out_(out),
-          files_(world),
-          lookup_(lookup()),
-          self_(self) {}
+        : world_(world), ctx_(ctx), out_(out), files_(world), lookup_(lookup()), self_(self) {}
 
     int open(const char* source_path, const char* list_path);
     void run();
@@ -398,10 +393,10 @@ void scanner::unbraced_input(const char* name_start) {
     const char* q = name_start;
     if (q < e && *q == '"') {
         // A quoted name runs to its closing quote, blanks and all.
-        const char* close = static_cast<const char*>(
-            std::memchr(q + 1, '"', static_cast<std::size_t>(e - q - 1)));
-        const char* nl = static_cast<const char*>(
-            std::memchr(q + 1, '\n', static_cast<std::size_t>(e - q - 1)));
+        const char* close =
+            static_cast<const char*>(std::memchr(q + 1, '"', static_cast<std::size_t>(e - q - 1)));
+        const char* nl =
+            static_cast<const char*>(std::memchr(q + 1, '\n', static_cast<std::size_t>(e - q - 1)));
         if (close && (!nl || close < nl)) q = close + 1;
     }
     while (q < e && !is_blank(*q) && *q != '\0' && *q != '\\') ++q;

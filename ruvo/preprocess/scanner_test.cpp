@@ -313,8 +313,9 @@ TEST_F(scanner_test, file_in_a_folder_declares_the_name_of_its_copy) {
         {"ruvotemp_mine-dddc85e5.sty",
          "\\ProvidesPackage{ruvotemp_mine-dddc85e5}\\ProvidesFile{ruvotemp_mine-dddc85e5.sty}"
          "\\ProvidesPackage{ruvotemp_other}"},
-        {"", "\\ProvidesPackage{ruvotemp_mine}\\ProvidesFile{ruvotemp_mine.sty}"
-             "\\ProvidesPackage{ruvotemp_other}"},
+        {"",
+         "\\ProvidesPackage{ruvotemp_mine}\\ProvidesFile{ruvotemp_mine.sty}"
+         "\\ProvidesPackage{ruvotemp_other}"},
     };
     for (const auto& c : cases) {
         std::FILE* out = std::fopen("out.tex", "w");
