@@ -1,5 +1,6 @@
-// bench_ruvo_stage1_inputs N: Stage 1 over a document of N input files in the current (empty)
-// directory: main.tex inputs in/f0.tex ... in/fN-1.tex. The CCT tools copy their input to
+// bench_ruvo_stage1_inputs N [repeated]: Stage 1 over a document of N input files in the
+// current (empty) directory: main.tex inputs in/f0.tex ... in/fN-1.tex; with "repeated",
+// main.tex inputs a.tex, which inputs itself N times. The CCT tools copy their input to
 // their output in the process (the programs' start-up is not Stage 1's own time). Prints
 // "N first-build-seconds rebuild-seconds map-entries" on standard output.
 #include <chrono>
@@ -69,14 +70,35 @@ double stage_one(copying_tools& world, std::size_t& entries) {
     return seconds;
 }
 
+void make_old(const std::string& name) {
+    std::filesystem::last_write_time(
+        name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+int repeated(long n) {
+    write("main.tex", "\\documentclass{article}\n\\begin{document}\n\\input{a}\n\\end{document}\n");
+    std::string text = "\\ifx\\aread\\undefined\\def\\aread{}\n";
+    for (long i = 0; i < n; ++i) text += "\\input{a}\n";
+    write("a.tex", text + "\\fi\n");
+    make_old("main.tex");
+    make_old("a.tex");
+    copying_tools world;
+    std::size_t first_entries = 0, again_entries = 0;
+    double first = stage_one(world, first_entries);
+    double again = stage_one(world, again_entries);
+    std::printf("%ld %.6f %.6f %zu\n", n, first, again, again_entries);
+    return first_entries == 2 && again_entries == 2 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s N\n", argv[0]);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s N [repeated]\n", argv[0]);
         return 2;
     }
     long n = std::stol(argv[1]);
+    if (argc == 3) return repeated(n);
     std::filesystem::create_directory("in");
     std::string main_text = "\\documentclass{article}\n\\begin{document}\n";
     for (long i = 0; i < n; ++i) {
