@@ -7,6 +7,7 @@
 #include "ruvo/dvi/stdio_file.h"
 #include "ruvo/platform/command_runner.h"
 #include "ruvo/platform/fatal.h"
+#include "ruvo/platform/replacement.h"
 #include "ruvo/preprocess/build_context.h"
 #include "ruvo/preprocess/preprocess.h"
 
@@ -92,14 +93,15 @@ int convert_log_file(build_world& world, const std::string& temp_log, const std:
     stdio_file in(world.open_file(temp_log, "rb"));
     if (!in) return 0;  // no log to convert
     set_stream_buffer(in.get());
-    stdio_file out(world.open_file(user_log, "w+b"));
-    if (!out) fatal(1, "Cannot open or create %s, abort.\n", user_log.c_str());
-    set_stream_buffer(out.get());
-    int r = convert_log_stream(in.get(), out.get(), map, count);
+    file_replacement out(world, user_log);
+    if (!out.open("w+b")) fatal(1, "Cannot open or create %s, abort.\n", user_log.c_str());
+    set_stream_buffer(out.stream());
+    int r = convert_log_stream(in.get(), out.stream(), map, count);
     in.close();
-    if (out.close() != 0) r = 1;
-    if (r != 0) {
-        // A full disk must not cost the user the log: the temporary one stays.
+    if (r != 0 || out.commit() != 0) {
+        // A full disk must cost the user neither log: the older one stays, and so does the
+        // temporary one.
+        out.discard();
         std::fprintf(stderr, "Warning: cannot write %s completely, the log is kept in %s.\n",
                      user_log.c_str(), temp_log.c_str());
         return 1;
@@ -108,12 +110,12 @@ int convert_log_file(build_world& world, const std::string& temp_log, const std:
     return 0;
 }
 
-void convert_log(const command_runner& runner, const build_context& build) {
+int convert_log(const command_runner& runner, const build_context& build) {
     if (runner.verbose())
         std::fprintf(stderr, "+++ Converting \"%s.log\" --> \"%s.log\"\n", build.base_name.c_str(),
                      build.user_base_name.c_str());
-    convert_log_file(runner.world(), build.base_name + ".log", build.user_base_name + ".log",
-                     build.fnmap.data(), build.fnmap.size());
+    return convert_log_file(runner.world(), build.base_name + ".log", build.user_base_name + ".log",
+                            build.fnmap.data(), build.fnmap.size());
 }
 
 }  // namespace ruvo

@@ -27,14 +27,17 @@ void convert_log_line(std::string& line, const fnmap_entry* map, std::size_t cou
 // read or a write failed.
 int convert_log_stream(std::FILE* in, std::FILE* out, const fnmap_entry* map, std::size_t count);
 
-// Converts `temp_log` into `user_log` and deletes `temp_log`. Nothing happens when `temp_log`
-// cannot be opened; the process ends when `user_log` cannot be created. When `user_log` could
-// not be written completely, `temp_log` is kept and a warning says so; the result is then 1.
+// Converts `temp_log` into `user_log` and deletes `temp_log`. The new log replaces the user's
+// only once it is complete (file_replacement). Nothing happens when `temp_log` cannot be
+// opened; the process ends when `user_log` cannot be created. When `user_log` could not be
+// written completely, the older `user_log` and `temp_log` are kept and a warning says so; the
+// result is then 1.
 int convert_log_file(build_world& world, const std::string& temp_log, const std::string& user_log,
                      const fnmap_entry* map, std::size_t count);
 
 // The log step of the renaming: build.base_name.log into build.user_base_name.log, with the
-// names of build.fnmap (sorted by then). The progress line when the runner is verbose.
-void convert_log(const command_runner& runner, const build_context& build);
+// names of build.fnmap (sorted by then). The progress line when the runner is verbose. The
+// result of convert_log_file.
+int convert_log(const command_runner& runner, const build_context& build);
 
 }  // namespace ruvo

@@ -6,6 +6,7 @@
 
 #include "ruvo/driver/convert_log.h"
 #include "ruvo/dvi/dvi_test_util.h"
+#include "ruvo/platform/scripted_world.h"
 #include "ruvo/platform/world.h"
 #include "ruvo/preprocess/preprocess.h"
 
@@ -224,19 +225,21 @@ TEST(convert_log, user_log_that_cannot_be_created_ends_the_run) {
     std::remove(temp.c_str());
 }
 
-TEST(convert_log, full_disk_keeps_the_temporary_log) {
-    std::FILE* full = std::fopen("/dev/full", "w+b");
-    if (!full) GTEST_SKIP() << "/dev/full is not available here";
-    std::fclose(full);
-    std::string temp = scratch("ruvotemp_f.log");
+TEST(convert_log, full_disk_keeps_both_logs) {
+    std::string temp = scratch("ruvotemp_f.log"), user = scratch("f.log");
     write_text(temp, "(./ruvotemp_thesis.tex\n");
+    write_text(user, "the older log\n");
+    testing_support::scripted_world full;
+    full.full_disk = true;
     auto map = log_map();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(convert_log_file(system_world(), temp, "/dev/full", map.data(), map.size()), 1);
+    EXPECT_EQ(convert_log_file(full, temp, user, map.data(), map.size()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Warning: cannot write /dev/full completely, the log is kept in " + temp + ".\n");
+              "Warning: cannot write " + user + " completely, the log is kept in " + temp + ".\n");
     EXPECT_EQ(read_text(temp), "(./ruvotemp_thesis.tex\n");
+    EXPECT_EQ(read_text(user), "the older log\n");
     std::remove(temp.c_str());
+    std::remove(user.c_str());
 }
 
 }  // namespace

@@ -3,20 +3,59 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "ruvo/driver/aux_outputs.h"
 #include "ruvo/driver/convert_log.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/dvi/dvi.h"
+#include "ruvo/dvi/stdio_file.h"
+#include "ruvo/platform/replacement.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
 namespace {
 
+// A PDF file ends with its end-of-file marker, followed at most by a line end; it is looked
+// for in this many bytes at the end.
+constexpr long pdf_tail = 1024;
+
 bool pdf_format(const driver_settings& settings) {
     int f = settings.tex_format;
     if (f < 0 || f >= format_count) return false;
     return std::string_view(format_names[f]).substr(0, 3) == "pdf";
+}
+
+bool dvi_complete(build_world&, const std::string& name) {
+    return dvi_file_complete(name.c_str());
+}
+
+bool pdf_complete(build_world& world, const std::string& name) {
+    stdio_file f(world.open_file(name, "rb"));
+    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+    long size = std::ftell(f.get());
+    long from = size > pdf_tail ? size - pdf_tail : 0;
+    if (size < 0 || std::fseek(f.get(), from, SEEK_SET) != 0) return false;
+    std::string tail(static_cast<std::size_t>(size - from), '\0');
+    tail.resize(std::fread(tail.data(), 1, tail.size(), f.get()));
+    return tail.find("%%EOF") != std::string::npos;
+}
+
+// rename_output for a file that must be complete to take the user's name. An incomplete one
+// (a full disk, a killed TeX) keeps its temporary name and the user's file stays as it was.
+void rename_if_complete(const build_job& job, const char* ext,
+                        bool (*complete)(build_world&, const std::string&)) {
+    build_context& build = job.build;
+    std::string temp = build.base_name + ext;
+    file_status status;
+    if (job.world().stat_file(temp, status) != 0) return;
+    if (complete(job.world(), temp)) {
+        rename_output(job.runner, build, ext);
+        return;
+    }
+    std::fprintf(stderr, "Warning: %s is not complete, %s is left as it was.\n", temp.c_str(),
+                 (build.user_base_name + ext).c_str());
+    build.old_output_kept = true;
 }
 
 // The user's DVI file, written with the names restored, or the temporary one renamed.
@@ -26,10 +65,16 @@ void restore_dvi(const build_job& job) {
     std::string out = build.user_base_name + ".dvi";
     if (job.settings.verbose)
         std::fprintf(stderr, "+++ Converting \"%s\" --> \"%s\"\n", in.c_str(), out.c_str());
-    if (patch_dvi_file(in.c_str(), out.c_str(), build.fnmap.data(), build.fnmap.size()) != 0)
-        rename_output(job.runner, build, ".dvi");
-    else
+    file_replacement patched(job.world(), out);
+    if (patched.reserve() == 0 &&
+        patch_dvi_file(in.c_str(), patched.temp_name().c_str(), build.fnmap.data(),
+                       build.fnmap.size()) == patch_ok &&
+        dvi_file_complete(patched.temp_name().c_str()) && patched.commit() == 0) {
         job.world().delete_file(in);
+        return;
+    }
+    patched.discard();
+    rename_if_complete(job, ".dvi", dvi_complete);
 }
 
 // A temporary copy's user path from the map (sorted by then); an output renamed here keeps
@@ -55,14 +100,14 @@ bool user_path_of(const build_context& build, std::string_view key, std::string&
 void rename_outputs(const build_job& job) {
     build_context& build = job.build;
     if (build.base_name.size() >= temp_prefix_length) {
-        rename_output(job.runner, build, ".pdf");
+        rename_if_complete(job, ".pdf", pdf_complete);
         if (build.fnmap.empty()) {
-            rename_output(job.runner, build, ".dvi");
+            rename_if_complete(job, ".dvi", dvi_complete);
             rename_output(job.runner, build, ".log");
         } else {
             sort_fnmap(build.fnmap);
             if (!pdf_format(job.settings)) restore_dvi(job);
-            convert_log(job.runner, build);
+            if (convert_log(job.runner, build) != 0) build.old_output_kept = true;
         }
         restore_aux_outputs(
             build.base_name, build.user_base_name,

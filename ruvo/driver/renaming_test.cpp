@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/dvi/dvi_test_util.h"
+#include "ruvo/platform/scripted_world.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -26,6 +28,8 @@ std::string slurp(const char* path) {
 void spit(const char* path, const std::string& s) {
     dvi_test::write_file(path, bytes(s.begin(), s.end()));
 }
+
+const std::string whole_pdf = "%PDF-1.5\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
 
 bytes temp_dvi() {
     dvi_test::dvi_builder d;
@@ -50,17 +54,27 @@ class renaming : public testing::Test {
         build.fnmap = {{"thesis.tex", "thesis.tex"}, {"sub/chap1.tex", "chap1.tex"}};
         dvi_test::write_file("ruvotemp_thesis.dvi", temp_dvi());
         spit("ruvotemp_thesis.log", "(./ruvotemp_thesis.tex (./ruvotemp_chap1.tex))\n");
-        spit("ruvotemp_thesis.pdf", "%PDF");
+        spit("ruvotemp_thesis.pdf", whole_pdf);
     }
     void TearDown() override {
         fs::current_path(old_dir);
         fs::remove_all(dir);
     }
     void rename_outputs() {
-        command_runner runner(system_world(), settings.verbose);
+        command_runner runner(world, settings.verbose);
         ruvo::rename_outputs(build_job{settings, build, runner});
     }
+    // The folder holds only these names, and no temporary file is left beside them.
+    void expect_files(std::vector<std::string> names) {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator("."))
+            found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(found, names);
+    }
     fs::path old_dir, dir;
+    testing_support::scripted_world world;
     driver_settings settings;
     build_context build;
 };
@@ -74,10 +88,12 @@ TEST_F(renaming, restores_names_in_dvi_and_log) {
     ASSERT_TRUE(l.complete);
     EXPECT_EQ(l.specials, std::vector<std::string>{"src:3sub/chap1.tex"});
     EXPECT_EQ(slurp("thesis.log"), "(thesis.tex (sub/chap1.tex))\n");
-    EXPECT_EQ(slurp("thesis.pdf"), "%PDF");
+    EXPECT_EQ(slurp("thesis.pdf"), whole_pdf);
     for (const char* gone : {"ruvotemp_thesis.dvi", "ruvotemp_thesis.log", "ruvotemp_thesis.pdf"})
         EXPECT_FALSE(fs::exists(gone)) << gone;
     EXPECT_EQ(build.fnmap[0].key, "chap1.tex");  // sorted
+    EXPECT_FALSE(build.old_output_kept);
+    expect_files({"thesis.dvi", "thesis.log", "thesis.pdf"});
 }
 
 TEST_F(renaming, verbose_names_both_conversions) {
@@ -130,17 +146,97 @@ TEST_F(renaming, pdf_format_leaves_the_dvi_alone) {
     EXPECT_EQ(dvi_test::read_file("ruvotemp_thesis.dvi"), temp_dvi());
     EXPECT_FALSE(fs::exists("thesis.dvi"));
     EXPECT_EQ(slurp("thesis.log"), "(thesis.tex (sub/chap1.tex))\n");
-    EXPECT_EQ(slurp("thesis.pdf"), "%PDF");
+    EXPECT_EQ(slurp("thesis.pdf"), whole_pdf);
 }
 
-TEST_F(renaming, invalid_dvi_falls_back_to_a_rename) {
+// An output that is not complete (a full disk, a killed TeX) never takes the user's name: the
+// user's file stays, the new one keeps its temporary name, and the build's status will say so.
+TEST_F(renaming, invalid_dvi_keeps_the_users_file) {
+    spit("ruvotemp_thesis.dvi", "not a dvi file");
+    spit("thesis.dvi", "the older DVI file");
+    testing::internal::CaptureStderr();
+    rename_outputs();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "patch_dvi_file: invalid dvi file \"ruvotemp_thesis.dvi\"!\n"
+              "Warning: ruvotemp_thesis.dvi is not complete, thesis.dvi is left as it was.\n");
+    EXPECT_EQ(slurp("thesis.dvi"), "the older DVI file");
+    EXPECT_EQ(slurp("ruvotemp_thesis.dvi"), "not a dvi file");
+    EXPECT_TRUE(build.old_output_kept);
+    EXPECT_EQ(slurp("thesis.log"), "(thesis.tex (sub/chap1.tex))\n");
+    expect_files({"ruvotemp_thesis.dvi", "thesis.dvi", "thesis.log", "thesis.pdf"});
+}
+
+TEST_F(renaming, dvi_cut_short_keeps_the_users_file) {
+    bytes cut = temp_dvi();
+    cut.resize(cut.size() - 8);
+    dvi_test::write_file("ruvotemp_thesis.dvi", cut);
+    spit("thesis.dvi", "the older DVI file");
+    testing::internal::CaptureStderr();
+    rename_outputs();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Warning: ruvotemp_thesis.dvi is not complete, thesis.dvi is left as it "
+                       "was.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(slurp("thesis.dvi"), "the older DVI file");
+    EXPECT_EQ(dvi_test::read_file("ruvotemp_thesis.dvi"), cut);
+    EXPECT_TRUE(build.old_output_kept);
+    expect_files({"ruvotemp_thesis.dvi", "thesis.dvi", "thesis.log", "thesis.pdf"});
+}
+
+TEST_F(renaming, dvi_without_map_is_checked_too) {
+    build.fnmap.clear();
     spit("ruvotemp_thesis.dvi", "not a dvi file");
     testing::internal::CaptureStderr();
     rename_outputs();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "patch_dvi_file: invalid dvi file \"ruvotemp_thesis.dvi\"!\n");
-    EXPECT_EQ(slurp("thesis.dvi"), "not a dvi file");
-    EXPECT_FALSE(fs::exists("ruvotemp_thesis.dvi"));
+              "Warning: ruvotemp_thesis.dvi is not complete, thesis.dvi is left as it was.\n");
+    EXPECT_FALSE(fs::exists("thesis.dvi"));
+    EXPECT_TRUE(build.old_output_kept);
+}
+
+TEST_F(renaming, pdf_cut_short_keeps_the_users_file) {
+    spit("ruvotemp_thesis.pdf", whole_pdf.substr(0, whole_pdf.size() - 7));
+    spit("thesis.pdf", "the older PDF file");
+    testing::internal::CaptureStderr();
+    rename_outputs();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning: ruvotemp_thesis.pdf is not complete, thesis.pdf is left as it was.\n");
+    EXPECT_EQ(slurp("thesis.pdf"), "the older PDF file");
+    EXPECT_TRUE(build.old_output_kept);
+    EXPECT_TRUE(fs::exists("thesis.dvi"));  // the others are renamed as ever
+}
+
+TEST_F(renaming, full_disk_keeps_the_users_log) {
+    spit("thesis.log", "the older log\n");
+    world.full_disk = true;
+    testing::internal::CaptureStderr();
+    rename_outputs();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning: cannot write thesis.log completely, the log is kept in "
+              "ruvotemp_thesis.log.\n");
+    EXPECT_EQ(slurp("thesis.log"), "the older log\n");
+    EXPECT_EQ(slurp("ruvotemp_thesis.log"), "(./ruvotemp_thesis.tex (./ruvotemp_chap1.tex))\n");
+    EXPECT_TRUE(build.old_output_kept);
+    expect_files({"ruvotemp_thesis.log", "thesis.dvi", "thesis.log", "thesis.pdf"});
+}
+
+// Links shipped with the document under the user's names are replaced, never written through.
+TEST_F(renaming, links_at_the_users_names_are_replaced) {
+    spit("canary", "canary\n");
+    std::error_code ec;
+    for (const char* name : {"thesis.dvi", "thesis.log", "thesis.pdf"}) {
+        fs::create_symlink("canary", name, ec);
+        if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    }
+    rename_outputs();
+    EXPECT_EQ(slurp("canary"), "canary\n");
+    for (const char* name : {"thesis.dvi", "thesis.log", "thesis.pdf"})
+        EXPECT_FALSE(fs::is_symlink(name)) << name;
+    EXPECT_EQ(slurp("thesis.log"), "(thesis.tex (sub/chap1.tex))\n");
+    EXPECT_TRUE(dvi_test::walk(dvi_test::read_file("thesis.dvi")).complete);
+    EXPECT_FALSE(build.old_output_kept);
+    expect_files({"canary", "thesis.dvi", "thesis.log", "thesis.pdf"});
 }
 
 TEST_F(renaming, missing_outputs_are_no_error) {

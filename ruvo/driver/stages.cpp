@@ -168,12 +168,15 @@ int run_build(const driver_settings& options, build_context& build, build_world&
     adjust_dvi_driver(settings);
     command_runner runner(world, settings.verbose);
     build_job job{settings, build, runner};
+    // The tools write under our prefix and TeX after the copy's name; a link shipped under
+    // such a name would lead their writes elsewhere.
+    remove_links(world, temp_files_pattern);
     run_stage_one(job);
     build_outcome outcome;
     if (settings.tex_format != format_true) run_stage_two(job, outcome);
     run_stage_three(job, outcome);
     write_report(stderr, settings, build, outcome);
-    return build_status(outcome);
+    return build.old_output_kept ? 1 : build_status(outcome);
 }
 
 }  // namespace ruvo

@@ -18,6 +18,9 @@ namespace ruvo {
 
 // The scratch file's name template; the runtime replaces the six X.
 inline constexpr const char* scratch_template = "ruvotemp_.XXXXXX";
+// Every file of a build's own names: the copies, their lists, the scratch file and what TeX
+// and the tools write for the copies.
+inline constexpr const char* temp_files_pattern = "ruvotemp_*.*";
 // patchdvi always writes its repaired DVI file under this name.
 inline constexpr const char* patchdvi_output = "ruvotemp_.dvi";
 // The rule of 57 '=' in front of each stage banner.

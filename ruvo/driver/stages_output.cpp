@@ -4,6 +4,15 @@
 #include "ruvo/driver/stages.h"
 
 namespace ruvo {
+namespace {
+
+// dvips and dvipdfmx write the user's file themselves: a link of that name shipped with the
+// document must not take their output elsewhere.
+void remove_link(build_world& world, const std::string& name) {
+    if (world.is_symbolic_link(name)) world.delete_file(name);
+}
+
+}  // namespace
 
 void run_stage_three(const build_job& job, const build_outcome& outcome) {
     const driver_settings& settings = job.settings;
@@ -11,6 +20,7 @@ void run_stage_three(const build_job& job, const build_outcome& outcome) {
     print_stage_banner(settings, 3);
     const std::string& base = job.build.output_base();
     if (settings.dvi_driver == 1) {
+        remove_link(job.world(), base + ".ps");
         job.runner.run_command(dvips_command(settings, base), on_failure::abort);
     } else if (settings.dvi_driver == 2) {
         // dvipdfmx cannot read CCT's fonts.
@@ -19,6 +29,7 @@ void run_stage_three(const build_job& job, const build_outcome& outcome) {
                          "Warning: CCT's dvi file format detected, dvipdfmx not executed\n");
             return;
         }
+        remove_link(job.world(), base + ".pdf");
         job.runner.run_command(dvipdfmx_command(settings, base), on_failure::abort);
     }
 }

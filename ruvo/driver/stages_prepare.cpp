@@ -1,5 +1,7 @@
 // What comes before the TeX runs: the settings' last adjustment, the .xref file and Stage 1.
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "ruvo/driver/stages.h"
 #include "ruvo/preprocess/preprocess.h"
@@ -24,8 +26,10 @@ void open_xref_file(const build_job& job) {
     if (!job.settings.make_xref) return;
     build_context& build = job.build;
     std::string name = xref_name_of(build.input_path);
-    build.xref_file = job.world().open_file(name, "w+");
+    auto out = std::make_unique<file_replacement>(job.world(), name);
+    build.xref_file = out->open("w+");
     if (!build.xref_file) return;
+    build.xref_out = std::move(out);
     // Fully buffered; the stream owns the buffer, so it lives exactly as long as the file.
     std::setvbuf(build.xref_file, nullptr, _IOFBF, xref_stream_buffer);
     build.xref_path = name;

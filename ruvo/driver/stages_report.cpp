@@ -45,8 +45,15 @@ void write_report(std::FILE* out, const driver_settings& settings, build_context
     if (build.xref_file) {
         // The name of the file as it was opened, beside the main document.
         std::fprintf(out, "  cross references written in \"%s\".\n", build.xref_path.c_str());
-        std::fclose(build.xref_file);
+        if (!build.xref_out) {
+            std::fclose(build.xref_file);
+        } else if (build.xref_out->commit() != 0) {
+            std::fprintf(out, "Warning: cannot write %s completely, it is left as it was.\n",
+                         build.xref_path.c_str());
+            build.old_output_kept = true;
+        }
         build.xref_file = nullptr;
+        build.xref_out.reset();
     }
     // What the user must act on, also when quiet.
     write_log_summary(out, outcome.log, build.input_path, settings.run_bibtex);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ruvo/driver/test_support.h"
+#include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/platform/exit_cleanup.h"
 #include "ruvo/platform/scripted_world.h"
 #include "ruvo/preprocess/preprocess.h"
@@ -234,7 +235,7 @@ TEST_F(scripted_build, stages_in_order_and_the_users_files) {
          {scripted_run{0,
                        {{"ruvotemp_doc.aux", "\\relax\n"},
                         {"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
-                        {"ruvotemp_doc.pdf", "%PDF"}}}}},
+                        {"ruvotemp_doc.pdf", "%PDF-1.5\n%%EOF\n"}}}}},
     };
     char program[] = "ruvo", quiet[] = "-quiet", format[] = "-pdflatex", doc[] = "doc.tex";
     char* argv[] = {program, quiet, format, doc, nullptr};
@@ -245,9 +246,83 @@ TEST_F(scripted_build, stages_in_order_and_the_users_files) {
     EXPECT_EQ(world.calls[2].line, "pdflatex --translate-file=cp8bit.tcx \"ruvotemp_doc.tex\"");
     EXPECT_EQ(read("ruvotemp_doc.tex"), "converted");
     EXPECT_EQ(read("doc.log"), "(doc.tex)\n");
-    EXPECT_EQ(read("doc.pdf"), "%PDF");
+    EXPECT_EQ(read("doc.pdf"), "%PDF-1.5\n%%EOF\n");
     EXPECT_FALSE(exists("ruvotemp_doc.log"));
     EXPECT_TRUE(exists("ruvotemp_doc.tex.lst"));
+}
+
+// A PDF that TeX could not finish leaves the user's; the status says so, the rest goes on.
+TEST_F(scripted_build, incomplete_output_gives_status_one) {
+    using testing_support::scripted_run;
+    write("doc.tex", "\\documentclass{article}\n");
+    write("doc.pdf", "the older PDF");
+    testing_support::scripted_world world;
+    world.script = {
+        {"cctspace", {scripted_run{0, {{"ruvotemp_doc.tex", "spaced"}}}}},
+        {"cctconv", {scripted_run{0, {{"ruvotemp_doc.tex", "converted"}}}}},
+        {"pdflatex",
+         {scripted_run{0,
+                       {{"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
+                        {"ruvotemp_doc.pdf", "%PDF-1.5\n1 0 obj"}}}}},
+    };
+    char program[] = "ruvo", quiet[] = "-quiet", format[] = "-pdflatex", doc[] = "doc.tex";
+    char* argv[] = {program, quiet, format, doc, nullptr};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(driver_main(4, argv, world), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: ruvotemp_doc.pdf is not complete, doc.pdf is left as it was.\n");
+    EXPECT_EQ(read("doc.pdf"), "the older PDF");
+    EXPECT_EQ(read("ruvotemp_doc.pdf"), "%PDF-1.5\n1 0 obj");
+    EXPECT_EQ(read("doc.log"), "(doc.tex)\n");
+}
+
+// Links shipped under names that the build writes lead nowhere: those under the build's own
+// names are gone before any tool runs, the .xref and the user's outputs replace theirs.
+TEST_F(scripted_build, links_shipped_with_the_document_are_not_written_through) {
+    using testing_support::scripted_run;
+    write("doc.tex", "\\documentclass{article}\n\\input{chap}\n");
+    write("chap.tex", "text\n");
+    std::filesystem::create_directory("outside");
+    write("outside/canary", "canary\n");
+    const char* links[] = {"ruvotemp_doc.aux",
+                           "ruvotemp_chap.tex",
+                           "ruvotemp_chap.tex.lst.new",
+                           "ruvotemp_doc.tex.lst",
+                           "doc.xref",
+                           "doc.log",
+                           "doc.dvi"};
+    for (const char* name : links) {
+        std::error_code ec;
+        std::filesystem::create_symlink(std::filesystem::absolute("outside/canary"), name, ec);
+        if (ec) GTEST_SKIP() << "no symbolic links here";
+    }
+    dvi_test::dvi_builder dvi;
+    dvi.bop(1).text("x").eop().post().post_post();
+    testing_support::scripted_world world;
+    world.script = {
+        {"cctspace",
+         {scripted_run{0, {{"ruvotemp_doc.tex", "spaced"}}},
+          scripted_run{0, {{"ruvotemp_chap.tex", "spaced"}}}}},
+        {"cctconv",
+         {scripted_run{0, {{"ruvotemp_doc.tex", "\\input{ruvotemp_chap}\n"}}},
+          scripted_run{0, {{"ruvotemp_chap.tex", "text\n"}}}}},
+        {"latex",
+         {scripted_run{0,
+                       {{"ruvotemp_doc.aux", "\\relax\n"},
+                        {"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
+                        {"ruvotemp_doc.dvi", std::string(dvi.b.begin(), dvi.b.end())}}}}},
+    };
+    char program[] = "ruvo", quiet[] = "-quiet", xref[] = "-xref", doc[] = "doc.tex";
+    char* argv[] = {program, quiet, xref, doc, nullptr};
+    ::testing::internal::CaptureStderr();
+    int status = driver_main(4, argv, world);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(read("outside/canary"), "canary\n");
+    for (const char* name : links) EXPECT_FALSE(std::filesystem::is_symlink(name)) << name;
+    EXPECT_EQ(read("ruvotemp_chap.tex"), "text\n");
+    EXPECT_EQ(read("doc.log"), "(doc.tex)\n");
+    EXPECT_NE(read("doc.xref").find("doc.tex:"), std::string::npos);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct check_case {
     bytes file;
     int result;
     const char* message;
+    bool complete;  // dvi_file_complete
 };
 
 class check_table : public testing::TestWithParam<check_case> {};
@@ -40,6 +41,9 @@ TEST_P(check_table, result_and_message) {
     int r = patchdvi_check(path.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
     EXPECT_EQ(r, c.result) << c.what;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dvi_file_complete(path.c_str()), c.complete) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
     std::remove(path.c_str());
 }
 
@@ -78,33 +82,58 @@ bytes no_post_post() {
 }
 
 const check_case check_cases[] = {
-    {"ccfnt10", with_font("", "ccfnt10"), 1, ""},
-    {"ccfntkai", with_font("", "ccfntkai"), 1, ""},
-    {"ccdummy", with_font("", "ccdummy"), 1, ""},
-    {"ccdummy10", with_font("", "ccdummy10"), 0, ""},
-    {"capitals", with_font("", "CCFNT10"), 0, ""},
-    {"area cc, name fnt", with_font("cc", "fnt"), 1, ""},
-    {"ordinary font", with_font("", "cmr10"), 0, ""},
-    {"no fonts", with_font("", ""), 0, ""},
-    {"nop and a second font", second_font_cct(), 1, ""},
-    {"seven 223s", with_font("", "ccfnt10", 7), 1, ""},
-    {"three 223s", with_font("", "ccfnt10", 3), 0, not_valid},
-    {"identification 3", with_font("", "ccfnt10", -1, 3), 0, not_valid},
-    {"empty file", {}, 0, not_valid},
-    {"three bytes", {223, 223, 223}, 0, not_valid},
-    {"only 223s", bytes(2000, 223), 0, not_valid},
-    {"no post_post", no_post_post(), 0, "patchdvi_check: \"post_post\" command not found!\n"},
+    {"ccfnt10", with_font("", "ccfnt10"), 1, "", true},
+    {"ccfntkai", with_font("", "ccfntkai"), 1, "", true},
+    {"ccdummy", with_font("", "ccdummy"), 1, "", true},
+    {"ccdummy10", with_font("", "ccdummy10"), 0, "", true},
+    {"capitals", with_font("", "CCFNT10"), 0, "", true},
+    {"area cc, name fnt", with_font("cc", "fnt"), 1, "", true},
+    {"ordinary font", with_font("", "cmr10"), 0, "", true},
+    {"no fonts", with_font("", ""), 0, "", true},
+    {"nop and a second font", second_font_cct(), 1, "", true},
+    {"seven 223s", with_font("", "ccfnt10", 7), 1, "", true},
+    {"three 223s", with_font("", "ccfnt10", 3), 0, not_valid, false},
+    {"identification 3", with_font("", "ccfnt10", -1, 3), 0, not_valid, false},
+    {"empty file", {}, 0, not_valid, false},
+    {"three bytes", {223, 223, 223}, 0, not_valid, false},
+    {"only 223s", bytes(2000, 223), 0, not_valid, false},
+    {"no post_post", no_post_post(), 0, "patchdvi_check: \"post_post\" command not found!\n",
+     false},
     {"post pointer off", wrong_post_pointer(), 0,
-     "patchdvi_check: \"post\" command expected here!\n"},
-    {"font name past the end", font_name_past_the_end(), 0, not_valid},
+     "patchdvi_check: \"post\" command expected here!\n", false},
+    {"font name past the end", font_name_past_the_end(), 0, not_valid, false},
     {"rule in the postamble", rule_before_cct_font(), 0,
-     "patchdvi_check: forbidden command in the postamble\n"},
+     "patchdvi_check: forbidden command in the postamble\n", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(patchdvi_check, check_table, testing::ValuesIn(check_cases),
                          [](const testing::TestParamInfo<check_case>& info) {
                              return dvi_test::case_name(info.param.what);
                          });
+
+// A file that stops short of its end, wherever that is (a full disk), is not complete, nor is
+// one that holds a file's two ends but not its beginning.
+TEST(dvi_file_complete, every_cut_fails) {
+    dvi_builder d;
+    d.bop(1).special("src:1doc.tex").text("One").eop().bop(2).text("Two").eop().post();
+    d.fnt_def("", "cmr10").post_post();
+    std::string path = dvi_test::temp_path("cut.dvi");
+    dvi_test::write_file(path, d.b);
+    EXPECT_TRUE(dvi_file_complete(path.c_str()));
+    std::size_t id_at = d.b.size() - 1;
+    while (d.b[id_at] == 223) --id_at;
+    // TeX ends the file with four to seven 223s; a cut that leaves four of them loses nothing.
+    for (std::size_t size = 0; size <= id_at + 4; ++size) {
+        dvi_test::write_file(path, bytes(d.b.begin(), d.b.begin() + size));
+        EXPECT_FALSE(dvi_file_complete(path.c_str())) << size << " bytes";
+    }
+    bytes headless = d.b;
+    headless[0] = 0;
+    dvi_test::write_file(path, headless);
+    EXPECT_FALSE(dvi_file_complete(path.c_str()));
+    std::remove(path.c_str());
+    EXPECT_FALSE(dvi_file_complete(path.c_str()));  // missing
+}
 
 // A post_post pointer beyond the end of the file.
 TEST(patchdvi_check, post_pointer_past_the_end) {

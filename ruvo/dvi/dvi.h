@@ -14,6 +14,12 @@ struct fnmap_entry;
 // or is not valid also gives 0, after a message on stderr.
 int patchdvi_check(const char* name);
 
+// Whether the file `name` is a whole DVI file as far as its two ends tell: it begins with the
+// preamble's pre and id, ends with the trailer, and the postamble that the trailer points to
+// runs from post through its font definitions to the post_post of the trailer. A file cut
+// short (a full disk) fails. Prints nothing.
+bool dvi_file_complete(const char* name);
+
 // Result codes of patch_dvi_file.
 inline constexpr int patch_ok = 0;
 inline constexpr int patch_cannot_read = 1;   // input not readable, or no memory

@@ -90,8 +90,8 @@ void command_runner::echo_command(std::string_view text) const {
 
 void command_runner::move_file(const std::string& from, const std::string& to) const {
     echo_command("move \"" + from + "\" -> \"" + to + "\"");
-    world_.delete_file(to);  // a missing target is fine
-    if (world_.rename_file(from, to) != 0)
+    // One step: the target is never missing on the way, and a link there is replaced itself.
+    if (world_.replace_file(from, to) != 0)
         fatal(1, "Cannot move \"%s\" -> \"%s\", abort.\n", from.c_str(), to.c_str());
 }
 

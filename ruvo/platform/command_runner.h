@@ -47,8 +47,8 @@ class command_runner {
     // "+++ text" when verbose; texts longer than echo_limit are cut.
     void echo_command(std::string_view text) const;
 
-    // Renames from to to, replacing an existing to; echoed. A failed rename ends the
-    // process with status 1.
+    // Renames from to to in one step, replacing an existing to (a link itself, never what it
+    // points to); echoed. A failed rename ends the process with status 1.
     void move_file(const std::string& from, const std::string& to) const;
 
   private:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ruvo {
 
@@ -13,13 +14,15 @@ struct exit_cleanup {
     // A temporary copy that the tools are writing: should the process end before it is
     // complete, the part that is there would pass for an up-to-date copy at the next build.
     std::string unfinished_copy;
+    // Files written to replace others (file_replacement) and not yet renamed into place.
+    std::vector<std::string> unfinished_replacements;
 };
 
 // The record; its first use registers cleanup_at_exit with the runtime.
 exit_cleanup& exit_record();
 
-// Deletes the unfinished copy and the scratch file (failures are ignored), then makes
-// start_dir the current folder again.
+// Deletes the unfinished copy and replacements and the scratch file (failures are ignored), then
+// makes start_dir the current folder again.
 void cleanup_at_exit();
 
 }  // namespace ruvo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,22 @@ std::vector<std::string> split_windows_command_line(const std::string& line);
 // and creates the file empty so that no one else can take the name. Returns 0 and sets
 // name, or nonzero when no name can be made.
 int make_scratch_name(const char* name_template, std::string& name);
+
+// Creates a new file of a unique name from name_template (last six characters "XXXXXX"),
+// exclusively: never an existing file, never through a link. The file gets the permissions
+// that fopen gives a new file. Returns it as a stdio stream in mode ("wb", "w+", ...) and
+// sets name, or returns nullptr.
+std::FILE* create_unique_file(const char* name_template, const char* mode, std::string& name);
+
+// Gives from the name to in one step, replacing a file of that name; a link of that name is
+// replaced itself, never written through. 0 on success.
+int replace_file(const char* from, const char* to);
+
+// Whether path names a symbolic link (on Windows any reparse point) rather than a file.
+bool is_symbolic_link(const char* path);
+
+// Flushes the stream and asks the system to put its file on the disk. 0 on success.
+int flush_to_disk(std::FILE* f);
 
 struct dir_entry {
     std::string name;  // without the directory
@@ -62,9 +79,6 @@ int stat_file(const char* path, file_status& status);
 int delete_file(const char* path);
 // 0 on success; fails on Windows when the target exists.
 int rename_file(const char* from, const char* to);
-// Renames from to to in one step, replacing an existing to (a link named to is replaced,
-// not followed). 0 on success; on failure both files are as they were.
-int replace_file(const char* from, const char* to);
 // Gives `to` the access rights of `from` (a scratch file is made for its owner alone).
 // 0 on success; Windows has nothing to copy.
 int copy_file_mode(const char* from, const char* to);

@@ -81,6 +81,42 @@ int make_scratch_name(const char* name_template, std::string& name) {
     return 0;
 }
 
+std::FILE* create_unique_file(const char* name_template, const char* mode, std::string& name) {
+    std::size_t length = std::strlen(name_template);
+    if (length < 6 || std::strcmp(name_template + length - 6, "XXXXXX") != 0) return nullptr;
+    std::vector<char> buffer(name_template, name_template + length + 1);
+    // O_CREAT|O_EXCL: no existing name is taken, no link followed.
+    int fd = mkstemp(buffer.data());
+    if (fd < 0) return nullptr;
+    // mkstemp keeps the file private; the user's outputs get what a new file gets.
+    mode_t mask = umask(0);
+    umask(mask);
+    std::FILE* f = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, mode) : nullptr;
+    if (!f) {
+        close(fd);
+        unlink(buffer.data());
+        return nullptr;
+    }
+    name = buffer.data();
+    return f;
+}
+
+int replace_file(const char* from, const char* to) {
+    return std::rename(from, to) == 0 ? 0 : 1;
+}
+
+bool is_symbolic_link(const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int flush_to_disk(std::FILE* f) {
+    if (std::fflush(f) != 0) return 1;
+    // A file system or device that cannot sync has nothing more to give.
+    if (fsync(fileno(f)) != 0 && errno != EINVAL && errno != EROFS) return 1;
+    return 0;
+}
+
 int list_directory(const char* pattern, std::vector<dir_entry>& entries) {
     entries.clear();
     std::string dir = ".";
@@ -138,10 +174,6 @@ int delete_file(const char* path) {
 }
 
 int rename_file(const char* from, const char* to) {
-    return std::rename(from, to) == 0 ? 0 : 1;
-}
-
-int replace_file(const char* from, const char* to) {
     return std::rename(from, to) == 0 ? 0 : 1;
 }
 

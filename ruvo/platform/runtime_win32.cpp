@@ -97,6 +97,46 @@ int make_scratch_name(const char* name_template, std::string& name) {
     return 1;
 }
 
+std::FILE* create_unique_file(const char* name_template, const char* mode, std::string& name) {
+    std::size_t length = std::strlen(name_template);
+    if (length < 6 || std::strcmp(name_template + length - 6, "XXXXXX") != 0) return nullptr;
+    int text_mode = std::strchr(mode, 'b') ? _O_BINARY : _O_TEXT;
+    for (int attempt = 0; attempt < 26; ++attempt) {
+        std::vector<char> buffer(name_template, name_template + length + 1);
+        if (!_mktemp(buffer.data())) return nullptr;
+        // _O_EXCL: CREATE_NEW, which fails on any existing name, a link included.
+        int fd = _open(buffer.data(), _O_CREAT | _O_EXCL | _O_RDWR | _O_NOINHERIT | text_mode,
+                       _S_IREAD | _S_IWRITE);
+        if (fd < 0) {
+            if (errno != EEXIST) return nullptr;
+            continue;
+        }
+        std::FILE* f = _fdopen(fd, mode);
+        if (!f) {
+            _close(fd);
+            _unlink(buffer.data());
+            return nullptr;
+        }
+        name = buffer.data();
+        return f;
+    }
+    return nullptr;
+}
+
+int replace_file(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+}
+
+bool is_symbolic_link(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+int flush_to_disk(std::FILE* f) {
+    if (std::fflush(f) != 0) return 1;
+    return _commit(_fileno(f)) == 0 ? 0 : 1;
+}
+
 int list_directory(const char* pattern, std::vector<dir_entry>& entries) {
     entries.clear();
     _finddata_t data;
@@ -154,10 +194,6 @@ int rename_file(const char* from, const char* to) {
 
 // The C runtime's rename refuses an existing target; deleting it first would leave a moment
 // without the user's file.
-int replace_file(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
-}
-
 int copy_file_mode(const char*, const char*) {
     return 0;
 }

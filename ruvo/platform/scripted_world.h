@@ -26,6 +26,8 @@ class scripted_world : public build_world {
     // with 0.
     std::map<std::string, std::vector<scripted_run>> script;
     std::vector<program_call> calls;
+    // Every file made by create_unique_file takes no byte: its stream fails each write.
+    bool full_disk = false;
 
     static std::string program_of(const program_call& call) {
         std::string name = call.args.empty() ? "" : call.args[0];
@@ -76,6 +78,19 @@ class scripted_world : public build_world {
     }
     int make_scratch_file(const char* name_template, std::string& name) override {
         return system_world().make_scratch_file(name_template, name);
+    }
+    std::FILE* create_unique_file(const std::string& name_template, const char* mode,
+                                  std::string& name) override {
+        std::FILE* f = system_world().create_unique_file(name_template, mode, name);
+        if (!f || !full_disk) return f;
+        std::fclose(f);
+        return std::fopen(name.c_str(), "rb");
+    }
+    int replace_file(const std::string& from, const std::string& to) override {
+        return system_world().replace_file(from, to);
+    }
+    bool is_symbolic_link(const std::string& path) override {
+        return system_world().is_symbolic_link(path);
     }
 
   private:

@@ -20,6 +20,16 @@ class system_build_world final : public build_world {
     int make_scratch_file(const char* name_template, std::string& name) override {
         return make_scratch_name(name_template, name);
     }
+    std::FILE* create_unique_file(const std::string& name_template, const char* mode,
+                                  std::string& name) override {
+        return ruvo::create_unique_file(name_template.c_str(), mode, name);
+    }
+    int replace_file(const std::string& from, const std::string& to) override {
+        return ruvo::replace_file(from.c_str(), to.c_str());
+    }
+    bool is_symbolic_link(const std::string& path) override {
+        return ruvo::is_symbolic_link(path.c_str());
+    }
 };
 
 }  // namespace

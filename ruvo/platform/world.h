@@ -41,6 +41,13 @@ class build_world {
     // A new empty file of a unique name from name_template (make_scratch_name of
     // runtime.h); 0 and its name, or nonzero.
     virtual int make_scratch_file(const char* name_template, std::string& name) = 0;
+    // A new file of a unique name, created exclusively and open in mode
+    // (create_unique_file of runtime.h), or nullptr.
+    virtual std::FILE* create_unique_file(const std::string& name_template, const char* mode,
+                                          std::string& name) = 0;
+    // 0 on success; replaces a file or link of the target's name (replace_file of runtime.h).
+    virtual int replace_file(const std::string& from, const std::string& to) = 0;
+    virtual bool is_symbolic_link(const std::string& path) = 0;
 };
 
 // The real world of the process.

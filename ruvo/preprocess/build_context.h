@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "ruvo/platform/replacement.h"
 #include "ruvo/preprocess/md5_change.h"
 #include "ruvo/preprocess/preprocess.h"
 
@@ -19,7 +21,7 @@ struct build_context {
     build_context(const build_context&) = delete;
     build_context& operator=(const build_context&) = delete;
     ~build_context() {
-        if (xref_file) std::fclose(xref_file);
+        if (xref_file && !xref_out) std::fclose(xref_file);
     }
 
     // Start-up.
@@ -32,6 +34,7 @@ struct build_context {
     std::string scratch_name;      // the build's one scratch file
     std::FILE* xref_file = nullptr;  // the .xref stream, when one is written
     std::string xref_path;           // its name
+    std::unique_ptr<file_replacement> xref_out;  // what xref_file writes, when it replaces
 
     // Stage 1: the file name map in registration order (sorted by the renaming step), the
     // nesting level while it is filled, and the names of the main document's copy.
@@ -56,6 +59,9 @@ struct build_context {
     std::string glossary_style;          // \@istfilename of the .aux, or empty
     bool glossary_letter_order = false;  // \@glsorder{letter}
     bool outputs_renamed = false;
+    // A user's output was left as it was because its new one is not complete: the status
+    // of the build is then not 0.
+    bool old_output_kept = false;
 
     // The base name of the outputs for Stage 3: the user's once the renaming step has run.
     const std::string& output_base() const {

@@ -9,13 +9,17 @@ made so that the user's file is larger than everything TeX and the tools write: 
 restored to long paths. A reference build without the limit gives the sizes; the limit lies
 above every temporary file and below the user's file.
   dvi: source specials name a file in a long folder; the user's DVI file cannot be written,
-       so the complete temporary DVI file takes the user's name.
+       so the complete temporary DVI file takes the user's name; the status is 0.
   log: the log names that file many times; the user's log cannot be written, so the complete
-       temporary log is kept, with a warning.
-Both builds end with the usual status 0 and leave the sources as they were.
+       temporary log is kept, with a warning, no user's log is made and the status is 1.
+  rebuild: a good DVI file and log are there from a build with room; the rebuild has 8 KiB,
+       less than TeX needs for the DVI file and the user's log: both stay exactly as they
+       were, the new ones keep their temporary names, each with a warning; the status is 1.
+Every build leaves the sources as they were and no temporary file of a replacement behind.
 """
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -39,6 +43,16 @@ DOCUMENTS = {
             "doc.tex": "\\documentclass{article}\n\\begin{document}\n"
                        f"\\input{{{FOLDER}/text}}\n\\end{{document}}\n",
             f"{FOLDER}/text.tex": "".join(f"Paragraph {i} of the text.\n\n" for i in range(400)),
+        },
+    },
+    "rebuild": {
+        "options": [],
+        # Some 11 KB of DVI file; the user's log names the long path 200 times.
+        "files": {
+            "doc.tex": "\\documentclass{article}\n\\newcount\\n\n\\begin{document}\n"
+                       f"\\loop\\input{{{FOLDER}/part}}\\advance\\n by 1 \\ifnum\\n<200 \\repeat\n"
+                       "\\end{document}\n",
+            f"{FOLDER}/part.tex": "A sentence of the text to fill the page.\n",
         },
     },
     "log": {
@@ -89,6 +103,53 @@ def reference_sizes(case):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+REPLACEMENT = re.compile(r"ruvotemp_\.[A-Za-z0-9]{6}$")
+
+
+def expect_no_replacement_left(check, case, folder):
+    left = [n for n in os.listdir(folder) if REPLACEMENT.match(n)]
+    check.expect(case, not left, f"temporary files of a replacement left: {left}")
+
+
+def run_rebuild(check):
+    case = "rebuild"
+    limit_kib = 8
+    folder = make_folder(case)
+    sources = rc.snapshot(folder, DOCUMENTS[case]["files"].keys())
+    r = ruvo(folder, case)
+    if r.returncode != 0:
+        print(f"{SUITE}: the first build of {case} failed:\n{r.stderr}")
+        sys.exit(1)
+    good = rc.snapshot(folder, ["doc.dvi", "doc.log"])
+    if not all(len(b) > limit_kib * 1024 for b in good.values()):
+        print(f"{SUITE}: {case}: the document does not fit the test "
+              f"({ {n: len(b) for n, b in good.items()} } bytes, limit {limit_kib} KiB)")
+        sys.exit(1)
+    r = ruvo(folder, case, limit_kib)
+    check.expect(case, r.returncode != 0, "exit status 0 after outputs that could not be written",
+                 r.stderr[-2000:])
+    check.expect(case, rc.snapshot(folder, good.keys()) == good,
+                 "the good doc.dvi or doc.log was replaced")
+    for warning in ("Warning: ruvotemp_doc.dvi is not complete, doc.dvi is left as it was.\n",
+                    "Warning: cannot write doc.log completely, the log is kept in "
+                    "ruvotemp_doc.log.\n"):
+        check.expect(case, warning in r.stderr, f"no warning {warning!r}", r.stderr[-2000:])
+    for kept in ("ruvotemp_doc.dvi", "ruvotemp_doc.log"):
+        check.expect(case, os.path.exists(os.path.join(folder, kept)), f"{kept} is gone")
+    check.expect(case, rc.snapshot(folder, sources.keys()) == sources, "a source was changed")
+    expect_no_replacement_left(check, case, folder)
+    # With room again the outputs are made anew (the time stamps in them differ).
+    r = ruvo(folder, case)
+    check.expect(case, r.returncode == 0, f"the next build: exit status {r.returncode}")
+    check.expect(case, dvi_is_complete(os.path.join(folder, "doc.dvi")),
+                 "the next build: doc.dvi is not complete")
+    for name in ("ruvotemp_doc.dvi", "ruvotemp_doc.log"):
+        check.expect(case, not os.path.exists(os.path.join(folder, name)),
+                     f"the next build: {name} is still there")
+    expect_no_replacement_left(check, case, folder)
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 def run_case(case, check):
     user, temporary = reference_sizes(case)
     # One KiB above the largest temporary file, for the time stamps in the DVI file and log.
@@ -104,10 +165,16 @@ def run_case(case, check):
     folder = make_folder(case)
     sources = rc.snapshot(folder, DOCUMENTS[case]["files"].keys())
     r = ruvo(folder, case, limit_kib)
-    check.expect(case, r.returncode == 0, f"exit status {r.returncode}, expected 0", r.stderr[-2000:])
+    # A user's log that could not be replaced shows in the status; the temporary DVI file
+    # that takes the user's name when the restored one cannot be written is complete.
+    status = 0 if case == "dvi" else 1
+    check.expect(case, r.returncode == status, f"exit status {r.returncode}, expected {status}",
+                 r.stderr[-2000:])
     check.expect(case, rc.snapshot(folder, sources.keys()) == sources, "a source was changed")
+    expect_no_replacement_left(check, case, folder)
     if case == "dvi":
-        check.expect(case, 'patch_dvi_file: cannot write to "doc.dvi"' in r.stderr,
+        check.expect(case, re.search(r'patch_dvi_file: cannot write to "ruvotemp_\.[A-Za-z0-9]{6}"',
+                                     r.stderr) is not None,
                      "no message about the DVI file that could not be written", r.stderr[-2000:])
         dvi = os.path.join(folder, "doc.dvi")
         check.expect(case, os.path.exists(dvi) and dvi_is_complete(dvi),
@@ -125,6 +192,8 @@ def run_case(case, check):
             text = rc.read_bytes(kept)
             check.expect(case, b"Output written on ruvotemp_doc.dvi" in text,
                          "the kept log is not complete")
+        check.expect(case, not os.path.exists(os.path.join(folder, "doc.log")),
+                     "a user's log was made of a part of the log")
         dvi = os.path.join(folder, "doc.dvi")
         check.expect(case, os.path.exists(dvi) and dvi_is_complete(dvi),
                      "doc.dvi (which fits) is not complete")
@@ -139,6 +208,7 @@ def run_case(case, check):
 
 
 check = rc.checks(SUITE)
-for case in DOCUMENTS:
+for case in ("dvi", "log"):
     run_case(case, check)
+run_rebuild(check)
 check.finish()

@@ -10,10 +10,12 @@ usage: ruvo_hostile.py --native BIN | --wine   [--case NAME]...
 A row: `name`; `args` after argument zero; `files` in the document's folder ({outside}
 and {work} stand for the two folders' paths); `real`, programs taken from TeX Live on a
 native run; `doc_programs`, programs placed in the document's folder (a copy of argrec,
-which leaves argrec.log when it runs); then what must hold: `status`, `warnings` (texts of
-standard error), `refused` (texts no recorded argument may hold), `exists` and `missing`
-(names in the document's folder; argrec.log is always missing). A `wine` entry replaces
-fields under Wine, with `why`; {"skip": why} leaves the row out there.
+which leaves argrec.log when it runs); `links`, symbolic links shipped in the document's
+folder (name to target, mostly the canary); then what must hold: `status`, `warnings` (texts
+of standard error), `refused` (texts no recorded argument may hold), `exists` and `missing`
+(names in the document's folder; argrec.log is always missing), `replaced` (names there that
+must be files of their own, no longer links). A `wine` entry replaces fields under Wine, with
+`why`; {"skip": why} leaves the row out there.
 """
 
 import argparse
@@ -59,6 +61,8 @@ def run_row(row, platform, scratch):
     for name, text in row.get("files", {}).items():
         with open(os.path.join(work, name), "wb") as f:
             f.write(expand(text, work, outside).encode("utf-8"))
+    for name, target in row.get("links", {}).items():
+        os.symlink(expand(target, work, outside), os.path.join(work, name))
     args = [expand(a, work, outside) for a in row["args"]]
     rc, out, err, timed_out = platform.run(args, work, tools)
     if timed_out:
@@ -87,6 +91,12 @@ def run_row(row, platform, scratch):
     for name in row.get("exists", []):
         if not os.path.exists(os.path.join(work, name)):
             problems.append("%s is gone" % name)
+    for name in row.get("replaced", []):
+        path = os.path.join(work, name)
+        if os.path.islink(path):
+            problems.append("%s is still a link" % name)
+        elif not os.path.isfile(path):
+            problems.append("%s is not there" % name)
     for name in row.get("missing", []) + ["argrec.log"]:
         if os.path.exists(os.path.join(work, name)):
             problems.append("%s is there (a program of the document ran)" % name
