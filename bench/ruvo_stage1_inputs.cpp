@@ -39,6 +39,16 @@ class copying_tools : public ruvo::build_world {
     int make_scratch_file(const char* t, std::string& name) override {
         return ruvo::system_world().make_scratch_file(t, name);
     }
+    std::FILE* create_unique_file(const std::string& t, const char* mode,
+                                  std::string& name) override {
+        return ruvo::system_world().create_unique_file(t, mode, name);
+    }
+    int replace_file(const std::string& from, const std::string& to) override {
+        return ruvo::system_world().replace_file(from, to);
+    }
+    bool is_symbolic_link(const std::string& p) override {
+        return ruvo::system_world().is_symbolic_link(p);
+    }
 
   private:
     static std::string unquote(std::string s) {
