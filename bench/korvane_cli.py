@@ -133,6 +133,7 @@ def main():
             print("(no Windows build of Korvane: the Wine rows are skipped)")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+    print("(no target is set for these figures: they are shown for comparison only)")
     return 0
 
 

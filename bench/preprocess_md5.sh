@@ -23,6 +23,6 @@ best3() {
 t_ref=$(best3 md5sum job.aux)
 t_ruvo=$(best3 "$md5" job.aux)
 ratio=$(echo "$t_ref / $t_ruvo" | bc -l)
-printf '%-32s %10s %10s %8s %8s\n' "measure" "ruvo s" "md5sum s" "ratio" "target"
-printf '%-32s %10.3f %10.3f %8.2f %8s\n' "comp_md5 on 500 MB" "$t_ruvo" "$t_ref" "$ratio" ">=0.90"
-awk -v r="$ratio" 'BEGIN { exit !(r >= 0.9) }' && echo "comp_md5: PASS" || echo "comp_md5: FAIL"
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r >= 0.9) ? "met" : "NOT met" }')
+printf '%-32s %10s %10s %8s  %s\n' "measure (processes, best of 3)" "ruvo s" "md5sum s" "ratio" "target"
+printf '%-32s %10.3f %10.3f %8.2f  %s\n' "comp_md5 on 500 MB" "$t_ruvo" "$t_ref" "$ratio" ">= 0.90 of md5sum: $verdict"

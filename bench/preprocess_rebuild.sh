@@ -27,18 +27,21 @@ for c in $(seq 1 19); do
     fi
 done
 
-run() {  # run LABEL: one Stage 1, then its time, files, scans and tool runs
+run() {  # run LABEL TARGET: one Stage 1, then its time, files, scans and tool runs
     rm -f tools.log
     read -r secs entries < <("$stage1" main.tex 2> stage1.err)
     scans=$(grep -c '^+++ ruvoscan: ' stage1.err || true)
     tools=0
     [ -f tools.log ] && tools=$(wc -l < tools.log)
-    printf '%-16s %10.3f %8d %8d %8d\n' "$1" "$secs" "$entries" "$scans" "$tools"
-    last_scans=$scans last_tools=$tools last_secs=$secs
+    target=$2
+    if [ -n "$target" ]; then
+        if [ "$scans" = 0 ] && [ "$tools" = 0 ]; then target="$target: met"; else target="$target: NOT met"; fi
+    fi
+    printf '%-16s %10.3f %8d %8d %8d  %s\n' "$1" "$secs" "$entries" "$scans" "$tools" "$target"
+    last_secs=$secs
 }
-printf '%-16s %10s %8s %8s %8s\n' "build" "seconds" "files" "scans" "tools"
-run "first build"
+printf '%-16s %10s %8s %8s %8s  %s\n' "Stage 1" "seconds" "files" "scans" "tools" "target"
+run "first build" ""
 first_secs=$last_secs
-run "rebuild"
+run "rebuild" "0 scans, 0 tools"
 printf 'rebuild/first time ratio: %.3f\n' "$(echo "$last_secs / $first_secs" | bc -l)"
-if [ "$last_scans" = 0 ] && [ "$last_tools" = 0 ]; then echo "rebuild: PASS"; else echo "rebuild: FAIL"; fi

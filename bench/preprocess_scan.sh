@@ -35,15 +35,16 @@ size=$(stat -c %s src.tex)
 ratio=$(echo "$t_cat / $t_scan" | bc -l)
 rm -f copy.cat copy.scan
 
-printf '%-36s %12s %12s %8s %8s\n' "measure" "ruvo" "cat" "ratio" "target"
-printf '%-36s %10.1f/s %10.1f/s %8.2f %8s\n' "scan_source throughput (MB, 200 MB)" \
+verdict() { awk -v ok="$1" 'BEGIN { print ok ? "met" : "NOT met" }'; }
+printf '%-40s %12s %12s %8s  %s\n' "measure (processes, best of 3)" "ruvo" "cat" "ratio" "target"
+printf '%-40s %10.1f/s %10.1f/s %8.2f  %s\n' "scan_source throughput (MB, 200 MB)" \
     "$(echo "$size / 1048576 / $t_scan" | bc -l)" "$(echo "$size / 1048576 / $t_cat" | bc -l)" \
-    "$ratio" ">=0.50"
+    "$ratio" ">= 0.50 of cat: $(verdict "$(echo "$ratio >= 0.5" | bc -l)")"
 
 for mb in 1 64 1024; do
     python3 "$here/preprocess_gen.py" src.tex "$mb"
     read -r _ rss _ < <("$scan" src.tex copy.scan)
-    printf '%-36s %9d KB %12s %8s %8s\n' "scan_source peak RSS, $mb MB source" "$rss" "-" "-" "<16384"
+    printf '%-40s %9d KB %12s %8s  %s\n' "scan_source peak RSS, $mb MB source" "$rss" "-" "-" \
+        "< 16384 KB: $(verdict "$((rss < 16384))")"
     rm -f copy.scan src.tex
 done
-awk -v r="$ratio" 'BEGIN { exit !(r >= 0.5) }' && echo "throughput: PASS" || echo "throughput: FAIL"

@@ -12,8 +12,10 @@ line=$("$build/bin/bench_korvane_reg_import" "$values" "$work/bench.reg")
 store_seconds=$(cut -f3 <<<"$line")
 store_rate=$(cut -f4 <<<"$line")
 
-printf '%-22s %10s %12s %14s\n' tool values seconds values/s
-printf '%-22s %10s %12s %14s\n' "korvane store" "$values" "$store_seconds" "$store_rate"
+store_ok=$(awk -v r="$store_rate" 'BEGIN { print (r >= 100000) ? "met" : "NOT met" }')
+printf '%-22s %10s %12s %14s  %s\n' tool values seconds values/s target
+printf '%-22s %10s %12s %14s  %s\n' "korvane store" "$values" "$store_seconds" "$store_rate" \
+    ">= 100000 values/s: $store_ok"
 
 if command -v wine >/dev/null 2>&1; then
     export WINEPREFIX="$work/wine" WINEDEBUG=-all
@@ -33,5 +35,3 @@ if command -v wine >/dev/null 2>&1; then
 else
     echo "wine is not installed; no ratio"
 fi
-awk -v r="$store_rate" 'BEGIN { exit !(r >= 100000) }' && echo "target of 100000 values/s: met" \
-    || echo "target of 100000 values/s: NOT met"

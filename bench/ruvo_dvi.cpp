@@ -2,6 +2,7 @@
 //   bench_ruvo_dvi patch [MB] [DIR]   patch_dvi_file on a generated file of many pages
 //   bench_ruvo_dvi check [DIR]        patchdvi_check on a 1-page and a 10,000-page file
 //   bench_ruvo_dvi generate MB FILE   only writes the generated file
+//   bench_ruvo_dvi rewrite IN OUT     one patch_dvi_file of IN into OUT with the bench's map
 // Generated files go to DIR (default /tmp) and are removed afterwards.
 #include <chrono>
 #include <cstdint>
@@ -225,14 +226,15 @@ int bench_patch(std::uint64_t megabytes, const std::string& dir) {
         if (c < best_cp) best_cp = c;
         if (p < best_patch) best_patch = p;
     }
-    std::printf("%-28s %10s %12s %10s\n", "patch_dvi_file (best of 5)", "MB", "MB/s", "vs cp");
-    std::printf("%-28s %10.1f %12.1f %10.2f\n", "cp", mb, mb / best_cp, 1.0);
-    std::printf("%-28s %10.1f %12.1f %10.2f\n", "dd bs=256k (read/write)", mb, mb / best_dd,
+    // patch_dvi_file is timed as the call it is; cp and dd as the processes they are.
+    double ratio = best_cp / best_patch;
+    std::printf("%-30s %8s %10s %8s  %s\n", "DVI rewrite (best of 5)", "MB", "MB/s", "vs cp",
+                "target");
+    std::printf("%-30s %8.1f %10.1f %8.2f\n", "cp (process)", mb, mb / best_cp, 1.0);
+    std::printf("%-30s %8.1f %10.1f %8.2f\n", "dd bs=256k (process)", mb, mb / best_dd,
                 best_cp / best_dd);
-    std::printf("%-28s %10.1f %12.1f %10.2f\n", "patch_dvi_file", mb, mb / best_patch,
-                best_cp / best_patch);
-    std::printf("target: patch_dvi_file at least 0.50 of cp's rate: %s\n",
-                best_cp / best_patch >= 0.5 ? "met" : "NOT met");
+    std::printf("%-30s %8.1f %10.1f %8.2f  >= 0.50 of cp: %s\n", "patch_dvi_file (call)", mb,
+                mb / best_patch, ratio, ratio >= 0.5 ? "met" : "NOT met");
     std::remove(in.c_str());
     std::remove(out.c_str());
     std::remove(copy.c_str());
@@ -264,10 +266,14 @@ int bench_check(const std::string& dir) {
         if (a < cp1) cp1 = a;
         if (b < cp2) cp2 = b;
     }
-    std::printf("%-28s %10s %14s %14s\n", "patchdvi_check", "bytes", "us per call", "cp us");
-    std::printf("%-28s %10ld %14.2f %14.1f\n", "1 page", file_size(small), t1 * 1e6, cp1 * 1e6);
-    std::printf("%-28s %10ld %14.2f %14.1f\n", "10,000 pages", file_size(big), t2 * 1e6, cp2 * 1e6);
-    std::printf("ratio 10,000 pages / 1 page: check %.2f, cp %.2f\n", t2 / t1, cp2 / cp1);
+    // Flat: the check reads the trailer and the postamble, not the pages.
+    double ratio = t2 / t1;
+    std::printf("%-30s %10s %12s %12s\n", "patchdvi_check (best of 5)", "bytes", "us per call",
+                "cp us");
+    std::printf("%-30s %10ld %12.2f %12.1f\n", "1 page", file_size(small), t1 * 1e6, cp1 * 1e6);
+    std::printf("%-30s %10ld %12.2f %12.1f\n", "10,000 pages", file_size(big), t2 * 1e6, cp2 * 1e6);
+    std::printf("%-30s %10s %12.2f %12.2f  <= 1.5 (flat): %s\n", "10,000 pages / 1 page", "", ratio,
+                cp2 / cp1, ratio <= 1.5 ? "met" : "NOT met");
     std::remove(small.c_str());
     std::remove(big.c_str());
     std::remove(copy.c_str());
@@ -287,7 +293,12 @@ int main(int argc, char** argv) {
         generate(argv[3], std::strtoull(argv[2], nullptr, 10) << 20, UINT64_MAX);
         return 0;
     }
+    if (mode == "rewrite" && argc > 3) {
+        auto map = bench_map();
+        return ruvo::patch_dvi_file(argv[2], argv[3], map.data(), map.size());
+    }
     std::fprintf(stderr,
-                 "usage: bench_ruvo_dvi patch [MB] [DIR] | check [DIR] | generate MB FILE\n");
+                 "usage: bench_ruvo_dvi patch [MB] [DIR] | check [DIR] | "
+                 "generate MB FILE | rewrite IN OUT\n");
     return 1;
 }

@@ -40,9 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     fuzz::reset_registry();
     fuzz::write_file("in.reg", encoded(fuzz::as_text(data + 1, size - 1), data[0] % 3));
+    // 1 is the answer for a file that cannot be applied whole (a line too long, a UTF-16
+    // line that cannot be decoded, a text the store refuses); nothing else may come back.
     for (int mode : {korvane::reg_file_import, korvane::reg_file_remove}) {
-        if (korvane::apply_reg_file("in.reg", mode) != 0)
-            fuzz::fail("apply_reg_file could not open an existing file");
+        const int result = korvane::apply_reg_file("in.reg", mode);
+        if (result != 0 && result != 1) fuzz::fail("apply_reg_file gave neither 0 nor 1");
     }
     return 0;
 }

@@ -29,16 +29,17 @@ bool breaks_line(const char* text) {
     return std::strpbrk(text, "\r\n") != nullptr;
 }
 
-// Reads one piece of a line: up to autoexec_line_piece bytes, ending after a newline.
-// Byte for byte, so that a NUL in the file is kept. False at the end of the file.
-bool read_piece(std::FILE* f, std::string& piece) {
-    piece.clear();
+// Reads one whole line with its end, whatever its length, byte for byte so that a NUL in
+// the file is kept. Read in pieces, a line of exactly a piece's length would lose its end
+// to the empty-line rule and join the next line. False at the end of the file.
+bool read_line(std::FILE* f, std::string& line) {
+    line.clear();
     int c;
-    while (piece.size() < autoexec_line_piece && (c = std::fgetc(f)) != EOF) {
-        piece += static_cast<char>(c);
+    while ((c = std::fgetc(f)) != EOF) {
+        line += static_cast<char>(c);
         if (c == '\n') break;
     }
-    return !piece.empty();
+    return !line.empty();
 }
 
 bool equals_no_case(const std::string& piece, const std::string& line) {
@@ -93,7 +94,7 @@ int autoexec_remove_path(const char* path, const char* name) {
                                  start_line(name, path)};
     size_t used = 0;
     std::string piece;
-    while (read_piece(in.get(), piece)) {
+    while (read_line(in.get(), piece)) {
         old_text += piece;
         if (piece == "\n") continue;
         bool drop = false;

@@ -123,6 +123,18 @@ TEST_F(autoexec_test, removal_drops_the_three_forms_and_empty_lines_only) {
                   long_line + "set " + n + "=C:\\p");
 }
 
+// Lines of 259 * k characters, the old piece size, keep their ends and stay apart.
+TEST_F(autoexec_test, removal_keeps_every_line_end_whatever_its_length) {
+    const std::string n = name_;
+    std::string kept;
+    for (std::size_t length : {258u, 259u, 260u, 518u, 777u, 100000u}) {
+        kept += "set LONGVAR=" + std::string(length - 12, 'x') + "\n" + "rem next line\n";
+    }
+    write_text(kept + "set " + n + "=C:\\p\n" + "rem end\n");
+    ASSERT_EQ(autoexec_remove_path("C:\\p", name()), 0);
+    EXPECT_EQ(file_text(), kept + "rem end\n");
+}
+
 TEST_F(autoexec_test, removal_of_a_path_no_line_names_still_drops_empty_lines) {
     write_text("a\n\n\nb\n\n");
     ASSERT_EQ(autoexec_remove_path("C:\\none", name()), 0);

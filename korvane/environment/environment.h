@@ -39,6 +39,10 @@ int join_path(std::string& destination, std::string_view directory, std::string_
 // a lone backslash) stay. 1, text unchanged, when the text holds no backslash.
 int parent_directory(std::string& directory);
 
+// The path argument without its double quotes: no Windows path holds one, and the
+// runtime's quoting leaves one behind from "C:\dir\" (it reaches the program as C:\dir").
+std::string without_quotes(std::string_view path);
+
 // True when the path, as given, names an existing directory (a drive root and a path with a
 // final backslash do not).
 bool is_directory(std::string_view path);
@@ -67,11 +71,12 @@ constexpr int add_path_present = 3;
 constexpr int add_path_too_long = 4;
 constexpr int add_path_unresolvable = 5;  // a path or piece too long, or not resolvable
 
-// Inserts the resolved path at the start of the list, or at its end with append_at_end. The
-// existence and presence tests look at the path as typed. A text of several ';'-separated
-// paths adds, in order and as one block, each piece that names a directory and is not yet
-// present; it fails only when no piece could be added (then with the first piece's code).
-// The list is unchanged on failure.
+// Inserts the resolved path at the start of the list, or at its end with append_at_end. A
+// relative path (bin, ..\bin) is resolved against the current folder; a final backslash is
+// allowed. The path is present when the list holds it as typed or as resolved. A text of several
+// ';'-separated paths adds, in order and as one block, each piece that names a directory and is not
+// yet present; it fails only when no piece could be added (then with the first piece's code). The
+// list is unchanged on failure.
 int add_path(std::string& list, std::string_view path, bool append_at_end);
 
 // Removes every entry that matches the path, as typed or as resolve_path makes it. 0 removed;
@@ -123,8 +128,6 @@ void broadcast_environment_change();
 
 // The start-up batch file, always this path.
 constexpr const char* autoexec_path = "C:\\AUTOEXEC.BAT";
-// Longest piece of a line read at once.
-constexpr std::size_t autoexec_line_piece = 259;
 
 // Appends a "set" line for PATH (as typed) to AUTOEXEC.BAT. 0 written; 1 PATH or NAME holds
 // a line break (no line could match it later); 2 NAME (in the process environment) already

@@ -43,14 +43,36 @@ bool contains_entry(std::string_view list, std::string_view path) {
     return find_path_entry(list, path, start, end) == 0;
 }
 
+bool has_drive(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':';
+}
+
+// A path relative to the current folder without a leading dot (bin, bin\x) is meant as
+// .\bin: stored bare, every program would look for it in a folder of its own.
+std::string as_resolvable(std::string_view path) {
+    if (path.empty() || path[0] == '.' || path[0] == '\\' || has_drive(path))
+        return std::string(path);
+    return ".\\" + std::string(path);
+}
+
+// The folder named by a path typed with a final backslash is looked up without it; a drive
+// root keeps its backslash (and finds no entry).
+std::string lookup_form(std::string_view path) {
+    std::string text(path);
+    const std::size_t n = text.size();
+    if (n >= 2 && text[n - 1] == '\\' && text[n - 2] != ':' && text[n - 2] != '\\') text.pop_back();
+    return text;
+}
+
 // The resolved copy of one path that may be added, or the reason it may not.
 int check_piece(const std::string& list, std::string_view path, std::string& copy) {
     if (path.empty()) return add_path_empty;
     if (path.size() > path_limit) return add_path_unresolvable;
-    if (!is_directory(path)) return add_path_not_directory;
+    if (!is_directory(lookup_form(path))) return add_path_not_directory;
     if (contains_entry(list, path)) return add_path_present;
-    copy.assign(path);
+    copy = as_resolvable(path);
     if (resolve_path_list(copy) != 0) return add_path_unresolvable;
+    if (contains_entry(list, copy)) return add_path_present;
     return add_path_added;
 }
 
@@ -112,7 +134,9 @@ bool cut_all(std::string& list, std::string_view path, int& result) {
 
 }  // namespace
 
-int add_path(std::string& list, std::string_view path, bool append_at_end) {
+int add_path(std::string& list, std::string_view typed, bool append_at_end) {
+    const std::string unquoted = without_quotes(typed);
+    const std::string_view path = unquoted;
     if (path.empty()) return add_path_empty;
     if (path.find(';') != std::string_view::npos) return add_pieces(list, path, append_at_end);
     std::string copy;
@@ -121,14 +145,19 @@ int add_path(std::string& list, std::string_view path, bool append_at_end) {
     return insert_copy(list, copy, append_at_end);
 }
 
-int remove_path(std::string& list, std::string_view path) {
+int remove_path(std::string& list, std::string_view typed) {
+    const std::string unquoted = without_quotes(typed);
+    const std::string_view path = unquoted;
     // A path that does not fit the path buffers is refused, as in the other operations.
     if (path.empty() || path.size() > path_limit) return 1;
     std::string work = list;
     int result = 0;
     bool removed = cut_all(work, path, result);
-    std::string resolved(path);
     int ignored = 0;
+    // An entry written with the quote itself goes too.
+    if (typed != path && typed.size() <= path_limit)
+        removed = cut_all(work, typed, ignored) || removed;
+    std::string resolved = as_resolvable(path);
     if (path.size() <= path_limit && resolve_path(resolved) == 0 && resolved != path) {
         removed = cut_all(work, resolved, ignored) || removed;
     }
@@ -137,7 +166,9 @@ int remove_path(std::string& list, std::string_view path) {
     return 0;
 }
 
-int remove_paths(std::string& list, std::string_view paths) {
+int remove_paths(std::string& list, std::string_view typed) {
+    const std::string unquoted = without_quotes(typed);
+    const std::string_view paths = unquoted;
     if (paths.find(';') == std::string_view::npos) return remove_path(list, paths);
     int result = 0;
     size_t pos = 0;

@@ -84,21 +84,27 @@ TEST_F(path_list_test, add_path_cases) {
         {"a;", "{R}\\bin", "", false, 0, "{R}\\bin;a;"},
         {"a", "{R}\\missing", "", false, 2, "a"},
         {"a", "C:\\", "", false, 2, "a"},
-        {"a", "{R}\\bin\\", "", false, 2, "a"},
+        // A final backslash is allowed; the entry goes in without it.
+        {"a", "{R}\\bin\\", "", false, 0, "{R}\\bin;a"},
+        // Double quotes, left over from the runtime's quoting, are dropped.
+        {"a", "{R}\\bin\"", "", false, 0, "{R}\\bin;a"},
         {"a", "", "", false, 1, "a"},
         {"a", "{R}\\my.dir", "", false, 0, "{R}\\my.dir;a"},
         {"a", ".\\tools", "work", false, 0, "{R}\\work\\tools;a"},
-        // The presence test looks for the text as typed, so this inserts a second copy.
-        {"{R}\\work\\tools", ".\\tools", "work", false, 0, "{R}\\work\\tools;{R}\\work\\tools"},
+        // Present as resolved: a folder is in the list once.
+        {"{R}\\work\\tools", ".\\tools", "work", false, 3, "{R}\\work\\tools"},
+        {"{R}\\work\\tools", "tools", "work", false, 3, "{R}\\work\\tools"},
         {"a", ".", "work", true, 0, "a;{R}\\work"},
-        {"a", "bin", "", false, 0, "bin;a"},
+        // A bare relative name is resolved like .\bin.
+        {"a", "bin", "", false, 0, "{R}\\bin;a"},
+        {"a", "tools", "work", true, 0, "a;{R}\\work\\tools"},
         // Several paths: each one that names a directory and is new goes in, in order.
         {"a", "{R}\\bin;.\\tools;{R}\\missing;{R}\\X", "work", false, 0,
          "{R}\\bin;{R}\\work\\tools;{R}\\X;a"},
         {"a", "{R}\\bin;{R}\\missing;", "", true, 0, "a;{R}\\bin"},
         {"{R}\\bin", "{R}\\bin;{R}\\X", "", true, 0, "{R}\\bin;{R}\\X"},
         {"{R}\\bin", "{R}\\bin;{R}\\bin", "", true, 3, "{R}\\bin"},
-        {"a", "{R}\\missing;{R}\\bin\\", "", true, 2, "a"},
+        {"a", "{R}\\missing;{R}\\bin\\", "", true, 0, "a;{R}\\bin"},
         {"a", "{R}\\X;{R}\\X", "", true, 0, "a;{R}\\X"},
         {"a", ";", "", true, 1, "a"},
     };
@@ -112,9 +118,9 @@ TEST_F(path_list_test, add_path_cases) {
 }
 
 TEST_F(path_list_test, an_insertion_may_reach_the_limit_but_not_pass_it) {
-    // "bin" in the scratch folder: three characters, whatever the folder's own path. An
-    // insertion at the end of a list ending in ';' adds no ';' of its own.
-    enter("");
+    // Z:\tmp: six characters, a folder that exists wherever the tests run and that no
+    // resolution changes. An insertion at the end of a list ending in ';' adds no ';' of its
+    // own.
     struct row {
         bool at_end;
         bool final_semicolon;
@@ -122,24 +128,24 @@ TEST_F(path_list_test, an_insertion_may_reach_the_limit_but_not_pass_it) {
         int result;
         size_t after_length;
     } rows[] = {
-        {false, false, 32762, 0, 32766}, {false, false, 32763, 4, 32763},
-        {false, true, 32762, 0, 32766},  {false, true, 32763, 4, 32763},
-        {true, false, 32762, 0, 32766},  {true, false, 32763, 4, 32763},
-        {true, true, 32763, 0, 32766},   {true, true, 32764, 4, 32764},
+        {false, false, 32759, 0, 32766}, {false, false, 32760, 4, 32760},
+        {false, true, 32759, 0, 32766},  {false, true, 32760, 4, 32760},
+        {true, false, 32759, 0, 32766},  {true, false, 32760, 4, 32760},
+        {true, true, 32760, 0, 32766},   {true, true, 32761, 4, 32761},
     };
     for (const row& r : rows) {
         std::string list(r.list_length, 'x');
         if (r.final_semicolon) list.back() = ';';
         std::string work = list;
-        EXPECT_EQ(add_path(work, "bin", r.at_end), r.result)
+        EXPECT_EQ(add_path(work, "Z:\\tmp", r.at_end), r.result)
             << r.at_end << r.final_semicolon << " " << r.list_length;
         EXPECT_EQ(work.size(), r.after_length) << r.at_end << r.final_semicolon;
         if (r.result != 0) {
             EXPECT_EQ(work, list);
         } else if (r.at_end) {
-            EXPECT_EQ(work, list + (r.final_semicolon ? "" : ";") + "bin");
+            EXPECT_EQ(work, list + (r.final_semicolon ? "" : ";") + "Z:\\tmp");
         } else {
-            EXPECT_EQ(work, "bin;" + list);
+            EXPECT_EQ(work, "Z:\\tmp;" + list);
         }
     }
 }
@@ -177,6 +183,9 @@ TEST_F(path_list_test, remove_cases) {
         // A relative path goes both as typed and as resolved.
         {"{R}\\work\\tools;x;.\\tools", ".\\tools", "work", 0, "x;"},
         {"x;{R}\\work", ".", "work", 0, "x;"},
+        // A bare relative name is resolved too; a double quote is no part of a path.
+        {"x;{R}\\work\\tools", "tools", "work", 0, "x;"},
+        {"x;{R}\\work\\tools", "{R}\\work\\tools\"", "", 0, "x;"},
     };
     for (const row& r : rows) {
         enter(r.cwd);
@@ -252,11 +261,35 @@ bool model_cut(std::string& list, const std::string& path) {
     return cut;
 }
 
-int model_remove(std::string& list, const std::string& path) {
+// No Windows path holds a double quote: a typed one is dropped.
+std::string unquoted(const std::string& typed) {
+    std::string text;
+    for (char c : typed)
+        if (c != '"') text += c;
+    return text;
+}
+
+// A bare relative name (bin, bin\x) means .\bin.
+std::string with_dot(const std::string& path) {
+    if (path.empty() || path[0] == '.' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':'))
+        return path;
+    return ".\\" + path;
+}
+
+// A folder typed with a final backslash is looked up without it, a drive root keeps it.
+std::string looked_up(std::string path) {
+    size_t n = path.size();
+    if (n >= 2 && path[n - 1] == '\\' && path[n - 2] != ':' && path[n - 2] != '\\') path.pop_back();
+    return path;
+}
+
+int model_remove(std::string& list, const std::string& typed) {
+    std::string path = unquoted(typed);
     if (path.empty() || path.size() > 263) return 1;
     std::string work = list;
     bool removed = model_cut(work, path);
-    std::string resolved = path;
+    if (typed != path && typed.size() <= 263) removed = model_cut(work, typed) || removed;
+    std::string resolved = with_dot(path);
     if (resolve_path(resolved) == 0 && resolved != path)
         removed = model_cut(work, resolved) || removed;
     if (!removed) return match_text(path).empty() ? 1 : 2;
@@ -264,8 +297,9 @@ int model_remove(std::string& list, const std::string& path) {
     return 0;
 }
 
-int model_remove_paths(std::string& list, const std::string& paths) {
-    if (paths.find(';') == std::string::npos) return model_remove(list, paths);
+int model_remove_paths(std::string& list, const std::string& typed) {
+    std::string paths = unquoted(typed);
+    if (paths.find(';') == std::string::npos) return model_remove(list, typed);
     std::vector<std::string> pieces = segments_of(paths);
     if (pieces.back().empty()) pieces.pop_back();
     int result = 0;
@@ -276,7 +310,8 @@ int model_remove_paths(std::string& list, const std::string& paths) {
     return result;
 }
 
-int model_add(std::string& list, const std::string& path, bool at_end) {
+int model_add(std::string& list, const std::string& typed, bool at_end) {
+    std::string path = unquoted(typed);
     if (path.empty()) return 1;
     std::vector<std::string> pieces = {path};
     if (path.find(';') != std::string::npos) pieces = segments_of(path);
@@ -285,13 +320,14 @@ int model_add(std::string& list, const std::string& path, bool at_end) {
     for (std::string piece : pieces) {
         if (!piece.empty() && piece.back() == ';') piece.pop_back();
         if (piece.empty()) continue;
-        std::string copy = piece;
-        int r = piece.size() > 263             ? 5
-                : !is_directory(piece)         ? 2
-                : model_contains(list, piece)  ? 3
-                : resolve_path_list(copy) != 0 ? 5
-                : model_contains(block, copy)  ? 3
-                                               : 0;
+        std::string copy = with_dot(piece);
+        int r = piece.size() > 263                   ? 5
+                : !is_directory(looked_up(piece))    ? 2
+                : model_contains(list, piece)        ? 3
+                : resolve_path_list(copy) != 0       ? 5
+                : model_contains(list, copy)         ? 3
+                : model_contains(block, copy)        ? 3
+                                                     : 0;
         if (r == 0) {
             block += (block.empty() ? "" : ";") + copy;
         } else if (first_failure == 0) {
@@ -322,7 +358,8 @@ TEST_F(path_list_test, random_texts_keep_the_contracts) {
         return t;
     };
     // Directories, as typed in several ways, and entries taken from the list itself.
-    const std::string directories[] = {at("bin"), "..\\..\\bin", "..", ".", at("X") + "\\"};
+    const std::string directories[] = {at("bin"), "..\\..\\bin", "..", ".", at("X") + "\\",
+                                       "\"" + at("bin") + "\""};
     for (int i = 0; i < 2000; ++i) {
         std::string list = text(i % 100 == 0 ? 40000 : 80);
         std::string path = text(i % 11 == 0 ? 600 : 30);

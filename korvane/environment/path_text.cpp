@@ -51,6 +51,14 @@ int parent_directory(std::string& directory) {
     return 0;
 }
 
+std::string without_quotes(std::string_view path) {
+    std::string text;
+    for (char c : path) {
+        if (c != '"') text += c;
+    }
+    return text;
+}
+
 bool is_directory(std::string_view path) {
     std::string p(path);
     unsigned attributes = 0;
@@ -104,7 +112,7 @@ int resolve_dots(const std::string& entry, std::string& work) {
     // comes out.
     if (work.empty()) {
         if (entry[0] != '\\') return 1;
-        work = "\\";
+        work.assign(1, '\\');
     }
     trim_path(work);
     return 0;

@@ -85,7 +85,7 @@ int env_add_path(std::string_view path, const char* name, bool user_scope, bool 
     int failure = 0;
     if (!is_nt_family(failure)) {
         if (failure != 0) return 1;
-        return autoexec_add_path(std::string(path).c_str(), name, append_at_end);
+        return autoexec_add_path(without_quotes(path).c_str(), name, append_at_end);
     }
     return edit_variable(name, user_scope,
                          [&](std::string& list) { return add_path(list, path, append_at_end); });
@@ -95,7 +95,7 @@ int env_remove_path(std::string_view path, const char* name, bool user_scope) {
     int failure = 0;
     if (!is_nt_family(failure)) {
         if (failure != 0) return 1;
-        return autoexec_remove_path(std::string(path).c_str(), name);
+        return autoexec_remove_path(without_quotes(path).c_str(), name);
     }
     return edit_variable(name, user_scope,
                          [&](std::string& list) { return remove_paths(list, path); });

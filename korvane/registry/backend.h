@@ -114,6 +114,18 @@ long backend_enum_key(const reg_key& key, unsigned long index, char* name, std::
 // Deletes a key with everything below it.
 long backend_delete_tree(root_key root, const char* subkey);
 
+// The same calls with names and subkey paths in UTF-8, which reach the registry as UTF-16
+// without passing through any code page (the W calls on Windows), for the text of UTF-16
+// registration files. In backend_set_value_utf8 the data of REG_SZ, REG_EXPAND_SZ and
+// REG_MULTI_SZ are UTF-16LE units, terminators included; other types are bytes as they
+// stand. A text that is not UTF-8 gives error_invalid_parameter.
+long backend_open_utf8(root_key root, const char* subkey, key_access access, reg_key& out);
+long backend_create_utf8(root_key root, const char* subkey, key_access access, reg_key& out);
+long backend_set_value_utf8(const reg_key& key, const char* name, unsigned long type,
+                            const void* data, std::size_t size);
+long backend_delete_value_utf8(const reg_key& key, const char* name);
+long backend_delete_tree_utf8(root_key root, const char* subkey);
+
 // Closes a native handle; called by reg_key::close.
 void backend_close(std::intptr_t native);
 

@@ -2,16 +2,22 @@
 // Korvane home. Keys are rows (parent, name), values rows (key, name, type, bytes); names
 // compare without regard to ASCII case, as the registry compares them; types and bytes
 // are kept exactly as written. The seven roots are fixed rows whose ids follow root_key.
+// As in the Windows registry, HKEY_CLASSES_ROOT holds nothing of its own: it is the merged
+// view of HKLM\Software\Classes and HKCU\Software\Classes (the user's keys first), and
+// HKEY_PERFORMANCE_DATA takes no keys and no values; names and nesting have the registry's
+// limits.
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "korvane/platform/system.h"
 #include "korvane/registry/backend.h"
+#include "korvane/registry/utf16_text.h"
 
 namespace korvane {
 
@@ -22,7 +28,9 @@ constexpr int store_setup_retry_ms = 10;
 constexpr const char* store_file_name = "registry.sqlite3";
 // The layout of the tables, kept in the database's user_version once a store is set up,
 // so that opening a store that is ready costs one read and no write lock.
-constexpr int store_schema_version = 1;
+// 2: HKEY_CLASSES_ROOT became a view; keys of the older root row moved to the machine's
+// Classes key. 3: values may hold UTF-16 text (vals.utf16).
+constexpr int store_schema_version = 3;
 // The write-ahead log is checkpointed and emptied once it holds this many pages (a single
 // edit adds one or two), not at every close: a run that only edits then needs no fsync.
 constexpr int wal_checkpoint_pages = 64;
@@ -38,6 +46,7 @@ constexpr const char* schema_sql =
     " name TEXT NOT NULL COLLATE NOCASE,"
     " type INTEGER NOT NULL,"
     " data BLOB NOT NULL,"
+    " utf16 INTEGER NOT NULL DEFAULT 0,"
     " PRIMARY KEY(key, name)) WITHOUT ROWID;"
     "INSERT INTO keys(id, parent, name) VALUES"
     " (1, NULL, 'HKEY_CLASSES_ROOT'), (2, NULL, 'HKEY_CURRENT_USER'),"
@@ -84,15 +93,18 @@ enum statement_id {
     st_delete_tree_values,
     st_delete_tree_keys,
     st_key_exists,
+    st_parent,
+    st_enum_classes,
     st_count,
 };
 
 constexpr const char* statement_sql[st_count] = {
     "SELECT id FROM keys WHERE parent = ?1 AND name = ?2",
     "INSERT INTO keys(parent, name) VALUES(?1, ?2)",
-    "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
-    " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
-    "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2",
+    "INSERT INTO vals(key, name, type, data, utf16) VALUES(?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data,"
+    " utf16 = excluded.utf16",
+    "SELECT type, data, utf16 FROM vals WHERE key = ?1 AND name = ?2",
     "DELETE FROM vals WHERE key = ?1 AND name = ?2",
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY name COLLATE NOCASE LIMIT 1 OFFSET ?2",
     "WITH RECURSIVE below(id) AS (SELECT ?1 UNION ALL"
@@ -102,6 +114,10 @@ constexpr const char* statement_sql[st_count] = {
     " SELECT keys.id FROM keys JOIN below ON keys.parent = below.id)"
     " DELETE FROM keys WHERE id IN below",
     "SELECT 1 FROM keys WHERE id = ?1",
+    "SELECT parent FROM keys WHERE id = ?1",
+    // The subkeys of both Classes keys, each name once.
+    "SELECT name FROM keys WHERE parent IN (?1, ?2) GROUP BY name COLLATE NOCASE"
+    " ORDER BY name COLLATE NOCASE LIMIT 1 OFFSET ?3",
 };
 
 class store {
@@ -242,6 +258,10 @@ class store {
             rc = sqlite3_errcode(db_);
             if (rc == SQLITE_OK) rc = SQLITE_ERROR;
         }
+        if (rc == SQLITE_OK && exists && (!add_utf16_column() || !move_classes_root())) {
+            rc = sqlite3_errcode(db_);
+            if (rc == SQLITE_OK) rc = SQLITE_ERROR;
+        }
         const std::string set_version =
             "PRAGMA user_version = " + std::to_string(store_schema_version);
         if (rc == SQLITE_OK && !exec(set_version.c_str())) {
@@ -263,6 +283,19 @@ class store {
     }
 
     bool seed();
+    bool move_classes_root();
+
+    bool add_utf16_column() {
+        sqlite3_stmt* st = nullptr;
+        bool has = false;
+        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM pragma_table_info('vals') WHERE name = 'utf16'",
+                               -1, &st, nullptr) != SQLITE_OK) {
+            return false;
+        }
+        has = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        return has || exec("ALTER TABLE vals ADD COLUMN utf16 INTEGER NOT NULL DEFAULT 0");
+    }
 
     sqlite3* db_ = nullptr;
     bool tried_ = false;
@@ -372,27 +405,117 @@ std::int64_t insert_child(std::int64_t parent, std::string_view name) {
     return sqlite3_last_insert_rowid(the_store().db());
 }
 
+// The registry's limits, in characters: a key name, a value name, and how deep keys nest
+// below a root.
+constexpr std::size_t key_name_limit = 255;
+constexpr std::size_t value_name_limit = 16383;
+constexpr int nesting_limit = 512;
+
+// The length of a text in characters of the current code page (bytes when it is not text
+// of that code page).
+std::size_t characters(std::string_view text) {
+    std::mbstate_t state{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) {
+        const std::size_t n = std::mbrtowc(nullptr, text.data() + i, text.size() - i, &state);
+        if (n == 0 || n > text.size() - i) {
+            state = std::mbstate_t{};
+            ++i;
+        } else {
+            i += n;
+        }
+    }
+    return count;
+}
+
+// The levels between a key and its root; -1 on failure.
+int depth_of(std::int64_t id) {
+    int depth = 0;
+    for (; id > static_cast<std::int64_t>(root_key::dyn_data) + 1; ++depth) {
+        statement_use st(st_parent);
+        if (!st || depth > nesting_limit) return -1;
+        sqlite3_bind_int64(st.get(), 1, id);
+        if (sqlite3_step(st.get()) != SQLITE_ROW) return -1;
+        id = sqlite3_column_int64(st.get(), 0);
+    }
+    return depth;
+}
+
+constexpr std::int64_t classes_root_id = static_cast<std::int64_t>(root_key::classes_root) + 1;
+constexpr std::int64_t performance_data_id =
+    static_cast<std::int64_t>(root_key::performance_data) + 1;
+
+long walk_levels(std::int64_t start, const char* subkey, bool create, std::int64_t& id);
+
+// The Classes key of the machine or the user; with create, made when missing. 0 when it
+// does not exist.
+long classes_key(root_key hive, bool create, std::int64_t& id) {
+    const long rc =
+        walk_levels(static_cast<std::int64_t>(hive) + 1, "Software\\Classes", create, id);
+    if (rc == error_file_not_found) id = 0;
+    return rc == error_file_not_found ? error_success : rc;
+}
+
 // Walks a subkey path level by level below start; empty levels (doubled or trailing
-// backslashes) are passed over. With create, missing levels are added.
+// backslashes) are passed over. With create, missing levels are added. Below
+// HKEY_CLASSES_ROOT the user's Classes key is looked at first, then the machine's, where
+// new keys go; HKEY_PERFORMANCE_DATA has no subkeys and takes none.
 long walk(std::int64_t start, const char* subkey, bool create, std::int64_t& id) {
     if (!the_store().db()) return error_access_denied;
+    std::string_view rest = subkey ? subkey : "";
+    const bool names_a_key = rest.find_first_not_of('\\') != std::string_view::npos;
+    if (start == performance_data_id && names_a_key) {
+        return create ? error_access_denied : error_file_not_found;
+    }
+    if (start != classes_root_id || !names_a_key) return walk_levels(start, subkey, create, id);
+    std::int64_t user = 0;
+    long rc = classes_key(root_key::current_user, false, user);
+    if (rc != error_success) return rc;
+    if (user != 0) {
+        rc = walk_levels(user, subkey, false, id);
+        if (rc != error_file_not_found) return rc;
+    }
+    std::int64_t machine = 0;
+    rc = classes_key(root_key::local_machine, create, machine);
+    if (rc != error_success) return rc;
+    if (machine == 0) return error_file_not_found;
+    return walk_levels(machine, subkey, create, id);
+}
+
+long walk_levels(std::int64_t start, const char* subkey, bool create, std::int64_t& id) {
     id = start;
     std::string_view rest = subkey ? subkey : "";
+    int depth = -1;  // known once a level is added
     while (!rest.empty()) {
         const std::size_t cut = rest.find('\\');
         const std::string_view level = rest.substr(0, cut);
         rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
         if (level.empty()) continue;
+        if (characters(level) > key_name_limit) return error_invalid_parameter;
         std::int64_t child = find_child(id, level);
         if (child < 0) return store_error();
         if (child == 0) {
             if (!create) return error_file_not_found;
+            if (depth < 0 && (depth = depth_of(id)) < 0) return store_error();
+            if (++depth > nesting_limit) return error_invalid_parameter;
             child = insert_child(id, level);
             if (child < 0) return store_error();
+        } else if (depth >= 0) {
+            ++depth;
         }
         id = child;
     }
     return error_success;
+}
+
+// The key that holds the values of a handle: HKEY_CLASSES_ROOT's own values are those of
+// the machine's Classes key (made when create). 0 when there is none.
+long values_key(std::int64_t handle, bool create, std::int64_t& id) {
+    if (handle != classes_root_id) {
+        id = handle;
+        return error_success;
+    }
+    return classes_key(root_key::local_machine, create, id);
 }
 
 // A handle's key may have been deleted since it was opened.
@@ -414,7 +537,11 @@ long open_below(std::int64_t start, const char* subkey, key_access access, reg_k
 }
 
 long set_value_row(std::int64_t key, const char* name, unsigned long type, const void* data,
-                   std::size_t size) {
+                   std::size_t size, bool utf16 = false) {
+    if (name && characters(name) > value_name_limit) return error_invalid_parameter;
+    if (key == performance_data_id) return error_access_denied;
+    const long found = values_key(key, true, key);
+    if (found != error_success) return found;
     statement_use st(st_set_value);
     if (!st) return store_error();
     sqlite3_bind_int64(st.get(), 1, key);
@@ -425,10 +552,22 @@ long set_value_row(std::int64_t key, const char* name, unsigned long type, const
     } else {
         sqlite3_bind_blob64(st.get(), 4, data, size, SQLITE_STATIC);
     }
+    sqlite3_bind_int(st.get(), 5, utf16 ? 1 : 0);
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_DONE) return error_success;
     if ((rc & 0xff) == SQLITE_CONSTRAINT) return error_file_not_found;  // key deleted
     return store_error();
+}
+
+// Keys and values of the older HKEY_CLASSES_ROOT row go to the machine's Classes key; one
+// whose name is there already stays where it was (out of sight, never lost).
+bool store::move_classes_root() {
+    std::int64_t classes = 0;
+    if (classes_key(root_key::local_machine, true, classes) != error_success) return false;
+    const std::string id = std::to_string(classes);
+    const std::string sql = "UPDATE OR IGNORE keys SET parent = " + id + " WHERE parent = 1;" +
+                            "UPDATE OR IGNORE vals SET key = " + id + " WHERE key = 1;";
+    return exec(sql.c_str());
 }
 
 bool store::seed() {
@@ -479,15 +618,32 @@ long backend_set_value(const reg_key& key, const char* name, unsigned long type,
 long backend_query_value(const reg_key& key, const char* name, unsigned long* type, void* data,
                          std::size_t* size) {
     if (!key) return error_invalid_handle;
+    std::int64_t holder = 0;
+    const long found = values_key(key.native(), false, holder);
+    if (found != error_success) return found;
+    if (holder == 0) return error_file_not_found;
     statement_use st(st_query_value);
     if (!st) return store_error();
-    sqlite3_bind_int64(st.get(), 1, key.native());
+    sqlite3_bind_int64(st.get(), 1, holder);
     sqlite3_bind_text(st.get(), 2, name ? name : "", -1, SQLITE_STATIC);
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_DONE) return error_file_not_found;
     if (rc != SQLITE_ROW) return store_error();
-    const auto stored = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1));
+    std::size_t stored = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1));
     const void* bytes = sqlite3_column_blob(st.get(), 1);
+    // Text kept as UTF-16 is read in the code page of the locale, as the A calls read it:
+    // a character the code page lacks comes as '?'.
+    std::string converted;
+    if (sqlite3_column_int(st.get(), 2) != 0) {
+        const auto* b = static_cast<const unsigned char*>(bytes);
+        std::u16string units(stored / 2, u'\0');
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            units[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+        }
+        utf16_to_code_page_or_mark(units.data(), units.size(), converted);
+        stored = converted.size();
+        bytes = converted.data();
+    }
     if (type) *type = static_cast<unsigned long>(sqlite3_column_int64(st.get(), 0));
     const std::size_t capacity = size ? *size : 0;
     if (size) *size = stored;
@@ -502,9 +658,13 @@ long backend_delete_value(const reg_key& key, const char* name) {
     if (!key.writable()) return error_access_denied;
     write_scope scope;
     if (!scope.ok()) return store_error();
+    std::int64_t holder = 0;
+    const long found = values_key(key.native(), false, holder);
+    if (found != error_success) return found;
+    if (holder == 0) return error_file_not_found;
     statement_use st(st_delete_value);
     if (!st) return store_error();
-    sqlite3_bind_int64(st.get(), 1, key.native());
+    sqlite3_bind_int64(st.get(), 1, holder);
     sqlite3_bind_text(st.get(), 2, name ? name : "", -1, SQLITE_STATIC);
     if (sqlite3_step(st.get()) != SQLITE_DONE) return store_error();
     if (sqlite3_changes(the_store().db()) == 0) return error_file_not_found;
@@ -513,10 +673,22 @@ long backend_delete_value(const reg_key& key, const char* name) {
 
 long backend_enum_key(const reg_key& key, unsigned long index, char* name, std::size_t* name_size) {
     if (!key) return error_invalid_handle;
-    statement_use st(st_enum_key);
+    const bool merged = key.native() == classes_root_id;
+    std::int64_t user = 0, machine = 0;
+    if (merged && (classes_key(root_key::current_user, false, user) != error_success ||
+                   classes_key(root_key::local_machine, false, machine) != error_success)) {
+        return store_error();
+    }
+    statement_use st(merged ? st_enum_classes : st_enum_key);
     if (!st) return store_error();
-    sqlite3_bind_int64(st.get(), 1, key.native());
-    sqlite3_bind_int64(st.get(), 2, static_cast<sqlite3_int64>(index));
+    if (merged) {
+        sqlite3_bind_int64(st.get(), 1, user);
+        sqlite3_bind_int64(st.get(), 2, machine);
+        sqlite3_bind_int64(st.get(), 3, static_cast<sqlite3_int64>(index));
+    } else {
+        sqlite3_bind_int64(st.get(), 1, key.native());
+        sqlite3_bind_int64(st.get(), 2, static_cast<sqlite3_int64>(index));
+    }
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_DONE) return error_no_more_items;
     if (rc != SQLITE_ROW) return store_error();
@@ -576,6 +748,71 @@ long backend_end_transaction() {
     const long rc = store_error();
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return rc;
+}
+
+// Names are kept in the code page of the runtime's locale, the form in which the A calls
+// use them; UTF-8 names are turned into that form here, and one that the code page cannot
+// hold is refused, never stored as something else. Value texts given as UTF-16 are kept
+// as they came.
+namespace {
+
+// Inside a transaction scope the refusal fails the scope, so that the operation word or the
+// import keeps none of its writes rather than all but this one.
+long refused_text() {
+    the_store().fail_scope();
+    return error_invalid_parameter;
+}
+
+bool utf8_to_code_page(const char* text, std::string& out) {
+    out.clear();
+    if (!text) return true;
+    std::u16string units;
+    return utf8_to_utf16(text, std::strlen(text), units) &&
+           utf16_to_multibyte(units.data(), units.size(), out);
+}
+
+}  // namespace
+
+long backend_open_utf8(root_key root, const char* subkey, key_access access, reg_key& out) {
+    std::string converted;
+    if (!utf8_to_code_page(subkey, converted)) return refused_text();
+    return backend_open(root, converted.c_str(), access, out);
+}
+
+long backend_create_utf8(root_key root, const char* subkey, key_access access, reg_key& out) {
+    std::string converted;
+    if (!utf8_to_code_page(subkey, converted)) return refused_text();
+    return backend_create(root, converted.c_str(), access, out);
+}
+
+long backend_set_value_utf8(const reg_key& key, const char* name, unsigned long type,
+                            const void* data, std::size_t size) {
+    std::string converted_name;
+    if (!utf8_to_code_page(name, converted_name)) return refused_text();
+    if (type != reg_sz && type != reg_expand_sz && type != reg_multi_sz) {
+        return backend_set_value(key, converted_name.c_str(), type, data, size);
+    }
+    if (size % 2 != 0) return refused_text();
+    // The text is kept as the UTF-16 it came as, as the Windows registry keeps it.
+    if (!key) return error_invalid_handle;
+    if (!key.writable()) return error_access_denied;
+    write_scope scope;
+    if (!scope.ok()) return store_error();
+    const long rc = set_value_row(key.native(), converted_name.c_str(), type, data, size, true);
+    if (rc != error_success) return rc;
+    return scope.commit() ? error_success : store_error();
+}
+
+long backend_delete_value_utf8(const reg_key& key, const char* name) {
+    std::string converted;
+    if (!utf8_to_code_page(name, converted)) return refused_text();
+    return backend_delete_value(key, converted.c_str());
+}
+
+long backend_delete_tree_utf8(root_key root, const char* subkey) {
+    std::string converted;
+    if (!utf8_to_code_page(subkey, converted)) return refused_text();
+    return backend_delete_tree(root, converted.c_str());
 }
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "korvane/platform/system.h"
@@ -137,6 +138,80 @@ long backend_delete_tree(root_key root, const char* subkey) {
         reinterpret_cast<void (*)()>(GetProcAddress(shlwapi, "SHDeleteKeyA")));
     if (!delete_key) return ERROR_PROC_NOT_FOUND;
     return static_cast<long>(delete_key(root_handle(root), subkey ? subkey : ""));
+}
+
+namespace {
+
+// A UTF-8 text as the W calls take it; false when it is not UTF-8.
+bool to_wide(const char* text, std::wstring& out) {
+    out.clear();
+    if (!text || !*text) return true;
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    if (n <= 0) return false;
+    out.resize(static_cast<std::size_t>(n));
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, out.data(), n) != n)
+        return false;
+    out.pop_back();  // the terminator the call counted
+    return true;
+}
+
+long open_below_utf8(HKEY base, const char* subkey, key_access access, reg_key& out) {
+    out.close();
+    std::wstring wide;
+    if (!to_wide(subkey, wide)) return error_invalid_parameter;
+    HKEY opened = nullptr;
+    const LONG rc = RegOpenKeyExW(base, wide.c_str(), 0, sam_of(access), &opened);
+    if (rc != ERROR_SUCCESS) return rc;
+    out = reg_key::adopt(reinterpret_cast<std::intptr_t>(opened), access != key_access::read);
+    return error_success;
+}
+
+}  // namespace
+
+long backend_open_utf8(root_key root, const char* subkey, key_access access, reg_key& out) {
+    return open_below_utf8(root_handle(root), subkey, access, out);
+}
+
+long backend_create_utf8(root_key root, const char* subkey, key_access access, reg_key& out) {
+    out.close();
+    std::wstring wide;
+    if (!to_wide(subkey, wide)) return error_invalid_parameter;
+    HKEY created = nullptr;
+    const LONG rc =
+        RegCreateKeyExW(root_handle(root), wide.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        sam_of(access), nullptr, &created, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    out = reg_key::adopt(reinterpret_cast<std::intptr_t>(created), access != key_access::read);
+    return error_success;
+}
+
+long backend_set_value_utf8(const reg_key& key, const char* name, unsigned long type,
+                            const void* data, std::size_t size) {
+    if (!key) return error_invalid_handle;
+    if (size > dword_limit) return error_invalid_parameter;
+    std::wstring wide;
+    if (!to_wide(name, wide)) return error_invalid_parameter;
+    return RegSetValueExW(handle_of(key), wide.c_str(), 0, type, static_cast<const BYTE*>(data),
+                          static_cast<DWORD>(size));
+}
+
+long backend_delete_value_utf8(const reg_key& key, const char* name) {
+    if (!key) return error_invalid_handle;
+    std::wstring wide;
+    if (!to_wide(name, wide)) return error_invalid_parameter;
+    return RegDeleteValueW(handle_of(key), wide.c_str());
+}
+
+long backend_delete_tree_utf8(root_key root, const char* subkey) {
+    using delete_function = decltype(&SHDeleteKeyW);
+    std::wstring wide;
+    if (!to_wide(subkey, wide)) return error_invalid_parameter;
+    static HMODULE shlwapi = static_cast<HMODULE>(load_system_library("shlwapi.dll"));
+    if (!shlwapi) return ERROR_MOD_NOT_FOUND;
+    const auto delete_key = reinterpret_cast<delete_function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(shlwapi, "SHDeleteKeyW")));
+    if (!delete_key) return ERROR_PROC_NOT_FOUND;
+    return static_cast<long>(delete_key(root_handle(root), wide.c_str()));
 }
 
 void backend_close(std::intptr_t native) {

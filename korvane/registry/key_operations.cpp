@@ -2,14 +2,30 @@
 #include <cstring>
 
 #include "korvane/registry/registry.h"
+#include "korvane/registry/utf16_text.h"
 
 namespace korvane {
 
 namespace {
 
 int set_value(const reg_key& key, const char* value_name, unsigned long type, const void* data,
-              std::size_t size) {
-    return backend_set_value(key, value_name, type, data, size) == error_success ? 0 : 1;
+              std::size_t size, text_form form = text_form::code_page) {
+    if (form == text_form::code_page)
+        return backend_set_value(key, value_name, type, data, size) == error_success ? 0 : 1;
+    if (type != reg_sz && type != reg_expand_sz && type != reg_multi_sz)
+        return backend_set_value_utf8(key, value_name, type, data, size) == error_success ? 0 : 1;
+    // Text in UTF-8 goes to the registry as UTF-16 units.
+    std::u16string units;
+    if (!utf8_to_utf16(static_cast<const char*>(data), size, units)) return 1;
+    std::string bytes(units.size() * 2, '\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(units[i] & 0xff);
+        bytes[2 * i + 1] = static_cast<char>(units[i] >> 8);
+    }
+    return backend_set_value_utf8(key, value_name, type, bytes.data(), bytes.size()) ==
+                   error_success
+               ? 0
+               : 1;
 }
 
 // A subkey path made of backslashes alone addresses the root key itself.
@@ -19,31 +35,33 @@ bool names_root(const std::string& subkey) {
 
 }  // namespace
 
-int set_string_value(const char* text, const reg_key& key, const char* value_name) {
-    return set_value(key, value_name, reg_sz, text, std::strlen(text) + 1);
+int set_string_value(const char* text, const reg_key& key, const char* value_name, text_form form) {
+    return set_value(key, value_name, reg_sz, text, std::strlen(text) + 1, form);
 }
 
-int set_expand_string_value(const char* text, const reg_key& key, const char* value_name) {
-    return set_value(key, value_name, reg_expand_sz, text, std::strlen(text) + 1);
+int set_expand_string_value(const char* text, const reg_key& key, const char* value_name,
+                            text_form form) {
+    return set_value(key, value_name, reg_expand_sz, text, std::strlen(text) + 1, form);
 }
 
 int set_multi_string_value(const char* text, std::size_t text_capacity, const reg_key& key,
-                           const char* value_name) {
+                           const char* value_name, text_form form) {
     for (std::size_t i = 0; i + 1 < text_capacity; ++i) {
         if (text[i] == '\0' && text[i + 1] == '\0') {
-            return set_value(key, value_name, reg_multi_sz, text, i + 2);
+            return set_value(key, value_name, reg_multi_sz, text, i + 2, form);
         }
     }
     return 1;
 }
 
 int set_binary_value(const void* bytes, std::size_t count, const reg_key& key,
-                     const char* value_name) {
-    return set_value(key, value_name, reg_binary, bytes, count);
+                     const char* value_name, text_form form) {
+    return set_value(key, value_name, reg_binary, bytes, count, form);
 }
 
-int set_dword_value(std::uint32_t value, const reg_key& key, const char* value_name) {
-    return set_value(key, value_name, reg_dword, &value, sizeof value);
+int set_dword_value(std::uint32_t value, const reg_key& key, const char* value_name,
+                    text_form form) {
+    return set_value(key, value_name, reg_dword, &value, sizeof value, form);
 }
 
 int query_value(char* buffer, std::size_t buffer_size, const reg_key& key, const char* value_name,
@@ -60,8 +78,10 @@ int query_value(char* buffer, std::size_t buffer_size, const reg_key& key, const
     return 0;
 }
 
-int delete_value(const reg_key& key, const char* value_name) {
-    return backend_delete_value(key, value_name) == error_success ? 0 : 1;
+int delete_value(const reg_key& key, const char* value_name, text_form form) {
+    const long rc = form == text_form::code_page ? backend_delete_value(key, value_name)
+                                                 : backend_delete_value_utf8(key, value_name);
+    return rc == error_success ? 0 : 1;
 }
 
 int read_key_value(char* buffer, std::size_t buffer_size, root_key root, const char* subkey,
@@ -79,8 +99,9 @@ int write_key_string(const char* text, root_key root, const char* subkey, const 
 }
 
 int delete_key_value(root_key root, const char* subkey, const char* value_name) {
+    // A deletion never creates the key it deletes from.
     reg_key key;
-    if (backend_create(root, subkey, key_access::all, key) != error_success) return 1;
+    if (backend_open(root, subkey, key_access::all, key) != error_success) return 1;
     return delete_value(key, value_name) == 0 ? 0 : 2;
 }
 
@@ -117,25 +138,46 @@ int create_path_key(const char* key_path) {
     return reg_result_ok;
 }
 
-int delete_path_key(const char* key_path) {
+int delete_path_key(const char* key_path, text_form form) {
     std::string subkey;
     const auto root = split_key_path(key_path, subkey);
     if (!root) return reg_result_key_failed;
     // Deleting "everything below" a root would empty a whole hive: refused.
     if (names_root(subkey)) return reg_result_value_failed;
-    if (backend_delete_tree(*root, subkey.c_str()) != error_success) {
+    const long rc = form == text_form::code_page ? backend_delete_tree(*root, subkey.c_str())
+                                                 : backend_delete_tree_utf8(*root, subkey.c_str());
+    if (rc != error_success) {
         return reg_result_value_failed;
     }
     return reg_result_ok;
 }
 
-reg_key open_path_key(const char* key_path, bool read_only) {
+reg_key open_path_key(const char* key_path, bool read_only, text_form form) {
     std::string subkey;
     reg_key key;
     const auto root = split_key_path(key_path, subkey);
     if (!root) return key;
-    const long rc = read_only ? backend_open(*root, subkey.c_str(), key_access::read, key)
-                              : backend_create(*root, subkey.c_str(), key_access::all, key);
+    const char* sub = subkey.c_str();
+    long rc = 0;
+    if (form == text_form::code_page) {
+        rc = read_only ? backend_open(*root, sub, key_access::read, key)
+                       : backend_create(*root, sub, key_access::all, key);
+    } else {
+        rc = read_only ? backend_open_utf8(*root, sub, key_access::read, key)
+                       : backend_create_utf8(*root, sub, key_access::all, key);
+    }
+    if (rc != error_success) key.close();
+    return key;
+}
+
+reg_key open_existing_path_key(const char* key_path, text_form form) {
+    std::string subkey;
+    reg_key key;
+    const auto root = split_key_path(key_path, subkey);
+    if (!root) return key;
+    const long rc = form == text_form::code_page
+                        ? backend_open(*root, subkey.c_str(), key_access::all, key)
+                        : backend_open_utf8(*root, subkey.c_str(), key_access::all, key);
     if (rc != error_success) key.close();
     return key;
 }

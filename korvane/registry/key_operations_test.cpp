@@ -52,16 +52,16 @@ TEST_F(key_operations, ReadingGivesOneForAMissingKeyAndTwoForAMissingValue) {
               1);
 }
 
-TEST_F(key_operations, DeletingAMissingValueGivesTwoAndCreatesAMissingKey) {
+TEST_F(key_operations, DeletingAMissingValueGivesTwoAndAMissingKeyOneAndCreatesNothing) {
     ASSERT_EQ(write_path_string("1", key().c_str(), "Keep"), 0);
     EXPECT_EQ(delete_path_value(key().c_str(), "Missing"), 2);
     EXPECT_EQ(stored(key(), "Keep"), sz("1"));
 
     EXPECT_FALSE(key_exists(key("new")));
-    EXPECT_EQ(delete_path_value(key("new").c_str(), "x"), 2);
-    EXPECT_TRUE(key_exists(key("new")));
-    EXPECT_EQ(delete_key_value(root_key::current_user, subkey("other").c_str(), "x"), 2);
-    EXPECT_TRUE(key_exists(key("other")));
+    EXPECT_EQ(delete_path_value(key("new\\deep").c_str(), "x"), 1);
+    EXPECT_FALSE(key_exists(key("new")));
+    EXPECT_EQ(delete_key_value(root_key::current_user, subkey("other").c_str(), "x"), 1);
+    EXPECT_FALSE(key_exists(key("other")));
 
     EXPECT_EQ(delete_path_value(key().c_str(), "Keep"), 0);
     EXPECT_EQ(stored(key(), "Keep"), std::nullopt);

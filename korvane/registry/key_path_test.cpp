@@ -15,7 +15,7 @@ struct split_case {
 
 class split_key_path_test : public ::testing::TestWithParam<split_case> {};
 
-TEST_P(split_key_path_test, RecognisesTheRootByTheLengthOfItsName) {
+TEST_P(split_key_path_test, RecognisesTheRootByItsNameInAnyCase) {
     const split_case& c = GetParam();
     std::string subkey = "untouched";
     const auto root = split_key_path(c.path, subkey);
@@ -25,29 +25,33 @@ TEST_P(split_key_path_test, RecognisesTheRootByTheLengthOfItsName) {
 
 INSTANTIATE_TEST_SUITE_P(
     roots, split_key_path_test,
-    ::testing::Values(
-        split_case{"HKEY_USERS\\.DEFAULT", root_key::users, ".DEFAULT"},
-        split_case{"HKEY_DYN_DATA\\PerfStats", root_key::dyn_data, "PerfStats"},
-        split_case{"HKEY_CLASSES_ROOT\\.txt", root_key::classes_root, ".txt"},
-        split_case{"HKEY_CURRENT_USER\\Software\\Test", root_key::current_user, "Software\\Test"},
-        split_case{"HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft", root_key::local_machine,
-                   "SOFTWARE\\JavaSoft"},
-        split_case{"HKEY_CURRENT_CONFIG\\System", root_key::current_config, "System"},
-        split_case{"HKEY_PERFORMANCE_DATA\\x", root_key::performance_data, "x"},
-        // Only the last letter of a 17-character name is looked at, and only an upper 'T'.
-        split_case{"HKEY_CLASSES_ROOt\\.txt", root_key::current_user, ".txt"},
-        split_case{"xxxxxxxxxxxxxxxxT\\a", root_key::classes_root, "a"},
-        // Any 18 characters name the local machine.
-        split_case{"abcdefghijklmnopqr\\Software", root_key::local_machine, "Software"},
-        split_case{"HKEY_LOCAL_MACHINX\\a\\b", root_key::local_machine, "a\\b"},
-        // The subkey path is everything after the first backslash, as it stands.
-        split_case{"HKEY_CURRENT_USER\\", root_key::current_user, ""},
-        split_case{"HKEY_CURRENT_USER\\\\a\\", root_key::current_user, "\\a\\"},
-        // Not key paths.
-        split_case{"HKLM\\Software", std::nullopt, ""},
-        split_case{"HKEY_LOCAL_MACHINE", std::nullopt, ""}, split_case{"", std::nullopt, ""},
-        split_case{"\\Software", std::nullopt, ""},
-        split_case{"HKEY_LOCAL_MACHINE__\\x", std::nullopt, ""}));
+    ::testing::Values(split_case{"HKEY_USERS\\.DEFAULT", root_key::users, ".DEFAULT"},
+                      split_case{"HKEY_DYN_DATA\\PerfStats", root_key::dyn_data, "PerfStats"},
+                      split_case{"HKEY_CLASSES_ROOT\\.txt", root_key::classes_root, ".txt"},
+                      split_case{"HKEY_CURRENT_USER\\Software\\Test", root_key::current_user,
+                                 "Software\\Test"},
+                      split_case{"HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft", root_key::local_machine,
+                                 "SOFTWARE\\JavaSoft"},
+                      split_case{"HKEY_CURRENT_CONFIG\\System", root_key::current_config, "System"},
+                      split_case{"HKEY_PERFORMANCE_DATA\\x", root_key::performance_data, "x"},
+                      // The name in any letter case; nothing else of the same length.
+                      split_case{"hkey_classes_root\\.txt", root_key::classes_root, ".txt"},
+                      split_case{"HKEY_CLASSES_ROOt\\.txt", root_key::classes_root, ".txt"},
+                      split_case{"Hkey_Local_Machine\\a", root_key::local_machine, "a"},
+                      split_case{"xxxxxxxxxxxxxxxxT\\a", std::nullopt, ""},
+                      split_case{"ABCDEFGHIJKLMNOPQ\\Software\\Baseline", std::nullopt, ""},
+                      split_case{"abcdefghijklmnopqr\\Software", std::nullopt, ""},
+                      split_case{"HKEY_LOCAL_MACHINX\\a\\b", std::nullopt, ""},
+                      split_case{"HKEY_USERX\\a", std::nullopt, ""},
+                      split_case{"HKEY_PERFORMANCE_DATX\\a", std::nullopt, ""},
+                      // The subkey path is everything after the first backslash, as it stands.
+                      split_case{"HKEY_CURRENT_USER\\", root_key::current_user, ""},
+                      split_case{"HKEY_CURRENT_USER\\\\a\\", root_key::current_user, "\\a\\"},
+                      // Not key paths.
+                      split_case{"HKLM\\Software", std::nullopt, ""},
+                      split_case{"HKEY_LOCAL_MACHINE", std::nullopt, ""},
+                      split_case{"", std::nullopt, ""}, split_case{"\\Software", std::nullopt, ""},
+                      split_case{"HKEY_LOCAL_MACHINE__\\x", std::nullopt, ""}));
 
 TEST(split_key_path, RefusesASubkeyPathLongerThanTheSubkeyBuffer) {
     std::string subkey;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "korvane/platform/system.h"
 #include "korvane/registry/reg_line_reader.h"
 #include "korvane/registry/reg_parser.h"
 #include "korvane/registry/registry.h"
@@ -67,16 +68,13 @@ class reg_file_reader {
         reg_input input(file_, false);
         input.take_byte_order_mark();
         utf16_ = input.utf16();
+        form_ = utf16_ ? text_form::utf8 : text_form::code_page;
         input_ = &input;
         std::string line;
         bool first = true;
         for (;;) {
             const reg_line_status status = read_reg_line(line, reg_line_limit, input);
-            if (status == reg_line_status::none) break;
-            if (status == reg_line_status::too_long) {
-                first = false;
-                continue;
-            }
+            if (status != reg_line_status::line) break;  // lines_are_whole() checked the rest
             // Files of the older format hold hex(2) and hex(7) data as code-page bytes.
             if (first) code_page_strings_ = !utf16_ && is_regedit4_header(line);
             first = false;
@@ -103,11 +101,36 @@ class reg_file_reader {
         }
         const std::string path(line + 1, close);
         section_deleted_ = false;
-        if (mode_ == reg_file_remove && section_marked_) {
-            section_deleted_ = delete_path_key(path.c_str()) == reg_result_ok;
+        // [-KEY] deletes KEY with everything below it on import; a removal passes over it.
+        if (path[0] == '-') {
+            if (mode_ == reg_file_import) delete_path_key(path.c_str() + 1, form_);
             return;
         }
-        key_ = open_path_key(path.c_str(), false);
+        if (mode_ == reg_file_remove && section_marked_) {
+            section_deleted_ = delete_path_key(path.c_str(), form_) == reg_result_ok;
+            return;
+        }
+        // A removal only ever opens keys that exist.
+        key_ = mode_ == reg_file_import ? open_path_key(path.c_str(), false, form_)
+                                        : open_existing_path_key(path.c_str(), form_);
+    }
+
+    // The length of a text as the registry counts it: bytes of the code page, or UTF-16
+    // units of a UTF-16 file's text.
+    std::size_t text_length(const std::string& text) const {
+        if (!utf16_) return text.size();
+        std::u16string units;
+        if (!utf8_to_utf16(text.data(), text.size(), units)) return SIZE_MAX;
+        return units.size();
+    }
+
+    // "-" and nothing but blanks after it.
+    static bool is_value_deletion(const char* text) {
+        if (text[0] != '-') return false;
+        for (const char* p = text + 1; *p; ++p) {
+            if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
+        }
+        return true;
     }
 
     void value_line(const char* line) {
@@ -123,7 +146,7 @@ class reg_file_reader {
             if (!end || *end != '=') return;
             text = end + 1;
         }
-        if (name_.size() > reg_name_limit) return;
+        if (text_length(name_) > reg_name_limit) return;
         if (mode_ == reg_file_import) {
             import_value(text);
         } else {
@@ -135,16 +158,18 @@ class reg_file_reader {
         const char* name = name_.c_str();
         if (text[0] == '"') {
             parse_quoted(data_, text);
-            if (data_.size() + 1 > reg_data_limit) return;
-            set_string_value(data_.c_str(), key_, name);
+            if (text_length(data_) + 1 > reg_data_limit) return;
+            set_string_value(data_.c_str(), key_, name, form_);
+        } else if (is_value_deletion(text)) {
+            delete_value(key_, name, form_);
         } else if (text[0] == 'd') {
             std::uint32_t value = 0;
             if (std::strncmp(text, "dword:", 6) != 0 || !parse_dword(text, value)) return;
-            set_dword_value(value, key_, name);
+            set_dword_value(value, key_, name, form_);
         } else if (text[0] == 'h') {
             if (std::strstr(text, "hex:")) {
                 if (parse_hex_bytes(bytes_, text + 4, *input_) != hex_ok) return;
-                set_binary_value(bytes_.data(), bytes_.size(), key_, name);
+                set_binary_value(bytes_.data(), bytes_.size(), key_, name, form_);
             } else if (std::strstr(text, "hex(2):")) {
                 if (parse_hex_bytes(bytes_, text + 7, *input_) != hex_ok) return;
                 import_expand_string(name);
@@ -170,10 +195,14 @@ class reg_file_reader {
             while (end < units.size() && units[end] != 0) ++end;
             if (end == units.size()) return;
             data_.clear();
-            if (!utf16_to_multibyte(units.data(), end, data_)) return;
-            if (data_.size() + 1 > reg_conversion_limit) return;
+            if (utf16_) {
+                if (!utf16_to_utf8(units.data(), end, data_)) return;
+            } else {
+                if (!utf16_to_multibyte(units.data(), end, data_)) return;
+                if (data_.size() + 1 > reg_conversion_limit) return;
+            }
         }
-        set_expand_string_value(data_.c_str(), key_, name);
+        set_expand_string_value(data_.c_str(), key_, name, form_);
     }
 
     void import_multi_string(const char* name) {
@@ -188,28 +217,51 @@ class reg_file_reader {
             return;
         }
         const std::vector<char16_t> units = to_units(bytes_);
-        if (multi_string_to_multibyte(data_, units.data(), units.size()) != 0) return;
-        if (data_.size() > reg_conversion_limit) return;
-        set_multi_string_value(data_.data(), data_.size(), key_, name_.c_str());
+        if (utf16_) {
+            // Up to and including the two closing zero units, as UTF-8 with its NULs.
+            std::size_t end = 0;
+            while (end + 1 < units.size() && !(units[end] == 0 && units[end + 1] == 0)) ++end;
+            if (end + 1 >= units.size()) return;
+            data_.clear();
+            if (!utf16_to_utf8(units.data(), end + 2, data_)) return;
+        } else {
+            if (multi_string_to_multibyte(data_, units.data(), units.size()) != 0) return;
+            if (data_.size() > reg_conversion_limit) return;
+        }
+        set_multi_string_value(data_.data(), data_.size(), key_, name_.c_str(), form_);
     }
 
     // A string is removed when the marker follows its closing quote; a dword or hex
-    // value when the marker stands anywhere in its text.
+    // value when the marker stands anywhere in its text, the continuation lines of a hex
+    // value included (the marker is put at the end of the last one).
     void remove_value(const char* text) {
         bool marked = false;
         if (text[0] == '"') {
             const char* end = parse_quoted(data_, text);
             marked = std::strstr(end, removal_marker) != nullptr;
-        } else if (text[0] == 'd' || text[0] == 'h') {
+        } else if (text[0] == 'd') {
             marked = std::strstr(text, removal_marker) != nullptr;
+        } else if (text[0] == 'h') {
+            marked = hex_value_marked(text);
         }
-        if (marked) delete_value(key_, name_.c_str());
+        if (marked) delete_value(key_, name_.c_str(), form_);
+    }
+
+    bool hex_value_marked(const char* text) {
+        std::string line = text;
+        for (;;) {
+            if (line.find(removal_marker) != std::string::npos) return true;
+            const std::size_t last = line.find_last_not_of(" \t\r\n");
+            if (last == std::string::npos || line[last] != '\\') return false;
+            if (read_reg_line(line, reg_line_limit, *input_) != reg_line_status::line) return false;
+        }
     }
 
     std::FILE* file_;
     reg_input* input_ = nullptr;
     int mode_;
     bool utf16_ = false;
+    text_form form_ = text_form::code_page;
     bool code_page_strings_ = false;
     bool section_marked_ = false;
     bool section_deleted_ = false;
@@ -219,11 +271,32 @@ class reg_file_reader {
     std::vector<unsigned char> bytes_;
 };
 
+// Whether every line of the file can be read whole: a line over the limits, or a UTF-16
+// line that cannot be decoded, would be dropped, so the file is refused before anything
+// of it is applied.
+bool lines_are_whole(std::FILE* file) {
+    reg_input input(file, false);
+    input.take_byte_order_mark();
+    std::string line;
+    for (;;) {
+        switch (read_reg_line(line, reg_line_limit, input)) {
+            case reg_line_status::line:
+                break;
+            case reg_line_status::none:
+                return std::ferror(file) == 0;
+            case reg_line_status::too_long:
+            case reg_line_status::bad:
+                return false;
+        }
+    }
+}
+
 }  // namespace
 
 int apply_reg_file(const char* file_name, int mode) {
-    file_ptr file(file_name ? std::fopen(file_name, "rb") : nullptr);
+    file_ptr file(file_name ? open_file(file_name, "rb") : nullptr);
     if (!file) return 1;
+    if (!lines_are_whole(file.get()) || std::fseek(file.get(), 0, SEEK_SET) != 0) return 1;
     registry_transaction transaction;
     if (transaction.status() != 0) return 1;
     reg_file_reader(file.get(), mode).run();

@@ -54,6 +54,7 @@ struct reg_case {
     std::string setup = "";
     bool bytes_only = false;  // the case is about 8-bit files
     bool utf16_only = false;
+    int result = 0;  // of apply_reg_file
 };
 
 stored_value bin(const std::string& bytes) {
@@ -191,11 +192,11 @@ const std::vector<reg_case>& cases() {
          {{"Other", "Tmp", std::nullopt}, {"Other", "Keep", sz("3")}},
          {{"Test", false}, {"Test\\Deep", false}, {"Other", true}},
          two_sections + "[@KEY@\\Test\\Deep]\n\"D\"=\"4\"\n"},
-        {"removal creates a section's key that does not exist",
+        {"removal never creates a section's key",
          two_sections,
          reg_file_remove,
          {},
-         {{"Test", false}, {"Other", true}}},
+         {{"Test", false}, {"Other", false}}},
         {"removal markers of strings, dword and hex values",
          std::string(header) + R"([@KEY@]
 "Literal"="--uninstall"
@@ -240,15 +241,11 @@ const std::vector<reg_case>& cases() {
          {},
          "",
          true},
-        {"a UTF-16 line holds at most 16648 units, its carriage return included",
-         std::string(header) + "[@KEY@]\n\"U\"=\"" + repeat('u', 16641) + "\"\n\"V\"=\"" +
-             repeat('v', 16642) + "\"\n\"Next\"=\"ok\"\n",
+        {"the longest string the data buffer holds imports from either form",
+         std::string(header) + "[@KEY@]\n\"U\"=\"" + repeat('u', 32766) +
+             "\"\n\"Next\"=\"ok\"\n",
          reg_file_import,
-         {{"", "U", sz(repeat('u', 16641))}, {"", "V", std::nullopt}, {"", "Next", sz("ok")}},
-         {},
-         "",
-         false,
-         true},
+         {{"", "U", sz(repeat('u', 32766))}, {"", "Next", sz("ok")}}},
         {"hex data beyond the data buffer (32767 bytes) is not written",
          std::string(header) + "[@KEY@]\n\"Big\"=hex:" + hex_lines(32768) +
              "\n\"Fits\"=hex:" + hex_lines(32767) + "\n\"Next\"=\"ok\"\n",
@@ -256,19 +253,64 @@ const std::vector<reg_case>& cases() {
          {{"", "Big", std::nullopt},
           {"", "Fits", bin(repeat('\x01', 32767))},
           {"", "Next", sz("ok")}}},
-        {"a line longer than the line buffer is dropped whole",
-         std::string(header) + "[@KEY@]\n\"Long\"=\"" + repeat('x', 40000) +
+        {"a line longer than the line buffer fails the import, which changes nothing",
+         std::string(header) + "[@KEY@\\New]\n\"First\"=\"1\"\n\"Long\"=\"" + repeat('x', 40000) +
              "\"\n\"Next\"=\"ok\"\n",
          reg_file_import,
-         {{"", "Long", std::nullopt}, {"", "Next", sz("ok")}}},
+         {{"New", "First", std::nullopt},
+          {"New", "Long", std::nullopt},
+          {"New", "Next", std::nullopt}},
+         {{"New", false}},
+         "",
+         false,
+         false,
+         1},
         {"the rest of a long line is not read as a line of its own",
          std::string(header) + "[@KEY@]\n\"Long\"=\"" + repeat('x', reg_line_limit - 1 - 8) +
              "\"Trap\"=\"bad\"\n\"Next\"=\"ok\"\n",
          reg_file_import,
-         {{"", "Long", std::nullopt}, {"", "Trap", std::nullopt}, {"", "Next", sz("ok")}},
+         {{"", "Long", std::nullopt}, {"", "Trap", std::nullopt}, {"", "Next", std::nullopt}},
          {},
          "",
-         true},
+         true,
+         false,
+         1},
+        {"a long line fails a removal too, which then deletes nothing",
+         std::string(header) + "[@KEY@]\n\"A\"=\"1\"--uninstall\n\"Long\"=\"" + repeat('x', 40000) +
+             "\"\n",
+         reg_file_remove,
+         {{"", "A", sz("1")}},
+         {},
+         std::string(header) + "[@KEY@]\n\"A\"=\"1\"\n",
+         false,
+         false,
+         1},
+        {"[-KEY] deletes the key with everything below it; \"name\"=- deletes a value",
+         std::string(header) + "[-@KEY@\\Gone]\n\"Lost\"=\"x\"\n\n[@KEY@]\n\"Del\"=-\n"
+                               "@=-\n\"Keep\"=\"k\"\n",
+         reg_file_import,
+         {{"", "Del", std::nullopt}, {"", "", std::nullopt}, {"", "Keep", sz("k")}},
+         {{"Gone", false}, {"Gone\\Deep", false}, {"", true}},
+         std::string(header) +
+             "[@KEY@\\Gone\\Deep]\n\"D\"=\"4\"\n[@KEY@]\n\"Del\"=\"1\"\n@=\"d\"\n"},
+        {"a removal passes over [-KEY] and never reads it as another key",
+         std::string(header) + "[-@KEY@\\Stay]\n\"V\"=\"1\"--uninstall\n",
+         reg_file_remove,
+         {{"Stay", "V", sz("1")}},
+         {{"Stay", true}},
+         std::string(header) + "[@KEY@\\Stay]\n\"V\"=\"1\"\n"},
+        {"the removal marker at the end of a hex value's last line",
+         std::string(header) + "[@KEY@]\n\"Bin\"=hex:01,02,\\\n  03,04,\\\n  05--uninstall\n"
+                               "\"Exp\"=hex(2):25,00,\\\n  00,00 --uninstall\n"
+                               "\"Keep\"=hex:01,\\\n  02\n\"After\"=\"a\" --uninstall\n",
+         reg_file_remove,
+         {{"", "Bin", std::nullopt},
+          {"", "Exp", std::nullopt},
+          {"", "Keep", bin("\x01\x02")},
+          {"", "After", std::nullopt}},
+         {},
+         std::string(header) + "[@KEY@]\n\"Bin\"=hex:01\n\"Exp\"=hex(2):25,00,00,00\n"
+                               "\"Keep\"=hex:01,02\n\"After\"=\"a\"\n"},
         {"REGEDIT4 files hold hex(2) and hex(7) data as code-page bytes",
          "REGEDIT4\n\n[@KEY@]\n\"Exp\"=hex(2):25,41,25,00\n"
          "\"Multi\"=hex(7):61,00,62,63,00,00\n\"NoEnd\"=hex(2):25,41\n",
@@ -279,10 +321,10 @@ const std::vector<reg_case>& cases() {
          {},
          "",
          true},
-        {"a UTF-16 last line without a line feed is not applied",
+        {"a UTF-16 last line without a line feed is applied",
          std::string(header) + "[@KEY@]\n\"First\"=\"1\"\n\"Last\"=\"2\"",
          reg_file_import,
-         {{"", "First", sz("1")}, {"", "Last", std::nullopt}},
+         {{"", "First", sz("1")}, {"", "Last", sz("2")}},
          {},
          "",
          false,
@@ -347,7 +389,7 @@ TEST_P(reg_file_test, AppliesTheFile) {
     if (!c.setup.empty()) {
         ASSERT_EQ(apply(c.setup, f, reg_file_import), 0);
     }
-    ASSERT_EQ(apply(c.text, f, c.mode), 0);
+    ASSERT_EQ(apply(c.text, f, c.mode), c.result);
     for (const auto& v : c.values) {
         EXPECT_EQ(stored(key(v.key), v.name.c_str()), v.value)
             << "value " << v.name.substr(0, 40) << " of key " << v.key;
@@ -395,12 +437,13 @@ class reg_file_locale_test : public reg_file_test {
         reg_file_test::TearDown();
     }
 
-    // The UTF-16 file of a text whose one non-ASCII character is U+4E2D.
-    int apply_with_chinese(const std::string& text, int mode) {
+    // The UTF-16 file of a text whose one non-ASCII unit, in place of '#', is U+4E2D (or
+    // the unit given).
+    int apply_with_chinese(const std::string& text, int mode, const char* unit = "\x2d\x4e") {
         std::string ascii = encode(replace_all(text, "@KEY@", path_), form::utf16);
         const std::string mark = std::string("#\0", 2);
         const std::size_t at = ascii.find(mark);
-        if (at != std::string::npos) ascii.replace(at, 2, "\x2d\x4e", 2);
+        if (at != std::string::npos) ascii.replace(at, 2, unit, 2);
         file_ = (std::filesystem::temp_directory_path() /
                  ("korvane-reg-" + subkey_.substr(subkey_.rfind('\\') + 1) + ".reg"))
                     .string();
@@ -428,14 +471,26 @@ TEST_F(reg_file_locale_test, ConvertsUtf16LinesToTheCodePageOfTheLocale) {
     EXPECT_EQ(stored(key(), "Exp"), sz(expected, reg_expand_sz));
 }
 
-TEST_F(reg_file_locale_test, ACharacterTheCodePageLacksEndsTheReading) {
+// The text of a UTF-16 file reaches the registry through no code page: whatever the
+// locale, the registry takes it as it is (the embedded store keeps it as UTF-16, as Windows
+// does).
+TEST_F(reg_file_locale_test, ATextTheLocaleLacksStillReachesTheRegistry) {
     ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
     ASSERT_EQ(apply_with_chinese(std::string(header) +
                                      "[@KEY@]\n\"Before\"=\"1\"\n\"Bad\"=\"#\"\n\"After\"=\"2\"\n",
                                  reg_file_import),
               0);
     EXPECT_EQ(stored(key(), "Before"), sz("1"));
-    EXPECT_EQ(stored(key(), "Bad"), std::nullopt);
+    EXPECT_TRUE(stored(key(), "Bad"));
+    EXPECT_EQ(stored(key(), "After"), sz("2"));
+}
+
+TEST_F(reg_file_locale_test, ALoneSurrogateFailsTheImportWhichChangesNothing) {
+    ASSERT_EQ(apply_with_chinese(std::string(header) +
+                                     "[@KEY@]\n\"Before\"=\"1\"\n\"Bad\"=\"#\"\n\"After\"=\"2\"\n",
+                                 reg_file_import, "\x00\xd8"),
+              1);
+    EXPECT_EQ(stored(key(), "Before"), std::nullopt);
     EXPECT_EQ(stored(key(), "After"), std::nullopt);
 }
 

@@ -26,15 +26,21 @@ reg_line_status read_8bit_line(std::string& line, std::size_t limit, reg_input& 
 }
 
 reg_line_status read_utf16_line(std::string& line, std::size_t limit, reg_input& input) {
+    (void)limit;  // the bound of a UTF-16 line is its count of units
     line.clear();
     thread_local std::u16string units;
     units.clear();
     bool too_long = false;
+    bool any = false;
     for (;;) {
         const int lo = input.get();
-        if (lo == EOF) return reg_line_status::none;
+        if (lo == EOF) {
+            if (!any) return reg_line_status::none;
+            break;  // a last line without a line feed
+        }
+        any = true;
         const int hi = input.get();
-        if (hi == EOF) return reg_line_status::none;
+        if (hi == EOF) return reg_line_status::bad;  // half a unit
         const auto unit = static_cast<char16_t>(lo | (hi << 8));
         if (unit == u'\n') break;
         if (too_long) continue;
@@ -45,11 +51,7 @@ reg_line_status read_utf16_line(std::string& line, std::size_t limit, reg_input&
         }
     }
     if (too_long) return reg_line_status::too_long;
-    if (!utf16_to_multibyte(units.data(), units.size(), line)) return reg_line_status::none;
-    if (line.size() > limit) {
-        line.clear();
-        return reg_line_status::too_long;
-    }
+    if (!utf16_to_utf8(units.data(), units.size(), line)) return reg_line_status::bad;
     return reg_line_status::line;
 }
 

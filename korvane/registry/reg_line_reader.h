@@ -1,5 +1,5 @@
-// The line reader of registration files: 8-bit text, or UTF-16 little-endian units
-// converted line by line to the code page of the current locale.
+// The line reader of registration files: 8-bit text, or UTF-16 little-endian units given
+// line by line as UTF-8, so that their text never passes through a code page.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +9,11 @@
 
 namespace korvane {
 
-// The most an 8-bit line may take with its terminator; the most a converted UTF-16 line
-// may take without it.
+// The most an 8-bit line may take with its terminator.
 constexpr std::size_t reg_line_limit = 33295;
-// The most 16-bit units a UTF-16 line may hold, its line feed not counted.
-constexpr std::size_t reg_utf16_line_units = 16648;
+// The most 16-bit units a UTF-16 line may hold, its line feed not counted: as many as an
+// 8-bit line holds bytes, so that any value imports from either form.
+constexpr std::size_t reg_utf16_line_units = reg_line_limit - 2;
 
 // The bytes of an open registration file, read in blocks, and whether they are UTF-16.
 // The file stays the caller's; what was read of it belongs to this object from then on.
@@ -62,12 +62,13 @@ class reg_input {
 enum class reg_line_status {
     line,      // line holds the next line
     too_long,  // a line over the limits was read to its end and dropped; go on reading
-    none,      // the end of the file, or a UTF-16 line that cannot be read or converted
+    bad,       // a UTF-16 line that cannot be decoded (a lone surrogate, an odd last byte)
+    none,      // the end of the file
 };
 
 // Reads the next line. 8-bit lines keep their line feed (a CR LF pair is read as LF);
-// UTF-16 lines lose their line-feed unit and keep a carriage return before it. A UTF-16
-// line without a line feed at the end of the file is not given (none).
+// UTF-16 lines lose their line-feed unit, keep a carriage return before it and come as
+// UTF-8. A last line without a line end is given in both forms.
 reg_line_status read_reg_line(std::string& line, std::size_t limit, reg_input& input);
 
 }  // namespace korvane

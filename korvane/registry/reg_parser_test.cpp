@@ -122,6 +122,27 @@ TEST(read_reg_line, Utf16Lines) {
     EXPECT_EQ(line, "a\r") << "the carriage return stays";
     EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::line);
     EXPECT_EQ(line, "z");
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::bad) << "half a unit";
+}
+
+TEST(read_reg_line, Utf16LinesComeAsUtf8AndMayEndWithoutALineFeed) {
+    // U+00E9, U+D55C, a surrogate pair (U+1F600), LF; then "q" without a line feed; then a
+    // line with a lone high surrogate.
+    temp_file f(
+        std::string("\xff\xfe"
+                    "\xe9\x00\x5c\xd5\x3d\xd8\x00\xde\n\0"
+                    "q\0\n\0"
+                    "\x3d\xd8x\0",
+                    20));
+    ASSERT_TRUE(f.f);
+    reg_input in(f.f, false);
+    in.take_byte_order_mark();
+    std::string line;
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::line);
+    EXPECT_EQ(line, "\xc3\xa9\xed\x95\x9c\xf0\x9f\x98\x80");
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::line);
+    EXPECT_EQ(line, "q");
+    EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::bad);
     EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::none);
 }
 

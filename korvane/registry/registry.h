@@ -1,6 +1,6 @@
-// Korvane's registry layer: registry key paths (ROOT\subkey, the root recognised by the
-// length of its name), value operations on open keys, on a root and subkey, and on key
-// paths, the latest subkey, and registration (.reg) files. Every access of Korvane to the
+// Korvane's registry layer: registry key paths (ROOT\subkey, the root one of the seven
+// long root names in any letter case), value operations on open keys, on a root and subkey, and on
+// key paths, the latest subkey, and registration (.reg) files. Every access of Korvane to the
 // registry goes through here. Nothing is printed; results are the codes below.
 #pragma once
 
@@ -44,28 +44,36 @@ struct value_info {
 };
 
 // Splits a registry key path. Gives the root, or none when the text is not a key path
-// (no backslash, a root name of a length not in the table, or a subkey path longer than
+// (no backslash, a root name other than the seven long ones, or a subkey path longer than
 // subkey_path_limit); fills subkey only on success.
 std::optional<root_key> split_key_path(const char* key_path, std::string& subkey);
 
+// How the names and texts of an operation are given: in the code page of the current
+// locale (the A calls), or in UTF-8, which reaches the registry as UTF-16 through no code
+// page (the text of UTF-16 registration files).
+enum class text_form { code_page, utf8 };
+
 // ---- Operations on an open key: 0 when the registry call succeeds, 1 when it fails.
 // A null or empty value name is the key's default value.
-int set_string_value(const char* text, const reg_key& key, const char* value_name);
-int set_expand_string_value(const char* text, const reg_key& key, const char* value_name);
+int set_string_value(const char* text, const reg_key& key, const char* value_name,
+                     text_form form = text_form::code_page);
+int set_expand_string_value(const char* text, const reg_key& key, const char* value_name,
+                            text_form form = text_form::code_page);
 // text is a run of NUL-terminated strings ended by a second NUL; what is written runs up
 // to and including the first two consecutive NULs, which must lie within text_capacity
 // bytes (else nothing is written, 1).
 int set_multi_string_value(const char* text, std::size_t text_capacity, const reg_key& key,
-                           const char* value_name);
+                           const char* value_name, text_form form = text_form::code_page);
 int set_binary_value(const void* bytes, std::size_t count, const reg_key& key,
-                     const char* value_name);
-int set_dword_value(std::uint32_t value, const reg_key& key, const char* value_name);
+                     const char* value_name, text_form form = text_form::code_page);
+int set_dword_value(std::uint32_t value, const reg_key& key, const char* value_name,
+                    text_form form = text_form::code_page);
 // Reads a value raw, whatever its type, up to registry_value_limit bytes and at most
 // buffer_size - 1, and puts a NUL after the data, so that a text read is always
 // terminated; info (optional) gets the size and type. A larger value fails (1).
 int query_value(char* buffer, std::size_t buffer_size, const reg_key& key, const char* value_name,
                 value_info* info = nullptr);
-int delete_value(const reg_key& key, const char* value_name);
+int delete_value(const reg_key& key, const char* value_name, text_form form = text_form::code_page);
 
 // ---- Operations on a root key and a subkey path.
 // Open for reading (1 on failure), read the value as query_value does (2 on failure); 0.
@@ -75,7 +83,7 @@ int read_key_value(char* buffer, std::size_t buffer_size, root_key root, const c
 // as REG_SZ, or as the type given (2 on failure); 0.
 int write_key_string(const char* text, root_key root, const char* subkey, const char* value_name,
                      unsigned long type = reg_sz);
-// Open, creating the key when missing (1 on failure); delete the value (2 on failure); 0.
+// Open an existing key, never creating it (1 on failure); delete the value (2 on failure); 0.
 int delete_key_value(root_key root, const char* subkey, const char* value_name);
 
 // ---- Operations on a registry key path.
@@ -90,10 +98,13 @@ int delete_path_value(const char* key_path, const char* value_name);
 int create_path_key(const char* key_path);
 // Not a key path: 1. Deletes the key with all its subkeys and values (2 on failure, and
 // for a root key itself, which is never deleted); 0.
-int delete_path_key(const char* key_path);
+int delete_path_key(const char* key_path, text_form form = text_form::code_page);
 // Read-only: opened with KEY_READ; otherwise opened with KEY_ALL_ACCESS and created when
 // missing. A closed key when the text is not a key path or the opening fails.
-reg_key open_path_key(const char* key_path, bool read_only);
+reg_key open_path_key(const char* key_path, bool read_only, text_form form = text_form::code_page);
+// Opens an existing key with KEY_ALL_ACCESS, never creating it (removals). A closed key
+// when the text is not a key path or the key does not exist.
+reg_key open_existing_path_key(const char* key_path, text_form form = text_form::code_page);
 
 // Reads value_name under the greatest subkey of key_path (plain byte order). latest_name
 // (a buffer of subkey_name_size bytes, NUL-terminated) is in and out: a subkey replaces

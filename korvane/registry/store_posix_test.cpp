@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -289,6 +290,109 @@ TEST_F(store, AStoreWithoutItsVersionKeepsWhatItHolds) {
     std::filesystem::remove_all(older);
 }
 
+// HKEY_CLASSES_ROOT is the merged view of the two Classes keys, the user's first; new keys
+// go to the machine's.
+TEST_F(store, ClassesRootIsTheMergedViewOfTheTwoClassesKeys) {
+    const std::string name = ".korvane" + subkey_.substr(subkey_.rfind('\\') + 1);
+    const std::string classes = "HKEY_CLASSES_ROOT\\" + name;
+    const std::string machine = "HKEY_LOCAL_MACHINE\\Software\\Classes\\" + name;
+    const std::string user = "HKEY_CURRENT_USER\\Software\\Classes\\" + name;
+    ASSERT_EQ(write_path_string("m", classes.c_str(), "v"), 0);
+    EXPECT_EQ(stored(machine, "v"), sz("m"));
+    EXPECT_FALSE(key_exists(user));
+    ASSERT_EQ(write_path_string("u", user.c_str(), "v"), 0);
+    EXPECT_EQ(stored(classes, "v"), sz("u"));
+    ASSERT_EQ(write_path_string("u2", classes.c_str(), "w"), 0);  // the key the view shows
+    EXPECT_EQ(stored(user, "w"), sz("u2"));
+    EXPECT_EQ(stored(machine, "w"), std::nullopt);
+
+    reg_key root = open_path_key("HKEY_CLASSES_ROOT\\", true);
+    ASSERT_TRUE(root);
+    int seen = 0;
+    char found[subkey_name_size];
+    for (unsigned long i = 0;; ++i) {
+        std::size_t size = sizeof found;
+        if (backend_enum_key(root, i, found, &size) != error_success) break;
+        seen += compare_no_case(found, name.c_str()) == 0;
+    }
+    EXPECT_EQ(seen, 1);
+
+    ASSERT_EQ(delete_path_key(classes.c_str()), 0);  // the user's goes first
+    EXPECT_FALSE(key_exists(user));
+    EXPECT_EQ(stored(classes, "v"), sz("m"));
+    ASSERT_EQ(delete_path_key(classes.c_str()), 0);
+    EXPECT_FALSE(key_exists(machine));
+    EXPECT_EQ(delete_path_key("HKEY_CLASSES_ROOT\\"), 2);
+}
+
+// Text written as UTF-16 is kept as it came and read in the code page of the locale of
+// the reader, '?' for what that code page lacks, as the A calls of Windows read it.
+TEST_F(store, KeepsUtf16TextAsItCame) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
+    reg_key k = open_path_key(key().c_str(), false);
+    ASSERT_TRUE(k);
+    const char16_t text[] = u"caf\u00e9 \uD55C";
+    ASSERT_EQ(backend_set_value_utf8(k, "v", reg_sz, text, sizeof text), error_success);
+    const char16_t list[] = u"\u4e2d\0b\0";
+    ASSERT_EQ(backend_set_value_utf8(k, "m", reg_multi_sz, list, sizeof list), error_success);
+    EXPECT_EQ(stored(key(), "v"), sz("caf? ?"));
+    EXPECT_EQ(stored(key(), "m"), (stored_value{reg_multi_sz, std::string("?\0b\0\0", 5)}));
+    if (std::setlocale(LC_ALL, "C.UTF-8")) {
+        EXPECT_EQ(stored(key(), "v"), sz("caf\xc3\xa9 \xed\x95\x9c"));
+        char buffer[4];
+        EXPECT_EQ(query_value(buffer, sizeof buffer, k, "v"), 1) << "a read larger than the buffer";
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST_F(store, PerformanceDataTakesNoKeysAndNoValues) {
+    EXPECT_EQ(create_path_key("HKEY_PERFORMANCE_DATA\\KorvaneTest"), 2);
+    EXPECT_FALSE(key_exists("HKEY_PERFORMANCE_DATA\\KorvaneTest"));
+    EXPECT_EQ(write_path_string("1", "HKEY_PERFORMANCE_DATA\\", "v"), 2);
+    EXPECT_EQ(write_path_string("1", "HKEY_PERFORMANCE_DATA\\KorvaneTest", "v"), 1);
+}
+
+TEST_F(store, NamesAndNestingHaveTheLimitsOfTheRegistry) {
+    EXPECT_EQ(create_path_key(key(std::string(255, 'k')).c_str()), 0);
+    EXPECT_EQ(create_path_key(key(std::string(256, 'k')).c_str()), 2);
+    EXPECT_EQ(write_path_string("1", key().c_str(), std::string(16383, 'n').c_str()), 0);
+    EXPECT_EQ(write_path_string("1", key().c_str(), std::string(16384, 'n').c_str()), 2);
+    // The scratch key lies 3 levels below its root; a tree is at most 512 deep.
+    std::string deep;
+    for (int i = 3; i < 512; ++i) deep += deep.empty() ? "d" : "\\d";
+    EXPECT_EQ(create_path_key(key(deep).c_str()), 0);
+    EXPECT_EQ(create_path_key(key(deep + "\\e").c_str()), 2);
+    EXPECT_FALSE(key_exists(key(deep + "\\e")));
+}
+
+// A store of the older layout, where HKEY_CLASSES_ROOT held keys of its own and values
+// held no UTF-16 text: its class keys are found again through the view, and it takes
+// UTF-16 text.
+TEST_F(store, AnOlderStoresClassesRootKeysMoveToTheMachinesClassesKey) {
+    const std::string older = korvane_home() + "/older-classes-" + std::to_string(getpid());
+    const std::string file = older + "/registry.sqlite3";
+    const pid_t fresh = start_child("FreshWrite", {"KORVANE_HOME=" + older});
+    ASSERT_GT(fresh, 0);
+    ASSERT_EQ(wait_child(fresh), 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "INSERT INTO keys(parent, name) VALUES(1, '.older');"
+                           "INSERT INTO vals(key, name, type, data) VALUES"
+                           " (last_insert_rowid(), 'v', 1, CAST('x' AS BLOB) || x'00');"
+                           "ALTER TABLE vals DROP COLUMN utf16;"
+                           "PRAGMA user_version = 1",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const pid_t child = start_child("OlderClasses", {"KORVANE_HOME=" + older});
+    ASSERT_GT(child, 0);
+    const int status = wait_child(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::filesystem::remove_all(older);
+}
+
 // The write-ahead log outlives each process but not without bound: many edits leave it
 // small.
 TEST_F(store, ManyEditsKeepTheLogSmall) {
@@ -342,6 +446,21 @@ TEST(store_child, DISABLED_OlderStore) {
     ASSERT_EQ(read_path_value(buffer, sizeof buffer, key, "v"), 0);
     EXPECT_STREQ(buffer, "x");
     EXPECT_EQ(write_path_string("y", key, "w"), 0);
+}
+
+TEST(store_child, DISABLED_OlderClasses) {
+    char buffer[registry_value_buffer_size];
+    ASSERT_EQ(read_path_value(buffer, sizeof buffer,
+                              "HKEY_LOCAL_MACHINE\\Software\\Classes\\.older", "v"),
+              0);
+    EXPECT_STREQ(buffer, "x");
+    ASSERT_EQ(read_path_value(buffer, sizeof buffer, "HKEY_CLASSES_ROOT\\.older", "v"), 0);
+    EXPECT_STREQ(buffer, "x");
+    reg_key k = open_path_key("HKEY_CLASSES_ROOT\\.older", false);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(backend_set_value_utf8(k, "w", reg_sz, u"y", sizeof u"y"), error_success);
+    ASSERT_EQ(read_path_value(buffer, sizeof buffer, "HKEY_CLASSES_ROOT\\.older", "w"), 0);
+    EXPECT_STREQ(buffer, "y");
 }
 
 TEST(store_child, DISABLED_Unusable) {

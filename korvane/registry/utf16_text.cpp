@@ -77,4 +77,84 @@ bool utf16_to_multibyte(const char16_t* units, std::size_t count, std::string& o
     return true;
 }
 
+bool utf16_to_utf8(const char16_t* units, std::size_t count, std::string& out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t c = units[i];
+        if (is_high_surrogate(units[i])) {
+            if (i + 1 >= count || !is_low_surrogate(units[i + 1])) return false;
+            c = 0x10000 + ((c - 0xd800) << 10) + (units[++i] - 0xdc00);
+        } else if (is_low_surrogate(units[i])) {
+            return false;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xc0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xe0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        } else {
+            out.push_back(static_cast<char>(0xf0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        }
+    }
+    return true;
+}
+
+bool utf8_to_utf16(const char* text, std::size_t size, std::u16string& out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char b = p[i];
+        std::size_t n = b < 0x80         ? 1
+                        : (b >> 5) == 6  ? 2
+                        : (b >> 4) == 14 ? 3
+                        : (b >> 3) == 30 ? 4
+                                         : 0;
+        if (n == 0 || i + n > size) return false;
+        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1f) : n == 3 ? (b & 0x0f) : (b & 0x07);
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((p[i + k] & 0xc0) != 0x80) return false;
+            c = (c << 6) | (p[i + k] & 0x3f);
+        }
+        constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < smallest[n] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return false;
+        if (c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xd800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xdc00 + ((c - 0x10000) & 0x3ff)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+        i += n;
+    }
+    return true;
+}
+
+void utf16_to_code_page_or_mark(const char16_t* units, std::size_t count, std::string& out) {
+    std::mbstate_t state{};
+    char bytes[MB_LEN_MAX];
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t c = units[i];
+        if (is_high_surrogate(units[i]) && i + 1 < count && is_low_surrogate(units[i + 1])) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (units[++i] - 0xdc00);
+        } else if (is_high_surrogate(units[i]) || is_low_surrogate(units[i])) {
+            out.push_back('?');
+            continue;
+        }
+        const std::size_t n = sizeof(wchar_t) < 4 && c > 0xffff
+                                  ? static_cast<std::size_t>(-1)
+                                  : std::wcrtomb(bytes, static_cast<wchar_t>(c), &state);
+        if (n == static_cast<std::size_t>(-1)) {
+            state = std::mbstate_t{};
+            out.push_back('?');
+        } else {
+            out.append(bytes, n);
+        }
+    }
+}
+
 }  // namespace korvane

@@ -19,10 +19,14 @@ namespace ruvo {
 inline constexpr std::size_t scan_padding = 16;
 inline constexpr unsigned char scan_sentinel = 255;
 
+// Which test for runs of plain bytes the lanes use: the fastest one that the processor has,
+// or the one that every processor of the build's kind has (so that tests reach both).
+enum class scan_flavour { fastest, baseline };
+
 class command_scanner {
   public:
     // Prepares for blocks of up to block_size bytes. False when memory cannot be had.
-    bool init(std::size_t block_size);
+    bool init(std::size_t block_size, scan_flavour flavour = scan_flavour::fastest);
 
     // Follows the commands of buf[begin, end) from begin. Sets events to the offsets of the
     // commands that are not a plain copy (bop, xxx1..4, post, post_post, 251..255), in order,
@@ -38,10 +42,18 @@ class command_scanner {
     static constexpr std::size_t min_lane_bytes = 1024;
     // Commands noted at the start of each lane; the true chain meets a lane among them.
     static constexpr std::size_t seen_limit = 48;
+    static constexpr std::size_t lane_part(std::size_t block_size) {
+        return block_size / lanes + lanes + 1;
+    }
+    // The lanes' arrays, in one piece taken at the first block large enough for them: a
+    // small file never pays for them. Without memory for them the scan is serial.
+    bool take_lane_arrays();
+
     std::size_t block_size_ = 0;
+    bool ssse3_ = false;
     std::unique_ptr<std::uint32_t[]> events_;
-    std::unique_ptr<std::uint32_t[]> lane_events_[lanes];
-    std::unique_ptr<std::uint32_t[]> lane_seen_[lanes];
+    std::unique_ptr<std::uint32_t[]> lane_store_;
+    bool lane_store_failed_ = false;
 };
 
 // The plain serial walk over the same block: the reference that the scanner must agree with.

@@ -75,10 +75,19 @@ std::vector<unsigned char> dvi_like(std::mt19937& rng, std::size_t size) {
     return b;
 }
 
+// Every test runs with both tests for plain bytes (on a processor without SSSE3 both are the
+// baseline one).
+class command_scanner_test : public testing::TestWithParam<scan_flavour> {};
+INSTANTIATE_TEST_SUITE_P(flavours, command_scanner_test,
+                         testing::Values(scan_flavour::fastest, scan_flavour::baseline),
+                         [](const testing::TestParamInfo<scan_flavour>& info) {
+                             return info.param == scan_flavour::fastest ? "fastest" : "baseline";
+                         });
+
 // The lanes must find exactly what the plain walk finds, wherever the walk goes.
-TEST(command_scanner, agrees_with_the_serial_walk) {
+TEST_P(command_scanner_test, agrees_with_the_serial_walk) {
     command_scanner s;
-    ASSERT_TRUE(s.init(block));
+    ASSERT_TRUE(s.init(block, GetParam()));
     std::mt19937 rng(7);
     for (int round = 0; round < 300; ++round) {
         std::size_t size = round % 3 == 0 ? block : 8192 + rng() % (block - 8192);
@@ -111,9 +120,9 @@ std::vector<unsigned char> one_byte_runs(std::mt19937& rng, std::size_t size) {
     return b;
 }
 
-TEST(command_scanner, agrees_with_the_serial_walk_over_runs_of_one_byte_commands) {
+TEST_P(command_scanner_test, agrees_with_the_serial_walk_over_runs_of_one_byte_commands) {
     command_scanner s;
-    ASSERT_TRUE(s.init(block));
+    ASSERT_TRUE(s.init(block, GetParam()));
     std::mt19937 rng(11);
     for (int round = 0; round < 200; ++round) {
         std::size_t size = round % 4 == 0 ? block : 8192 + rng() % (block - 8192);
@@ -125,9 +134,9 @@ TEST(command_scanner, agrees_with_the_serial_walk_over_runs_of_one_byte_commands
     }
 }
 
-TEST(command_scanner, stops_at_post_post_and_at_a_command_cut_by_the_end) {
+TEST_P(command_scanner_test, stops_at_post_post_and_at_a_command_cut_by_the_end) {
     command_scanner s;
-    ASSERT_TRUE(s.init(block));
+    ASSERT_TRUE(s.init(block, GetParam()));
     std::vector<unsigned char> buf(40000, 'a');
     buf[30000] = 249;  // post_post
     scan_out a = by_lanes(s, buf, 0);

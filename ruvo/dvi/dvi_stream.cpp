@@ -5,15 +5,24 @@
 
 namespace ruvo {
 
+void aligned_block_free::operator()(unsigned char* p) const {
+    ::operator delete[](p, std::align_val_t{dvi_block_alignment});
+}
+
+aligned_block make_aligned_block(std::size_t size) {
+    return aligned_block(
+        new (std::align_val_t{dvi_block_alignment}, std::nothrow) unsigned char[size]);
+}
+
 bool dvi_reader::init() {
-    block_.reset(new (std::nothrow) unsigned char[dvi_io_block + scan_padding]);
+    block_ = make_aligned_block(dvi_io_block + scan_padding);
     buf_ = block_.get();
     if (buf_) std::memset(buf_, scan_sentinel, scan_padding);
     return buf_ != nullptr;
 }
 
 bool dvi_writer::init() {
-    block_.reset(new (std::nothrow) unsigned char[dvi_io_block]);
+    block_ = make_aligned_block(dvi_io_block);
     buf_ = block_.get();
     return buf_ != nullptr;
 }

@@ -27,7 +27,7 @@ class dvi_copy {
   public:
     dvi_copy(dvi_reader& in, dvi_writer& out, work_buffer& buf, command_scanner& scanner,
              const fnmap_entry* map, std::size_t count)
-        : in_(in), out_(out), buf_(buf), scanner_(scanner), map_(map), count_(count) {}
+        : in_(in), out_(out), buf_(buf), scanner_(scanner), specials_(map, count) {}
 
     step run();
 
@@ -48,8 +48,7 @@ class dvi_copy {
     dvi_writer& out_;
     work_buffer& buf_;
     command_scanner& scanner_;
-    const fnmap_entry* map_;
-    std::size_t count_;
+    src_rewriter specials_;
     std::int32_t prev_ = -1;
 };
 
@@ -195,8 +194,10 @@ bool dvi_copy::read_text(std::size_t n, std::size_t& got) {
 
 void dvi_copy::put_special(std::size_t m) {
     int bytes = m <= 0xFF ? 1 : m <= 0xFFFF ? 2 : m <= 0xFFFFFF ? 3 : 4;
-    out_.put_byte(static_cast<unsigned char>(dvi_xxx1 + bytes - 1));
-    out_.put_be(static_cast<std::uint32_t>(m), bytes);
+    unsigned char head[5] = {static_cast<unsigned char>(dvi_xxx1 + bytes - 1)};
+    for (int i = 0; i < bytes; ++i)
+        head[1 + i] = static_cast<unsigned char>(m >> (8 * (bytes - 1 - i)));
+    out_.put(head, 1 + static_cast<std::size_t>(bytes));
     out_.put(buf_.data(), m);
 }
 
@@ -220,7 +221,7 @@ step dvi_copy::special(int op) {
         out_.put(buf_.data(), text_got);
         return step::eof;
     }
-    if (!rewrite_src_special(buf_, n, map_, count_)) return step::no_memory;
+    if (!specials_.rewrite(buf_, n)) return step::no_memory;
     put_special(n);
     return step::go_on;
 }
@@ -256,7 +257,7 @@ int patch_dvi_file(const char* in_name, const char* out_name, const fnmap_entry*
         std::fprintf(stderr, "patch_dvi_file: cannot read from \"%s\".\n", in_name);
         return patch_cannot_read;
     }
-    std::setvbuf(in.get(), nullptr, _IOFBF, dvi_stream_buffer);
+    std::setvbuf(in.get(), nullptr, _IONBF, 0);
     dvi_reader reader(in.get());
     if (!reader.init()) {
         no_memory_message();
@@ -269,7 +270,7 @@ int patch_dvi_file(const char* in_name, const char* out_name, const fnmap_entry*
     }
     stdio_file out(std::fopen(out_name, "w+b"));
     if (!out) return cannot_write(out_name);
-    std::setvbuf(out.get(), nullptr, _IOFBF, dvi_stream_buffer);
+    std::setvbuf(out.get(), nullptr, _IONBF, 0);
 
     dvi_writer writer(out.get());
     if (!writer.init()) {

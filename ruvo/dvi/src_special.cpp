@@ -20,8 +20,14 @@ unsigned char ascii_lower(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
+bool is_separator(unsigned char c) {
+    return c == '/' || c == '\\' || c == ':';
+}
+
 bool has_temp_prefix(const unsigned char* p, std::size_t n) {
     if (n < temp_prefix_length) return false;
+    // ruvo writes the prefix in lower case; other spellings come from elsewhere.
+    if (std::memcmp(p, temp_prefix.data(), temp_prefix_length) == 0) return true;
     for (std::size_t i = 0; i < temp_prefix_length; ++i)
         if (ascii_lower(p[i]) != static_cast<unsigned char>(temp_prefix[i])) return false;
     return true;
@@ -50,18 +56,28 @@ bool src_name_part(const unsigned char* text, std::size_t n, std::size_t& name_p
 
 bool rewrite_src_special(work_buffer& buf, std::size_t& n, const fnmap_entry* map,
                          std::size_t count) {
+    return src_rewriter(map, count).rewrite(buf, n);
+}
+
+const fnmap_entry* src_rewriter::find(std::string_view key) {
+    if (key.size() == last_size_ && std::memcmp(key.data(), last_key_, key.size()) == 0)
+        return last_;
+    last_ = find_fnmap_entry(map_, count_, key);
+    last_size_ = key.size() <= key_kept ? key.size() : key_kept + 1;
+    if (key.size() <= key_kept) std::memcpy(last_key_, key.data(), key.size());
+    return last_;
+}
+
+bool src_rewriter::rewrite(work_buffer& buf, std::size_t& n) {
     std::size_t name_pos;
     bool separated;
     if (!src_name_part(buf.data(), n, name_pos, separated)) return true;
-    std::size_t base = name_pos;
-    for (std::size_t i = name_pos; i < n; ++i) {
-        unsigned char c = buf.data()[i];
-        if (c == '/' || c == '\\' || c == ':') base = i + 1;
-    }
+    std::size_t base = n;
+    while (base > name_pos && !is_separator(buf.data()[base - 1])) --base;
     if (!has_temp_prefix(buf.data() + base, n - base)) return true;
     std::size_t key_pos = base + temp_prefix_length;
     std::string_view key(reinterpret_cast<const char*>(buf.data()) + key_pos, n - key_pos);
-    const fnmap_entry* e = find_fnmap_entry(map, count, key);
+    const fnmap_entry* e = find(key);
     if (!e) return true;
 
     std::size_t space = !separated && !e->path.empty() && is_digit(e->path[0]) ? 1 : 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "ruvo/dvi/work_buffer.h"
 
@@ -20,5 +21,23 @@ bool src_name_part(const unsigned char* text, std::size_t n, std::size_t& name_p
 // length. False only when memory for a longer text cannot be had.
 bool rewrite_src_special(work_buffer& buf, std::size_t& n, const fnmap_entry* map,
                          std::size_t count);
+
+// The same for every special of one file. A document names the same few files again and
+// again, so the entry found for the last name is kept and a repeated name is not searched.
+class src_rewriter {
+  public:
+    src_rewriter(const fnmap_entry* map, std::size_t count) : map_(map), count_(count) {}
+    bool rewrite(work_buffer& buf, std::size_t& n);
+
+  private:
+    const fnmap_entry* find(std::string_view key);
+
+    static constexpr std::size_t key_kept = 256;  // longer names are searched every time
+    const fnmap_entry* map_;
+    std::size_t count_;
+    char last_key_[key_kept];
+    std::size_t last_size_ = key_kept + 1;  // nothing kept yet
+    const fnmap_entry* last_ = nullptr;
+};
 
 }  // namespace ruvo

@@ -21,13 +21,18 @@ std::vector<fnmap_entry> test_map() {
     return m;
 }
 
-std::string rewrite(const std::string& text, const std::vector<fnmap_entry>& map) {
+// With `kept`, through that rewriter (which keeps the last entry found), else a fresh one.
+std::string rewrite(const std::string& text, const std::vector<fnmap_entry>& map,
+                    src_rewriter* kept = nullptr) {
     work_buffer buf;
     EXPECT_TRUE(buf.replace(text.size() + 1));
     std::memcpy(buf.data(), text.data(), text.size());
     buf.data()[text.size()] = 0;
     std::size_t n = text.size();
-    EXPECT_TRUE(rewrite_src_special(buf, n, map.data(), map.size()));
+    if (kept)
+        EXPECT_TRUE(kept->rewrite(buf, n));
+    else
+        EXPECT_TRUE(rewrite_src_special(buf, n, map.data(), map.size()));
     EXPECT_EQ(buf.data()[n], 0);
     return std::string(reinterpret_cast<char*>(buf.data()), n);
 }
@@ -66,6 +71,20 @@ const src_case src_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(src_special, src_table, testing::ValuesIn(src_cases));
+
+// One rewriter for a whole file: every case of the table, each twice in a row, then the table
+// backwards, gives what a fresh rewriter gives, whether the name before it was the same, found
+// or not found.
+TEST(src_special, one_rewriter_for_many_specials) {
+    std::vector<fnmap_entry> map = test_map();
+    src_rewriter kept(map.data(), map.size());
+    std::vector<src_case> order(std::begin(src_cases), std::end(src_cases));
+    order.insert(order.end(), order.rbegin(), order.rend());
+    for (const src_case& c : order) {
+        EXPECT_EQ(rewrite(c.in, map, &kept), c.out) << c.in;
+        EXPECT_EQ(rewrite(c.in, map, &kept), c.out) << c.in << " again";
+    }
+}
 
 TEST(src_special, empty_map_changes_nothing) {
     EXPECT_EQ(rewrite("src:42ruvotemp_chap1.tex", {}), "src:42ruvotemp_chap1.tex");

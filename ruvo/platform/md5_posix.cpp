@@ -1,41 +1,40 @@
-// MD5 through libcrypto's EVP interface.
-#include <openssl/evp.h>
+// MD5 through libcrypto's MD5 routines, the ones its default provider wraps. ruvo starts once
+// per build and takes a few digests of small files: the EVP interface would first set up the
+// library context, its providers and name tables (about a third of a millisecond at every
+// start, more than the digests) and would link the provider loader and the network code into
+// the static program. Deprecated since OpenSSL 3.0, the routines are still part of it.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
 #include "ruvo/platform/md5.h"
 
 namespace ruvo {
 
 struct md5_hasher::state {
-    EVP_MD_CTX* ctx;
+    MD5_CTX ctx;
     bool failed;
 };
 
-md5_hasher::md5_hasher() : state_(nullptr) {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    if (ctx == nullptr) return;
-    if (EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1) {
-        EVP_MD_CTX_free(ctx);
-        return;
+md5_hasher::md5_hasher() : state_(new state{}) {
+    if (MD5_Init(&state_->ctx) != 1) {
+        delete state_;
+        state_ = nullptr;
     }
-    state_ = new state{ctx, false};
 }
 
 md5_hasher::~md5_hasher() {
-    if (state_ == nullptr) return;
-    EVP_MD_CTX_free(state_->ctx);
     delete state_;
 }
 
 void md5_hasher::update(const void* data, std::size_t size) {
     if (state_ == nullptr || state_->failed || size == 0) return;
-    if (EVP_DigestUpdate(state_->ctx, data, size) != 1) state_->failed = true;
+    if (MD5_Update(&state_->ctx, data, size) != 1) state_->failed = true;
 }
 
 bool md5_hasher::finish(unsigned char digest[md5_digest_size]) {
     if (state_ == nullptr || state_->failed) return false;
-    unsigned int length = 0;
     state_->failed = true;  // spent from here on
-    return EVP_DigestFinal_ex(state_->ctx, digest, &length) == 1 && length == md5_digest_size;
+    return MD5_Final(digest, &state_->ctx) == 1;
 }
 
 }  // namespace ruvo

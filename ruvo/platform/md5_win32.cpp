@@ -9,7 +9,6 @@
 namespace ruvo {
 
 struct md5_hasher::state {
-    BCRYPT_ALG_HANDLE algorithm;
     BCRYPT_HASH_HANDLE hash;
     bool failed;
 };
@@ -18,25 +17,32 @@ namespace {
 bool succeeded(NTSTATUS status) {
     return status >= 0;
 }
+
+// The provider is opened at the first digest and kept for the process: opening it costs far
+// more than a hash of a small file.
+BCRYPT_ALG_HANDLE md5_provider() {
+    static const BCRYPT_ALG_HANDLE algorithm = [] {
+        BCRYPT_ALG_HANDLE a = nullptr;
+        if (!succeeded(BCryptOpenAlgorithmProvider(&a, BCRYPT_MD5_ALGORITHM, nullptr, 0)))
+            return BCRYPT_ALG_HANDLE{nullptr};
+        return a;
+    }();
+    return algorithm;
+}
 }  // namespace
 
 md5_hasher::md5_hasher() : state_(nullptr) {
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (!succeeded(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM, nullptr, 0)))
-        return;
+    BCRYPT_ALG_HANDLE algorithm = md5_provider();
+    if (algorithm == nullptr) return;
     BCRYPT_HASH_HANDLE hash = nullptr;
     // With a null object buffer the provider allocates the hash object itself (Windows 7+).
-    if (!succeeded(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0))) {
-        BCryptCloseAlgorithmProvider(algorithm, 0);
-        return;
-    }
-    state_ = new state{algorithm, hash, false};
+    if (!succeeded(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0))) return;
+    state_ = new state{hash, false};
 }
 
 md5_hasher::~md5_hasher() {
     if (state_ == nullptr) return;
     BCryptDestroyHash(state_->hash);
-    BCryptCloseAlgorithmProvider(state_->algorithm, 0);
     delete state_;
 }
 

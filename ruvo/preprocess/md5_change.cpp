@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ void digest_file(build_world& world, const std::string& path,
     std::memset(digest, 0, md5_digest_size);
     std::FILE* f = world.open_file(path, "rb");
     if (!f) return;
-    std::vector<char> buffer(md5_stream_buffer);
-    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+    // Not cleared: the stream fills it, and a build takes many digests of small files.
+    std::unique_ptr<char[]> buffer(new char[md5_stream_buffer]);
+    std::setvbuf(f, buffer.get(), _IOFBF, md5_stream_buffer);
     md5_hasher hasher;
     char block[md5_block_size];
     std::size_t got;

@@ -99,13 +99,19 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 class scanner {
   public:
     scanner(build_world& world, bool ctx, std::FILE* out, const scan_self& self)
-        : world_(world), ctx_(ctx), out_(out), files_(world), lookup_(lookup()), self_(self) {}
+        : world_(world),
+          buffer_(new char[buffer_bytes]),
+          ctx_(ctx),
+          out_(out),
+          files_(world),
+          lookup_(lookup()),
+          self_(self) {}
 
     int open(const char* source_path, const char* list_path);
     void run();
 
   private:
-    char* base() { return buffer_.data() + window_start_; }
+    char* base() { return buffer_.get() + window_start_; }
     const char* data_end() { return base() + end_; }
     std::size_t index_of(const char* p) { return static_cast<std::size_t>(p - base()); }
 
@@ -117,6 +123,7 @@ class scanner {
     void refill();
     // next_special reads up to 15 bytes past the data.
     static constexpr std::size_t read_past = 16;
+    static constexpr std::size_t buffer_bytes = scan_read_buffer + 1 + read_past;
     void copy_plain();
     const char* next_special(const char* from, const char* stop);
     void copy_comment();
@@ -133,11 +140,9 @@ class scanner {
     build_world& world_;
     // The window: buffer_ from window_start_, with end_ (at most scan_window_size) bytes of
     // data and a NUL after them; the byte that the NUL covers is kept in covered_. pos_ and
-    // end_ count from the window's start.
-    std::vector<char> buffer_;
-    // What buffer_ holds of the source; a small source gets a small buffer (pages that are
-    // set up for each file cost more than scanning a short one).
-    std::size_t capacity_ = scan_read_buffer;
+    // end_ count from the window's start. The buffer is cleared only behind what was read, so
+    // a small source touches few of its pages.
+    std::unique_ptr<char[]> buffer_;
     std::size_t window_start_ = 0;
     std::size_t read_end_ = 0;  // what has been read into buffer_
     char covered_ = '\0';
@@ -179,12 +184,6 @@ int scanner::open(const char* source_path, const char* list_path) {
     }
     source_buffer_.resize(scan_stream_buffer);
     std::setvbuf(source_.get(), source_buffer_.data(), _IOFBF, source_buffer_.size());
-    file_status status;
-    if (world_.stat_file(source_path, status) == 0 && status.size >= 0 &&
-        static_cast<std::uint64_t>(status.size) < scan_read_buffer)
-        capacity_ = std::max(static_cast<std::size_t>(status.size), scan_window_size);
-    buffer_.assign(capacity_ + 1 + read_past, '\0');
-    out_.expect(capacity_ + scan_stamp.size());
     list_.reset(world_.open_file(list_path, "w"));
     if (!list_) {
         std::fprintf(stderr, "Cannot open list file \"%s\"\n", list_path);
@@ -198,7 +197,7 @@ int scanner::open(const char* source_path, const char* list_path) {
 void scanner::refill() {
     ++generation_;
     if (!source_) return;
-    char* buffer = buffer_.data();
+    char* buffer = buffer_.get();
     if (window_start_ + end_ < read_end_) buffer[window_start_ + end_] = covered_;
     if (pos_ > scan_keep_behind) {
         std::size_t shift = pos_ - scan_keep_behind;
@@ -209,15 +208,16 @@ void scanner::refill() {
     if (end_ < scan_window_size) {
         std::size_t wanted = window_start_ + scan_window_size;
         if (wanted > read_end_ && !source_at_end_) {
-            if (wanted > capacity_) {
+            if (wanted > scan_read_buffer) {
                 std::memmove(buffer, buffer + window_start_, read_end_ - window_start_);
                 read_end_ -= window_start_;
                 window_start_ = 0;
             }
             std::size_t got =
-                std::fread(buffer + read_end_, 1, capacity_ - read_end_, source_.get());
+                std::fread(buffer + read_end_, 1, scan_read_buffer - read_end_, source_.get());
             if (got == 0) source_at_end_ = true;
             read_end_ += got;
+            std::memset(buffer + read_end_, 0, buffer_bytes - scan_read_buffer);
         }
         std::size_t data = std::min(read_end_ - window_start_, scan_window_size);
         // A read that yields no bytes closes the source.
@@ -605,25 +605,20 @@ bool is_comment_start(const char* pos, const char* start) {
     return backslashes % 2 == 0;
 }
 
-void scan_output::expect(std::size_t size) {
-    if (used_ == 0) buffer_size_ = std::min(size, buffer_size);
-}
-
 void scan_output::write(const char* data, std::size_t size) {
-    if (buffer_.empty()) buffer_.resize(buffer_size_);
-    if (size > buffer_.size() - used_) {
+    if (size > buffer_size - used_) {
         flush();
-        if (size >= buffer_.size()) {
+        if (size >= buffer_size) {
             std::fwrite(data, 1, size, out_);
             return;
         }
     }
-    std::memcpy(buffer_.data() + used_, data, size);
+    std::memcpy(buffer_.get() + used_, data, size);
     used_ += size;
 }
 
 void scan_output::flush() {
-    if (used_ > 0) std::fwrite(buffer_.data(), 1, used_, out_);
+    if (used_ > 0) std::fwrite(buffer_.get(), 1, used_, out_);
     used_ = 0;
 }
 

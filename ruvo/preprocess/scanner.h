@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,13 +67,12 @@ int scan_source(const char* source_path, const char* list_path, bool ctx, std::F
 // whole buffer passes the stream's own buffer by.
 class scan_output {
   public:
-    explicit scan_output(std::FILE* out) : out_(out) {}
+    // The buffer is not cleared: pages that a small copy never reaches are never touched.
+    explicit scan_output(std::FILE* out) : out_(out), buffer_(new char[buffer_size]) {}
     ~scan_output() { flush(); }
     scan_output(const scan_output&) = delete;
     scan_output& operator=(const scan_output&) = delete;
 
-    // About this much will be written: a smaller buffer is enough (before the first write).
-    void expect(std::size_t size);
     void write(const char* data, std::size_t size);
     void write(std::string_view text) { write(text.data(), text.size()); }
     void flush();
@@ -80,8 +80,7 @@ class scan_output {
   private:
     static constexpr std::size_t buffer_size = 1048576;
     std::FILE* out_;
-    std::size_t buffer_size_ = buffer_size;
-    std::vector<char> buffer_;  // allocated at the first write
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };
 

@@ -9,6 +9,7 @@
 //   get KEYPATH NAME                 print "TYPE HEX", or "absent"
 //   has KEYPATH                      print "present" or "absent"
 // A line that cannot be done prints "error ..." and makes the status 1.
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -107,6 +108,8 @@ std::string run_line(const std::vector<std::string>& f) {
 }  // namespace
 
 int main() {
+    // Text the registry keeps as UTF-16 is shown in UTF-8 where the runtime has it.
+    std::setlocale(LC_ALL, "C.UTF-8");
     int status = 0;
     backend_begin_transaction();
     std::string line;

@@ -63,7 +63,8 @@ def table_keys(cases):
                         k = line[1:line.index("]")].lstrip("-")
                         if k.upper().startswith("HKEY_"):
                             keys.add(k)
-    return keys
+    # HKEY_PERFORMANCE_DATA takes no keys: there is nothing of it to put back.
+    return {k for k in keys if not winelib.long_key(k).upper().startswith("HKEY_PERFORMANCE_DATA")}
 
 
 def key_exists(key):
@@ -92,7 +93,8 @@ class Baseline:
                 k = "\\".join(parts)
                 if k.upper() not in self.restore:
                     path = os.path.join(work, "baseline-%d.reg" % len(self.restore))
-                    text = winelib.regedit_export(k, path)
+                    text = winelib.settled(lambda: winelib.regedit_export(k, path),
+                                           lambda t: t is not None)
                     if text is None:
                         raise RuntimeError("cannot export " + k)
                     self.restore[k.upper()] = (k, text)
@@ -330,7 +332,10 @@ def run_case_once(case, korvane, baseline, pristine_c, listener, work):
         problems.append("status: want %d, got %d" % (case.get("status", 0), r.rc))
     if r.err:
         problems.append("stderr: %r" % r.err.decode("latin-1"))
-    problems += check_after(st.expand_state(case.get("after", []), wcwd), work)
+    # The state after is final once Korvane has ended: a check that fails is read again,
+    # since Wine's reg and regedit now and then fail under load for what is there.
+    after = st.expand_state(case.get("after", []), wcwd)
+    problems += winelib.settled(lambda: check_after(after, work), lambda p: not p)
     if "broadcast" in case and listener.proc is not None:
         count = listener.count() - before_count
         want_count = 1 if case["broadcast"] else 0

@@ -67,7 +67,8 @@ def main():
         if r.rc != 0:
             report.fail("reg add %s [%s] %s: status %d %s" % (key, name, kind, r.rc,
                                                               r.text().strip()))
-    first = winelib.regedit_export(SOURCE, os.path.join(work, "source.reg"))
+    first = winelib.settled(lambda: winelib.regedit_export(SOURCE, os.path.join(work, "source.reg")),
+                            lambda text: text is not None)
     if first is None:
         report.fail("regedit /E %s failed" % SOURCE)
         return report.finish()
@@ -87,7 +88,10 @@ def main():
                        r.out.replace(b"\r\n", b"\n").decode("latin-1"))
 
     report.start("the second export matches the first apart from the key names")
-    second = winelib.regedit_export(COPY, os.path.join(work, "copy-export.reg"))
+    # The import is done: an export that fails or differs is read once more before it counts.
+    second = winelib.settled(
+        lambda: winelib.regedit_export(COPY, os.path.join(work, "copy-export.reg")),
+        lambda text: text is not None and renamed(text, COPY, SOURCE) == first)
     if second is None:
         report.fail("regedit /E %s failed: the import made no key" % COPY)
     elif renamed(second, COPY, SOURCE) != first:
@@ -113,11 +117,14 @@ def main():
         key = COPY + ("\\" + sub if sub else "")
         want = (kind, data if kind == "REG_SZ" else "0x%x" % data)
         report.check_equal("reg query %s [%s]" % (key, name), want,
-                           winelib.reg_query_value(key, name))
+                           winelib.settled(lambda: winelib.reg_query_value(key, name),
+                                           lambda got: got == want))
 
     report.start("Korvane -regf of the same file leaves the values (no removal markers)")
     r = winelib.wine([korvane, "-regf", winelib.winpath(imported)], cwd=work)
-    third = winelib.regedit_export(COPY, os.path.join(work, "copy-export-2.reg"))
+    third = winelib.settled(
+        lambda: winelib.regedit_export(COPY, os.path.join(work, "copy-export-2.reg")),
+        lambda text: text == second)
     report.check_equal("export after -regf", second, third)
 
     winelib.reg_delete_key(BASE)

@@ -90,6 +90,16 @@ def main():
         report.check_equal("WT98REG", None, winelib.reg_query_value(SYSTEM_ENV, "WT98REG"))
         report.check_equal("C:\\AUTOEXEC.BAT", before, read_file(autoexec))
 
+        report.start("-path keeps the end of every line, whatever its length")
+        # 259 characters and multiples of it: the lengths at which a line lost its end.
+        lines = "".join("set LONGVAR=%s\r\nrem next line\r\n" % ("x" * (n - 12))
+                        for n in (258, 259, 260, 518, 777))
+        with open(autoexec, "wb") as f:
+            f.write((lines + "\r\nset Path=C:\\wt98long;%Path%\r\nrem end\r\n").encode("latin-1"))
+        r = winelib.wine([korvane, "-path", r"C:\wt98long"], cwd=work)
+        report.check_equal("stdout", OK, r.out.replace(b"\r\n", b"\n").decode("latin-1"))
+        report.check_equal("C:\\AUTOEXEC.BAT", lines + "rem end\r\n", read_file(autoexec))
+
         report.start("+path creates a missing AUTOEXEC.BAT")
         os.remove(autoexec)
         r = winelib.wine([korvane, "+path", r"C:\wt98"], cwd=work)

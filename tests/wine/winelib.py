@@ -89,6 +89,21 @@ def wine(args, timeout=None, cwd=None, env=None, stdin=b"", retries=0):
     return r
 
 
+def settled(read, good, attempts=4, pause=0.5):
+    """read() again while good(result) is false, a few times: Wine's own tools (reg,
+    regedit) now and then fail under load for a key or value that is there. The state they
+    read is final, so a repeated read is safe; a result that stays wrong is the answer."""
+    result = read()
+    for attempt in range(attempts - 1):
+        if good(result):
+            break
+        sys.stdout.write("    (a read with Wine's tools gave %s; reading again)\n" %
+                         repr(result)[:160])
+        time.sleep(pause * (attempt + 1))
+        result = read()
+    return result
+
+
 def winpath(path):
     """The Windows form of a host path as Wine shows it (Z: is the host's /)."""
     path = os.path.abspath(path)
@@ -126,7 +141,8 @@ def reg(args, retries=1):
 
 
 def reg_add(key, name, reg_type, data):
-    """reg add of one value; name None is the default value. REG_MULTI_SZ data is a list."""
+    """reg add of one value; name None is the default value. REG_MULTI_SZ data is a list.
+    reg add /f may be repeated: a failure is tried again."""
     args = ["add", key]
     args += ["/ve"] if name is None else ["/v", name]
     args += ["/t", reg_type]
@@ -135,7 +151,7 @@ def reg_add(key, name, reg_type, data):
     if reg_type == "REG_BINARY":
         data = data.hex()
     args += ["/d", str(data), "/f"]
-    return wine(["reg"] + args)
+    return settled(lambda: wine(["reg"] + args), lambda r: r.rc == 0)
 
 
 def reg_delete_key(key):
