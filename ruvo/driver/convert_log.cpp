@@ -48,12 +48,18 @@ void convert_log_line(std::string& line, const fnmap_entry* map, std::size_t cou
         std::size_t name = prefix + temp_prefix_length;
         std::size_t name_end = name;
         while (name_end < line.size() && !ends_name(line[name_end])) ++name_end;
-        const fnmap_entry* e =
-            find_fnmap_entry(map, count, std::string_view(line).substr(name, name_end - name));
+        // The longest name of the map that stands here wins, so that names with blanks are
+        // found whole; ":" ends one too (file:line: of error messages).
+        const fnmap_entry* e = find_longest_key(
+            map, count, std::string_view(line).substr(name), [&](std::size_t length) {
+                std::size_t after = name + length;
+                return after == line.size() || ends_name(line[after]) || line[after] == ':';
+            });
         if (!e) {
             pos = name_end;
             continue;
         }
+        name_end = name + e->key.size();
         std::size_t start = prefix;
         if (prefix >= 2 && line[prefix - 2] == '.' &&
             (line[prefix - 1] == '/' || line[prefix - 1] == '\\'))

@@ -76,6 +76,35 @@ const log_case log_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(convert_log, log_line_table, testing::ValuesIn(log_cases));
 
+// Names with blanks, names of files in folders, and names followed by ":" as in
+// -file-line-error messages.
+TEST(convert_log, names_with_blanks_folders_and_line_numbers) {
+    std::vector<fnmap_entry> map = {
+        {"my thesis.tex", "my thesis.tex"},
+        {"my.tex", "my.tex"},
+        {"./Main Chapters/Chapter 1.tex", "Chapter 1-28e3ae4c.tex"},
+        {"Chapter1/chapter.tex", "chapter-8a2d0b5e.tex"},
+        {"Chapter2/chapter.tex", "chapter-9c1f3a7d.tex"},
+        {"Chapter1.tex", "Chapter1.tex"},
+    };
+    sort_fnmap(map);
+    const log_case cases[] = {
+        {"(./ruvotemp_my thesis.tex\n", "(my thesis.tex\n"},
+        {"**\"ruvotemp_my thesis.tex\"\n", "**\"my thesis.tex\"\n"},
+        {"(./ruvotemp_my.tex) (./ruvotemp_my thesis.tex)", "(my.tex) (my thesis.tex)"},
+        {"ruvotemp_my thesis.texx ruvotemp_my.tex", "ruvotemp_my thesis.texx my.tex"},
+        {"ruvotemp_my the", "ruvotemp_my the"},
+        {"(./ruvotemp_Chapter 1-28e3ae4c.tex [1])", "(./Main Chapters/Chapter 1.tex [1])"},
+        {"(./ruvotemp_chapter-8a2d0b5e.tex) (./ruvotemp_chapter-9c1f3a7d.tex)",
+         "(Chapter1/chapter.tex) (Chapter2/chapter.tex)"},
+        {"./ruvotemp_Chapter1.tex:13: Undefined control sequence.",
+         "Chapter1.tex:13: Undefined control sequence."},
+        {"./ruvotemp_my thesis.tex:2: Missing $ inserted.", "my thesis.tex:2: Missing $ inserted."},
+        {"ruvotemp_chapter-8a2d0b5e.tex:7:", "Chapter1/chapter.tex:7:"},
+    };
+    for (const log_case& c : cases) EXPECT_EQ(convert(c.in, map), c.out) << c.in;
+}
+
 TEST(convert_log, every_delimiter_ends_a_name) {
     for (const char* d = "()'\"$[]{};]"; *d; ++d) {
         std::string tail = std::string(1, *d) + "x";

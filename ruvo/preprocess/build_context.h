@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ruvo/platform/replacement.h"
@@ -39,6 +40,13 @@ struct build_context {
     // nesting level while it is filled, and the names of the main document's copy.
     std::vector<fnmap_entry> fnmap;
     int fnmap_level = 0;
+    // Each temporary name registered so far: the file it stands for (normalised) and whether
+    // its list has been followed. A file is preprocessed and followed once per build.
+    struct registration {
+        std::string file;
+        bool followed = false;
+    };
+    std::unordered_map<std::string, registration> registered;
     std::string main_temp_name;  // ruvotemp_thesis.tex: the copy TeX runs on
     std::string base_name;       // ruvotemp_thesis: what TeX names its files after
     std::string user_base_name;  // thesis: the same without the prefix

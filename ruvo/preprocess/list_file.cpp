@@ -39,7 +39,7 @@ struct file_closer {
 }  // namespace
 
 int for_each_list_pair(build_world& world, const std::string& path, std::size_t first_limit,
-                       const std::function<void(const list_pair&)>& on_pair) {
+                       const std::function<void(const list_pair&)>& on_pair, bool quiet) {
     std::vector<char> buffer(list_stream_buffer);
     std::unique_ptr<std::FILE, file_closer> f(world.open_file(path, "r"));
     if (!f) return 1;
@@ -51,8 +51,9 @@ int for_each_list_pair(build_world& world, const std::string& path, std::size_t 
         line_read second = read_line(f.get(), pair.temp, list_name_limit);
         if (second == line_read::end) break;
         if (first == line_read::too_long || second == line_read::too_long) {
-            std::fprintf(stderr, "Warning: name too long in list file \"%s\", ignored.\n",
-                         path.c_str());
+            if (!quiet)
+                std::fprintf(stderr, "Warning: name too long in list file \"%s\", ignored.\n",
+                             path.c_str());
             continue;
         }
         on_pair(pair);

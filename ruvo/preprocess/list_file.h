@@ -26,10 +26,10 @@ struct list_pair {
 
 // Calls on_pair for each pair of the list, in order, until the end of the file or an
 // empty line. A pair with a line longer than its limit (first_limit for the first line,
-// list_name_limit for the second) is passed over with a warning. Returns nonzero when the
-// list cannot be opened.
+// list_name_limit for the second) is passed over, with a warning unless quiet. Returns nonzero
+// when the list cannot be opened.
 int for_each_list_pair(build_world& world, const std::string& path, std::size_t first_limit,
-                       const std::function<void(const list_pair&)>& on_pair);
+                       const std::function<void(const list_pair&)>& on_pair, bool quiet = false);
 
 // All pairs of a list; none when it cannot be opened.
 void read_list_file(build_world& world, const std::string& path, std::size_t first_limit,

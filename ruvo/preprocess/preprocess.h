@@ -46,6 +46,20 @@ std::string main_temp_name_of(std::string_view input_path);
 // begin with the prefix.
 std::string_view key_of_temp_name(std::string_view temp_name);
 
+// The path as one spelling per file: '\\' read as '/', empty and "." elements dropped, an
+// element followed by ".." dropped with it ("./a//b/../c.tex" is "a/c.tex"). A leading '/'
+// (or "//") stays; ".." that cannot be resolved stays.
+std::string normalised_path(std::string_view path);
+// The temporary name of the file at path, given its name as temp_name_of forms it. A file in
+// the working directory keeps that name; a file in a folder gets "-" and eight hex digits of
+// a hash of its normalised path before the extension (ruvotemp_chapter-1c0b66e1.tex), so that
+// files of one name in different folders have copies of their own, under names that depend
+// on nothing but the path.
+std::string copy_name_for(std::string_view plain_temp_name, std::string_view path);
+// True for a temporary name formed by the rule before the folder suffix: a file in a folder
+// whose temporary name is its bare name. Its includer's copy must be made again.
+bool lacks_folder_suffix(std::string_view temp_name, std::string_view path);
+
 // --- the file name map --------------------------------------------------------------
 
 struct fnmap_entry {
@@ -72,6 +86,51 @@ const fnmap_entry* find_fnmap_entry(const fnmap_entry* entries, std::size_t coun
 inline const fnmap_entry* find_fnmap_entry(const std::vector<fnmap_entry>& map,
                                            std::string_view key) {
     return find_fnmap_entry(map.data(), map.size(), key);
+}
+
+// In a map sorted by key: the entry with the longest key that text begins with (letter case
+// ignored as in the map's order) and after which ends_at(length of that key) holds; nullptr
+// when there is none. Blanks and other characters inside names are matched like any.
+template <typename Ends>
+const fnmap_entry* find_longest_key(const fnmap_entry* entries, std::size_t count,
+                                    std::string_view text, Ends ends_at) {
+    auto fold = [](char c) {
+        unsigned char u = static_cast<unsigned char>(c);
+        return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+    };
+    // [low, high): the keys that begin with text[0, n). Within it a key of length n comes
+    // first, the others stand in the order of their next character.
+    std::size_t low = 0, high = count;
+    const fnmap_entry* best = nullptr;
+    for (std::size_t n = 0; n < text.size(); ++n) {
+        unsigned char c = fold(text[n]);
+        auto below = [&](const fnmap_entry& e) { return e.key.size() <= n || fold(e.key[n]) < c; };
+        auto at_most = [&](const fnmap_entry& e) {
+            return e.key.size() <= n || fold(e.key[n]) <= c;
+        };
+        std::size_t a = low, b = high;
+        while (a < b) {
+            std::size_t m = a + (b - a) / 2;
+            if (below(entries[m]))
+                a = m + 1;
+            else
+                b = m;
+        }
+        std::size_t z = a;
+        b = high;
+        while (z < b) {
+            std::size_t m = z + (b - z) / 2;
+            if (at_most(entries[m]))
+                z = m + 1;
+            else
+                b = m;
+        }
+        if (a == z) break;
+        low = a;
+        high = z;
+        if (entries[low].key.size() == n + 1 && ends_at(n + 1)) best = &entries[low];
+    }
+    return best;
 }
 
 // --- preprocessing runs -------------------------------------------------------------

@@ -21,7 +21,6 @@ namespace ruvo {
 
 namespace {
 
-constexpr std::size_t fnmap_growth = 16;
 constexpr std::size_t scratch_stream_buffer = 32768;
 // The first line of a file is read with room for this much (16383 characters and the NUL).
 constexpr std::size_t first_line_size = 16384;
@@ -47,7 +46,6 @@ struct stage_one {
 void register_entry(std::vector<fnmap_entry>& fnmap, const char* path,
                     std::string_view temp_name) {
     try {
-        if (fnmap.size() == fnmap.capacity()) fnmap.reserve(fnmap.size() + fnmap_growth);
         fnmap.push_back(fnmap_entry{path, std::string(key_of_temp_name(temp_name))});
     } catch (const std::bad_alloc&) {
         fatal(1, "add_to_fnmap: Cannot allocate memory!\n");
@@ -141,13 +139,28 @@ void preprocess_file(const stage_one& s, const char* path, const std::string& te
     if (!scratch) fatal(1, "Cannot create '%s', abort.\n", scratch_name.c_str());
     std::vector<char> buffer(scratch_stream_buffer);
     std::setvbuf(scratch, buffer.data(), _IOFBF, buffer.size());
-    scan_source(world, path, new_list.c_str(), s.build.ctx_document, scratch);
+    scan_source(world, path, new_list.c_str(), s.build.ctx_document, scratch, temp_name);
     std::fclose(scratch);
 
     run_tools(s, temp_name, cctspace, new_list, list_name);
 
     s.runner.echo_command("del \"" + scratch_name + "\"");  // shown only
     world.delete_file(scratch_name);
+}
+
+// A kept list that gives a file in a folder its bare temporary name was written before such
+// files had names of their own: its copy may stand for another file of that name.
+bool list_without_folder_names(build_world& world, const std::string& list_name) {
+    bool old = false;
+    for_each_list_pair(
+        world, list_name, list_name_limit,
+        [&](const list_pair& pair) {
+            if (!pair.temp.empty() && pair.temp[0] != '<' &&
+                lacks_folder_suffix(pair.temp, pair.file))
+                old = true;
+        },
+        true);
+    return old;
 }
 
 bool needs_preprocessing(const stage_one& s, const file_status& source,
@@ -157,7 +170,8 @@ bool needs_preprocessing(const stage_one& s, const file_status& source,
     // Equal stamps cannot tell an edit made just after the copy: copy again.
     if (source.mtime >= copy.mtime || s.options.force_pre || copy.size <= 1) return true;
     // A copy whose list is missing was never finished (or its list was deleted).
-    return s.world().stat_file(list_name, list) != 0;
+    if (s.world().stat_file(list_name, list) != 0) return true;
+    return list.size > empty_list_size && list_without_folder_names(s.world(), list_name);
 }
 
 void write_xref(build_world& world, std::FILE* xref_file, const char* path,
@@ -181,12 +195,59 @@ void write_xref(build_world& world, std::FILE* xref_file, const char* path,
 
 void follow_list(const stage_one& s, const std::string& list_name);
 
+// Follows the list of a registered file unless that was done or the nesting forbids it.
+void follow_once(const stage_one& s, build_context::registration& entry,
+                 const std::string& list_name) {
+    build_context& build = s.build;
+    file_status list;
+    if (entry.followed || build.fnmap_level + 1 >= s.options.max_depth ||
+        s.world().stat_file(list_name, list) != 0 || list.size <= empty_list_size)
+        return;
+    if (build.fnmap_level + 1 >= deepest_nesting) {
+        std::fprintf(stderr, "Warning: files nested deeper than %d levels are not followed.\n",
+                     deepest_nesting);
+        return;
+    }
+    entry.followed = true;
+    ++build.fnmap_level;
+    follow_list(s, list_name);
+    --build.fnmap_level;
+}
+
+// The registration of temp_name, or nullptr when it was made for another file (a warning says
+// so: TeX reads that file's copy in this one's place). `first` tells whether it is new.
+build_context::registration* claim(build_context& build, const char* path,
+                                   const std::string& temp_name, bool& first) {
+    std::string file = normalised_path(path);
+    auto [it, inserted] = build.registered.try_emplace(temp_name);
+    first = inserted;
+    if (inserted) {
+        it->second.file = std::move(file);
+        return &it->second;
+    }
+    if (it->second.file == file) return &it->second;
+    std::fprintf(stderr,
+                 "Warning: \"%s\" has the temporary name \"%s\" of \"%s\"; TeX reads that "
+                 "file in its place.\n",
+                 path, temp_name.c_str(), it->second.file.c_str());
+    return nullptr;
+}
+
 void register_and_preprocess(const stage_one& s, const char* path, const char* temp_name_text) {
     build_context& build = s.build;
     file_status source;
     if (s.world().stat_file(path, source) != 0)
         fatal(1, "Can't find %s.\nThis shouldn't happen (try 'ruvo -clean' first).\n", path);
     std::string temp_name = temp_name_text;
+    std::string list_name = temp_name + std::string(list_suffix);
+    bool first = false;
+    build_context::registration* entry = claim(build, path, temp_name, first);
+    if (!entry) return;
+    if (!first) {
+        // Met again: registered, preprocessed and listed already.
+        follow_once(s, *entry, list_name);
+        return;
+    }
     register_entry(build.fnmap, path, temp_name);
     if (build.fnmap_level == 0) {
         build.main_temp_name = temp_name;
@@ -194,25 +255,11 @@ void register_and_preprocess(const stage_one& s, const char* path, const char* t
         build.user_base_name = build.base_name.substr(
             std::min(build.base_name.size(), temp_prefix_length));
     }
-    std::string list_name = temp_name + std::string(list_suffix);
-
     if (may_write_copy(path, temp_name) && needs_preprocessing(s, source, temp_name, list_name))
         preprocess_file(s, path, temp_name, list_name);
 
     if (build.xref_file) write_xref(s.world(), build.xref_file, path, list_name);
-
-    file_status list;
-    if (build.fnmap_level + 1 < s.options.max_depth &&
-        s.world().stat_file(list_name, list) == 0 && list.size > empty_list_size) {
-        if (build.fnmap_level + 1 >= deepest_nesting) {
-            std::fprintf(stderr, "Warning: files nested deeper than %d levels are not followed.\n",
-                         deepest_nesting);
-            return;
-        }
-        ++build.fnmap_level;
-        follow_list(s, list_name);
-        --build.fnmap_level;
-    }
+    follow_once(s, *entry, list_name);
 }
 
 // The list is read completely and closed before the files it names are registered, but for

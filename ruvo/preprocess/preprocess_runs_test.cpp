@@ -140,18 +140,53 @@ TEST_F(preprocess_test, first_build_and_unchanged_rebuild) {
     EXPECT_EQ(read_file("ruvotemp_sec.tex"), stamp + "text\n");
 }
 
+// A file is registered, preprocessed and followed once per build, however often it is
+// included and however it is spelled.
 TEST_F(preprocess_test, force_pre_and_a_file_included_twice) {
-    write_file("main.tex", "\\input{sec}\\input{sec}");
+    write_file("main.tex", "\\input{sec}\\input{./sec}");
     write_file("sec.tex", "s");
     build("main.tex");
-    entries expected = {{"main.tex", "main.tex"}, {"sec.tex", "sec.tex"}, {"sec.tex", "sec.tex"}};
+    entries expected = {{"main.tex", "main.tex"}, {"sec.tex", "sec.tex"}};
     EXPECT_EQ(map_entries(), expected);
     options.force_pre = true;
     EXPECT_EQ(build("main.tex"),
               (std::vector<std::string>{"cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
-                                        "cctspace ruvotemp_sec.tex", "cctconv ruvotemp_sec.tex",
                                         "cctspace ruvotemp_sec.tex", "cctconv ruvotemp_sec.tex"}));
     EXPECT_EQ(map_entries(), expected);
+}
+
+// Twenty inclusions of itself would be followed 20^7 times down to the depth bound.
+TEST_F(preprocess_test, a_file_that_includes_itself_many_times_is_followed_once) {
+    write_file("main.tex", "\\input{a}\n");
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "\\input{a}\n";
+    write_file("a.tex", text);
+    std::FILE* xref = std::fopen("main.xref", "w+");
+    ASSERT_NE(xref, nullptr);
+    xref_file = xref;
+    EXPECT_EQ(build("main.tex"),
+              (std::vector<std::string>{"cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
+                                        "cctspace ruvotemp_a.tex", "cctconv ruvotemp_a.tex"}));
+    xref_file = nullptr;
+    std::fclose(xref);
+    EXPECT_EQ(map_entries(), (entries{{"main.tex", "main.tex"}, {"a.tex", "a.tex"}}));
+    std::string a_line = "a.tex:\n\ta.tex:";
+    for (int i = 0; i < 20; ++i) a_line += " a.tex";
+    EXPECT_EQ(read_file("main.xref"), "main.tex:\n\tmain.tex: a.tex\n" + a_line + "\n");
+}
+
+// A file first met too deep to be followed is followed where it is met higher up.
+TEST_F(preprocess_test, file_met_again_higher_up_is_followed_there) {
+    write_file("main.tex", "\\input{x}\\input{y}");
+    write_file("x.tex", "\\input{y}");
+    write_file("y.tex", "\\input{z}");
+    write_file("z.tex", "z");
+    options.max_depth = 3;
+    build("main.tex");
+    EXPECT_EQ(
+        map_entries(),
+        (entries{
+            {"main.tex", "main.tex"}, {"x.tex", "x.tex"}, {"y.tex", "y.tex"}, {"z.tex", "z.tex"}}));
 }
 
 TEST_F(preprocess_test, changed_included_file_alone_is_made_again) {
@@ -165,22 +200,32 @@ TEST_F(preprocess_test, changed_included_file_alone_is_made_again) {
     EXPECT_EQ(ctx->fnmap.size(), 3u);
 }
 
-TEST_F(preprocess_test, cycle_ends_at_the_depth_bound) {
+TEST_F(preprocess_test, cycle_ends_where_it_closes) {
     write_file("a.tex", "\\input{b}");
     write_file("b.tex", "\\input{a}");
-    build("a.tex");
-    ASSERT_EQ(ctx->fnmap.size(), 8u);
-    for (std::size_t i = 0; i < ctx->fnmap.size(); ++i)
-        EXPECT_EQ(ctx->fnmap[i].path, i % 2 ? "b.tex" : "a.tex");
+    for (int max_depth : {8, 1000000}) {
+        options.max_depth = max_depth;
+        build("a.tex");
+        EXPECT_EQ(map_entries(), (entries{{"a.tex", "a.tex"}, {"b.tex", "b.tex"}}));
+    }
 }
 
-// Lists are followed by recursion: a huge max-depth does not let a cycle run the stack out.
-TEST_F(preprocess_test, cycle_with_a_huge_max_depth_stops_at_the_nesting_bound) {
-    write_file("a.tex", "\\input{b}");
-    write_file("b.tex", "\\input{a}");
+// Lists are followed by recursion: a huge max-depth does not let a long chain of files run
+// the stack out. The chain's copies and lists are there and up to date, so no tool runs.
+TEST_F(preprocess_test, chain_with_a_huge_max_depth_stops_at_the_nesting_bound) {
+    auto name = [](int i) { return "f" + std::to_string(i) + ".tex"; };
+    for (int i = 0; i < 1100; ++i) {
+        write_file(name(i), "f");
+        std::filesystem::last_write_time(
+            name(i), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        write_file("ruvotemp_" + name(i), "copy");
+        write_file("ruvotemp_" + name(i) + ".lst",
+                   name(i + 1) + "\nruvotemp_" + name(i + 1) + "\n");
+    }
+    write_file(name(1100), "f");
     options.max_depth = 1000000;
     ::testing::internal::CaptureStderr();
-    build("a.tex");
+    EXPECT_EQ(build("f0.tex"), std::vector<std::string>{});
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Warning: files nested deeper than 1024 levels are not followed.\n");
     EXPECT_EQ(ctx->fnmap.size(), 1024u);
@@ -230,16 +275,65 @@ TEST_F(preprocess_test, ctx_document_goes_through_cct) {
     EXPECT_EQ(read_file("ruvotemp_chap.tex"), stamp + "c");
 }
 
-TEST_F(preprocess_test, same_name_in_two_directories_shares_one_copy) {
+TEST_F(preprocess_test, same_name_in_two_directories_has_two_copies) {
+    write_file("main.tex", "\\input{a/intro}\\input{b/intro}\\input{./a//intro}\\input{intro}");
+    write_file("a/intro.tex", "from a");
+    write_file("b/intro.tex", "from b");
+    write_file("intro.tex", "from here");
+    const std::string a = "ruvotemp_intro-2a3ae8a2.tex", b = "ruvotemp_intro-f788f767.tex";
+    EXPECT_EQ(
+        build("main.tex"),
+        (std::vector<std::string>{"cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
+                                  "cctspace " + a, "cctconv " + a, "cctspace " + b, "cctconv " + b,
+                                  "cctspace ruvotemp_intro.tex", "cctconv ruvotemp_intro.tex"}));
+    const entries expected = {{"main.tex", "main.tex"},
+                              {"a/intro.tex", a.substr(9)},
+                              {"b/intro.tex", b.substr(9)},
+                              {"intro.tex", "intro.tex"}};
+    EXPECT_EQ(map_entries(), expected);
+    EXPECT_EQ(read_file(a), stamp + "from a");
+    EXPECT_EQ(read_file(b), stamp + "from b");
+    EXPECT_EQ(read_file("ruvotemp_intro.tex"), stamp + "from here");
+
+    // The names do not depend on the order the files are met in: the next build, with the
+    // inclusions swapped, makes the main copy again and reuses the others.
+    write_file("main.tex", "\\input{b/intro}\\input{a/intro}");
+    make_newer("main.tex");
+    EXPECT_EQ(build("main.tex"), (std::vector<std::string>{"cctspace ruvotemp_main.tex",
+                                                           "cctconv ruvotemp_main.tex"}));
+    EXPECT_EQ(read_file("ruvotemp_main.tex"), stamp + "\\input{" + b + "}\\input{" + a + "}");
+}
+
+// Lists kept from a build that gave files in folders their bare names: the includer's copy is
+// made again, so that each file gets a copy of its own.
+TEST_F(preprocess_test, kept_list_with_bare_names_of_files_in_folders_is_made_again) {
     write_file("main.tex", "\\input{a/intro}\\input{b/intro}");
     write_file("a/intro.tex", "from a");
     write_file("b/intro.tex", "from b");
-    EXPECT_EQ(build("main.tex"), (std::vector<std::string>{
-                                     "cctspace ruvotemp_main.tex", "cctconv ruvotemp_main.tex",
-                                     "cctspace ruvotemp_intro.tex", "cctconv ruvotemp_intro.tex"}));
-    EXPECT_EQ(map_entries(), (entries{{"main.tex", "main.tex"},
-                                      {"a/intro.tex", "intro.tex"},
-                                      {"b/intro.tex", "intro.tex"}}));
+    build("main.tex");
+    write_file("ruvotemp_main.tex.lst",
+               "a/intro.tex\nruvotemp_intro.tex\nb/intro.tex\nruvotemp_intro.tex\n");
+    EXPECT_EQ(build("main.tex"), (std::vector<std::string>{"cctspace ruvotemp_main.tex",
+                                                           "cctconv ruvotemp_main.tex"}));
+    EXPECT_EQ(
+        read_file("ruvotemp_main.tex.lst"),
+        "a/intro.tex\nruvotemp_intro-2a3ae8a2.tex\nb/intro.tex\nruvotemp_intro-f788f767.tex\n");
+}
+
+// A main document in a folder that includes a file of its name from the working folder: one
+// temporary name for two files. TeX reads the main copy for both, and a warning says so.
+TEST_F(preprocess_test, two_files_for_one_temporary_name_give_a_warning) {
+    write_file("papers/thesis.tex", "\\input{thesis}");
+    write_file("thesis.tex", "other");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(
+        build("papers/thesis.tex"),
+        (std::vector<std::string>{"cctspace ruvotemp_thesis.tex", "cctconv ruvotemp_thesis.tex"}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Warning: \"thesis.tex\" has the temporary name \"ruvotemp_thesis.tex\" of "
+              "\"papers/thesis.tex\"; TeX reads that file in its place.\n");
+    EXPECT_EQ(map_entries(), (entries{{"papers/thesis.tex", "thesis.tex"}}));
+    EXPECT_EQ(read_file("ruvotemp_thesis.tex"), stamp + "\\input{ruvotemp_thesis.tex}");
 }
 
 TEST_F(preprocess_test, kept_list_naming_a_deleted_file_ends_the_build) {
@@ -336,8 +430,7 @@ TEST_F(preprocess_test, user_files_are_never_overwritten) {
     EXPECT_EQ(read_file("ruvotemp_self.tex"), "s");
     EXPECT_EQ(map_entries(), (entries{{"thesis.tex", "thesis.tex"},
                                       {"user.tex", "user.tex"},
-                                      {"ruvotemp_self.tex", "self.tex"},
-                                      {"./ruvotemp_self.tex", "self.tex"}}));
+                                      {"ruvotemp_self.tex", "self.tex"}}));
 }
 
 TEST_F(preprocess_test, kept_list_with_a_bad_temporary_name_ends_the_build) {
@@ -423,8 +516,39 @@ TEST(name_rules, extensions_directories_and_temporary_names) {
         EXPECT_EQ(main_temp_name_of(c.path), c.main_temp) << c.path;
     }
     EXPECT_EQ(temp_name_of("parts/one.tex"), "ruvotemp_one.tex");
+    EXPECT_EQ(copy_name_for("ruvotemp_one.tex", "parts/one.tex"), "ruvotemp_one-5fc88581.tex");
+    EXPECT_EQ(copy_name_for("ruvotemp_one", "parts/one.tex"), "ruvotemp_one-5fc88581");
+    EXPECT_EQ(copy_name_for("ruvotemp_one.tex", "./one.tex"), "ruvotemp_one.tex");
     EXPECT_EQ(key_of_temp_name("ruvotemp_one.tex"), "one.tex");
     EXPECT_EQ(key_of_temp_name("user.tex"), "user.tex");
+}
+
+TEST(name_rules, one_spelling_per_path) {
+    struct {
+        const char* path;
+        const char* normalised;
+    } cases[] = {
+        {"a/intro.tex", "a/intro.tex"},
+        {"./a/intro.tex", "a/intro.tex"},
+        {"a//intro.tex", "a/intro.tex"},
+        {"a/../a/intro.tex", "a/intro.tex"},
+        {"a\\.\\intro.tex", "a/intro.tex"},
+        {"a/b/../../intro.tex", "intro.tex"},
+        {"../up.tex", "../up.tex"},
+        {"../../x/../up.tex", "../../up.tex"},
+        {"/abs/x.tex", "/abs/x.tex"},
+        {"/../x.tex", "/x.tex"},
+        {"//server/x.tex", "//server/x.tex"},
+        {"c:\\d\\x.tex", "c:/d/x.tex"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(normalised_path(c.path), c.normalised) << c.path;
+    // Names in folders: a suffix from the path alone; one spelling, one name.
+    EXPECT_EQ(copy_name_for("ruvotemp_intro.tex", "./a//intro.tex"),
+              copy_name_for("ruvotemp_intro.tex", "a/intro.tex"));
+    EXPECT_NE(copy_name_for("ruvotemp_intro.tex", "b/intro.tex"),
+              copy_name_for("ruvotemp_intro.tex", "a/intro.tex"));
+    EXPECT_EQ(copy_name_for("ruvotemp_intro.tex", "a/../intro.tex"), "ruvotemp_intro.tex");
 }
 
 }  // namespace

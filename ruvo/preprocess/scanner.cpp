@@ -98,13 +98,14 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 class scanner {
   public:
-    scanner(build_world& world, bool ctx, std::FILE* out)
+    scanner(build_world& world, bool ctx, std::FILE* out, const scan_self& self)
         : world_(world),
           buffer_(new char[buffer_bytes]),
           ctx_(ctx),
           out_(out),
           files_(world),
-          lookup_(lookup()) {}
+          lookup_(lookup()),
+          self_(self) {}
 
     int open(const char* source_path, const char* list_path);
     void run();
@@ -157,6 +158,7 @@ class scanner {
     scan_output out_;
     file_lookup files_;
     const command_lookup& lookup_;
+    scan_self self_;
     std::string pending_end_;  // "\end{NAME}" inside a verbatim environment
     std::size_t incomplete_count_ = 0;
 
@@ -389,9 +391,18 @@ void scanner::unbraced_input(const char* name_start) {
     write(base() + pos_, name_start);
     const char* e = data_end();
     const char* q = name_start;
+    if (q < e && *q == '"') {
+        // A quoted name runs to its closing quote, blanks and all.
+        const char* close =
+            static_cast<const char*>(std::memchr(q + 1, '"', static_cast<std::size_t>(e - q - 1)));
+        const char* nl =
+            static_cast<const char*>(std::memchr(q + 1, '\n', static_cast<std::size_t>(e - q - 1)));
+        if (close && (!nl || close < nl)) q = close + 1;
+    }
     while (q < e && !is_blank(*q) && *q != '\0' && *q != '\\') ++q;
     std::string_view name(name_start, static_cast<std::size_t>(q - name_start));
-    if (!emit_name(unbraced_input_row, ctx_, name, files_, out_, list_.get())) write(name_start, q);
+    if (!emit_name(unbraced_input_row, ctx_, name, files_, out_, list_.get(), self_))
+        write(name_start, q);
     pos_ = index_of(q);
 }
 
@@ -541,7 +552,7 @@ void scanner::elements(const cmd_row& row, const char* start, const char* end) {
         while (!name.empty() && is_blank(name.back())) name.pop_back();
 
         bool handled = !too_long && name.find('\\') == std::string::npos &&
-                       emit_name(row, ctx_, name, files_, out_, list_.get());
+                       emit_name(row, ctx_, name, files_, out_, list_.get(), self_);
         if (!handled) write(element_start, element_end);
         if (row.list_sep != '\0' && q < end && *q == row.list_sep) {
             write(q, q + 1);
@@ -619,8 +630,29 @@ bool file_lookup::exists(const std::string& name) {
     return exists;
 }
 
+namespace {
+
+// What a file declares as its own name stands for its copy's, when the copy has a name of
+// its own; empty when the declared name is another.
+std::string own_declared_name(std::string_view declared, const scan_self& self) {
+    if (self.copy_name.empty()) return {};
+    std::string plain = temp_name_of(self.source_path);
+    if (self.copy_name == plain || self.copy_name != copy_name_for(plain, self.source_path))
+        return {};
+    std::string_view bare = name_without_dir(declared);
+    std::string_view own = name_without_dir(self.source_path);
+    if (bare == own) return std::string(self.copy_name);
+    if (bare == own.substr(0, file_ext_pos(own)))
+        return std::string(self.copy_name.substr(0, file_ext_pos(self.copy_name)));
+    return {};
+}
+
+}  // namespace
+
 bool emit_name(const cmd_row& row, bool ctx, std::string_view name, file_lookup& files,
-               scan_output& out, std::FILE* list) {
+               scan_output& out, std::FILE* list, const scan_self& self) {
+    bool quoted = name.size() >= 2 && name.front() == '"' && name.back() == '"';
+    if (quoted) name = name.substr(1, name.size() - 2);
     if (name.empty() || name.size() > name_limit) return false;
     if (name.find_first_of(unsafe_name_chars) != std::string_view::npos) return false;
 
@@ -632,6 +664,8 @@ bool emit_name(const cmd_row& row, bool ctx, std::string_view name, file_lookup&
             resolved += row.default_ext;
     }
     std::string replacement = row.kind == kind_asset ? resolved : temp_name_of(resolved);
+    std::string own = row.kind == kind_provides ? own_declared_name(resolved, self) : "";
+    if (!own.empty()) replacement = own;
 
     std::string_view ext = file_ext(resolved);
     if ((ctx || !file_exists(resolved)) && (ext.empty() || same_name_ignoring_case(ext, ".tex"))) {
@@ -640,12 +674,16 @@ bool emit_name(const cmd_row& row, bool ctx, std::string_view name, file_lookup&
         if (!file_exists(resolved)) resolved = stem + ".tex";
     }
     if (row.kind != kind_provides && !file_exists(resolved)) return false;
+    if (row.kind == kind_source || row.kind == kind_only_list)
+        replacement = copy_name_for(replacement, resolved);
     // Names longer than a path buffer are left as they stand.
     if (resolved.size() > name_limit || replacement.size() > name_limit) return false;
 
     std::string_view written = replacement;
     if (row.append_ext) written = written.substr(0, file_ext_pos(written));
+    if (quoted) out.write("\"");
     out.write(written);
+    if (quoted) out.write("\"");
 
     if (row.kind == kind_source)
         std::fprintf(list, "%s\n%s\n", resolved.c_str(), replacement.c_str());
@@ -661,8 +699,8 @@ int scan_source(const char* source_path, const char* list_path, bool ctx, std::F
 }
 
 int scan_source(build_world& world, const char* source_path, const char* list_path, bool ctx,
-                std::FILE* out) {
-    scanner s(world, ctx, out);
+                std::FILE* out, std::string_view copy_name) {
+    scanner s(world, ctx, out, scan_self{source_path, copy_name});
     int result = s.open(source_path, list_path);
     if (result != 0) return result;
     s.run();

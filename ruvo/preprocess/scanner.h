@@ -56,8 +56,10 @@ extern const cmd_row unbraced_input_row;
 // the list file cannot be created. out stays open; the scanner closes what it opened.
 // The files are opened, and names looked up, through world; the first form uses the
 // system's.
+// copy_name is the temporary name of the copy being written, when known: a file in a folder
+// that declares its own name (\ProvidesPackage{mine} in sub/mine.sty) declares its copy's.
 int scan_source(build_world& world, const char* source_path, const char* list_path, bool ctx,
-                std::FILE* out);
+                std::FILE* out, std::string_view copy_name = {});
 int scan_source(const char* source_path, const char* list_path, bool ctx, std::FILE* out);
 
 // The copy's stream, with a large buffer of its own in front: the scanner writes many
@@ -110,9 +112,17 @@ const char* find_closing(const char* open, const char* start, const char* end);
 // further than start).
 bool is_comment_start(const char* pos, const char* start);
 
+// The file being scanned: its path and the temporary name of its copy (empty when unknown).
+struct scan_self {
+    std::string_view source_path;
+    std::string_view copy_name;
+};
+
 // Resolves the collected name by the row's rules, writes its replacement to out and
-// records it in list. False (nothing written) when the name is not to be rewritten.
+// records it in list. False (nothing written) when the name is not to be rewritten. A name
+// wholly in double quotes (TeX's way of giving one with blanks) is resolved without them and
+// written with them; any other double quote refuses the name.
 bool emit_name(const cmd_row& row, bool ctx, std::string_view name, file_lookup& files,
-               scan_output& out, std::FILE* list);
+               scan_output& out, std::FILE* list, const scan_self& self = {});
 
 }  // namespace ruvo

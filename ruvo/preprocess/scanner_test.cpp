@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ruvo/platform/world.h"
 #include "ruvo/preprocess/test_folder.h"
 
 namespace ruvo {
@@ -72,8 +73,8 @@ const std::vector<scan_case> scan_cases = {
      "\\include{parts/one}",
      {"parts/one.tex"},
      false,
-     "\\include{ruvotemp_one}",
-     "parts/one.tex\nruvotemp_one.tex\n"},
+     "\\include{ruvotemp_one-5fc88581}",
+     "parts/one.tex\nruvotemp_one-5fc88581.tex\n"},
     {"package list",
      "\\usepackage[opt]{mine, amsmath}",
      {"mine.sty"},
@@ -239,6 +240,52 @@ const std::vector<scan_case> scan_cases = {
      false,
      "\\input{ruvotemp_b.tex}\\epsfbox{p.ps}\\input{ruvotemp_a.tex}",
      "b.tex\nruvotemp_b.tex\np.ps\n<nop>\na.tex\nruvotemp_a.tex\n"},
+    // Files in folders: a name of their own from the path, one for every spelling of it.
+    {"one name in two folders",
+     "\\input{a/intro}\\input{b/intro}",
+     {"a/intro.tex", "b/intro.tex"},
+     false,
+     "\\input{ruvotemp_intro-2a3ae8a2.tex}\\input{ruvotemp_intro-f788f767.tex}",
+     "a/intro.tex\nruvotemp_intro-2a3ae8a2.tex\nb/intro.tex\nruvotemp_intro-f788f767.tex\n"},
+    {"spellings of one path",
+     "\\input{./a/intro}\\input{a//intro}\\input{a/../a/intro}\\input{./a/../intro}",
+     {"a/intro.tex", "intro.tex"},
+     false,
+     "\\input{ruvotemp_intro-2a3ae8a2.tex}\\input{ruvotemp_intro-2a3ae8a2.tex}"
+     "\\input{ruvotemp_intro-2a3ae8a2.tex}\\input{ruvotemp_intro.tex}",
+     "./a/intro.tex\nruvotemp_intro-2a3ae8a2.tex\na//intro.tex\nruvotemp_intro-2a3ae8a2.tex\n"
+     "a/../a/intro.tex\nruvotemp_intro-2a3ae8a2.tex\n./a/../intro.tex\nruvotemp_intro.tex\n"},
+    {"includeonly names what include names",
+     "\\includeonly{parts/one}\\include{parts/one}",
+     {"parts/one.tex"},
+     false,
+     "\\includeonly{ruvotemp_one-5fc88581}\\include{ruvotemp_one-5fc88581}",
+     "parts/one.tex\nruvotemp_one-5fc88581.tex\n"},
+    // Quoted names: TeX's way of giving a name with blanks.
+    {"quoted name with blanks",
+     "\\input{\"./Main Chapters/Chapter 1\"}",
+     {"Main Chapters/Chapter 1.tex"},
+     false,
+     "\\input{\"ruvotemp_Chapter 1-28e3ae4c.tex\"}",
+     "./Main Chapters/Chapter 1.tex\nruvotemp_Chapter 1-28e3ae4c.tex\n"},
+    {"quoted include and unbraced quoted input",
+     "\\include{\"a b/c d\"}\\input \"a b/c d\" x",
+     {"a b/c d.tex"},
+     false,
+     "\\include{\"ruvotemp_c d-6c4c400f\"}\\input \"ruvotemp_c d-6c4c400f.tex\" x",
+     "a b/c d.tex\nruvotemp_c d-6c4c400f.tex\na b/c d.tex\nruvotemp_c d-6c4c400f.tex\n"},
+    {"quoted name of the working folder",
+     "\\input{\"chap\"}",
+     {"chap.tex"},
+     false,
+     "\\input{\"ruvotemp_chap.tex\"}",
+     "chap.tex\nruvotemp_chap.tex\n"},
+    {"quotes that are part of the name",
+     "\\input{\"a\"b\"}\\input{\"a}\\input{\"}",
+     {"\"a\"b\".tex", "a\"b.tex", "\"a.tex"},
+     false,
+     "\\input{\"a\"b\"}\\input{\"a}\\input{\"}",
+     ""},
 };
 
 TEST_F(scanner_test, table) {
@@ -251,6 +298,31 @@ TEST_F(scanner_test, table) {
         EXPECT_EQ(r.list, c.list);
         EXPECT_EQ(r.errors, "");
         for (const std::string& f : c.files) std::filesystem::remove(f);
+    }
+}
+
+// A package in a folder that declares its own name declares its copy's, so that LaTeX finds
+// what it asked for; other declared names are rewritten as usual.
+TEST_F(scanner_test, file_in_a_folder_declares_the_name_of_its_copy) {
+    write_file("sub/mine.sty",
+               "\\ProvidesPackage{mine}\\ProvidesFile{mine.sty}\\ProvidesPackage{other}");
+    struct {
+        const char* copy_name;
+        const char* copy;
+    } cases[] = {
+        {"ruvotemp_mine-dddc85e5.sty",
+         "\\ProvidesPackage{ruvotemp_mine-dddc85e5}\\ProvidesFile{ruvotemp_mine-dddc85e5.sty}"
+         "\\ProvidesPackage{ruvotemp_other}"},
+        {"",
+         "\\ProvidesPackage{ruvotemp_mine}\\ProvidesFile{ruvotemp_mine.sty}"
+         "\\ProvidesPackage{ruvotemp_other}"},
+    };
+    for (const auto& c : cases) {
+        std::FILE* out = std::fopen("out.tex", "w");
+        ASSERT_EQ(scan_source(system_world(), "sub/mine.sty", "src.lst", false, out, c.copy_name),
+                  0);
+        std::fclose(out);
+        EXPECT_EQ(read_file("out.tex"), std::string(scan_stamp) + c.copy) << c.copy_name;
     }
 }
 

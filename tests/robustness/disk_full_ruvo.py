@@ -179,7 +179,7 @@ def run_case(case, check):
         dvi = os.path.join(folder, "doc.dvi")
         check.expect(case, os.path.exists(dvi) and dvi_is_complete(dvi),
                      "doc.dvi is not the complete DVI file that TeX wrote")
-        check.expect(case, os.path.exists(dvi) and b"ruvotemp_text.tex" in rc.read_bytes(dvi),
+        check.expect(case, os.path.exists(dvi) and b"ruvotemp_text-" in rc.read_bytes(dvi),
                      "doc.dvi is not the temporary DVI file (its specials are restored)")
         check.expect(case, os.path.exists(os.path.join(folder, "doc.log")),
                      "the log (which fits) was not written")

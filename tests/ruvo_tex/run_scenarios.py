@@ -21,7 +21,7 @@ FILTER = sys.argv[3] if len(sys.argv) > 3 else ""
 RULE = "=" * 57
 
 for tool in ("latex", "pdflatex", "tex", "bibtex", "makeindex", "dvips", "dvipdfmx", "dvitype",
-             "kpsewhich"):
+             "dvi2tty", "kpsewhich"):
     if shutil.which(tool) is None:
         print(f"ruvo_tex: SKIPPED: {tool} (TeX Live) is not installed")
         sys.exit(77)
@@ -139,6 +139,31 @@ THESIS_LINES = [("thesis.tex", 22, "Contents"), ("chapters/intro.tex", 3, "Adocu
                 ("chapters/closing remarks.tex", 2, "Editorsandviewers")]
 TEMP_SOURCES = r"ruvotemp_[^\n]*\.(tex|sty)\n"
 
+# A thesis with a folder per chapter, each chapter in a file of the same name.
+CHAPTERS = {
+    "thesis.tex": "\\documentclass{report}\n\\begin{document}\n"
+                  + "".join(f"\\include{{Chapter{n}/chapter}}\n" for n in (1, 2, 3))
+                  + "\\end{document}\n",
+}
+CHAPTER_WORDS = ["Firstchapterword", "Secondchapterword", "Thirdchapterword"]
+for n, word in enumerate(CHAPTER_WORDS, 1):
+    CHAPTERS[f"Chapter{n}/chapter.tex"] = (f"\\chapter{{Title {n}}}\\label{{ch{n}}}\n{word} "
+                                           f"see chapter~\\ref{{ch{4 - n}}}.\n")
+
+# Names with blanks: the main document and a chapter in a folder, given in quotes as TeX Live
+# reads such names; the chapter has an error, so that the log names it with its line.
+BLANKS = {
+    "my thesis.tex": "\\documentclass{article}\n\\begin{document}\n"
+                     "\\input{\"./Main Chapters/Chapter 1\"}\n\\end{document}\n",
+    "Main Chapters/Chapter 1.tex": "Blankfolderword.\n\\undefinedinchapter\n",
+}
+
+# A file that includes itself twenty times (TeX reads it twice: the guard stops the second).
+SELF_INCLUDING = {
+    "doc.tex": "\\documentclass{article}\n\\begin{document}\n\\input{a}\n\\end{document}\n",
+    "a.tex": "\\ifx\\aread\\undefined\\def\\aread{}\nSelfword.\n" + "\\input{a}\n" * 20 + "\\fi\n",
+}
+
 
 def cmr10():
     return open(subprocess.check_output(["kpsewhich", "cmr10.tfm"], text=True).strip(), "rb").read()
@@ -166,6 +191,7 @@ def in_order(err, texts):
 #   (a link to ruvo under that name), hide (programs left off PATH), dvi_names, file_lacks
 #   {name: regular expression}, synctex (pdf, [(file, line, word)]): the synctex command's
 #   forward search to each line and its inverse search back, and the word at that place
+#   dvi_words (dvi file, {word: times in its text})
 def build(args, **expect):
     expect["args"] = args
     return expect
@@ -377,6 +403,35 @@ SCENARIOS = [
                    "+++ latex --translate-file=cp8bit.tcx --bibtex \"ruvotemp_doc.tex\""],
               lacks=["+++ bibtex"]),
     ]),
+    # --- names of input files ---
+    ("a folder per chapter, one file name: every chapter in the DVI file, each its own name",
+     CHAPTERS, [
+        build(["-src-specials", "thesis"], runs=2, files=["thesis.dvi"],
+              counts={"+++ ruvoscan: Chapter1/chapter.tex": 1, "+++ ruvoscan: Chapter2/chapter.tex": 1,
+                      "+++ ruvoscan: Chapter3/chapter.tex": 1},
+              file_has={"thesis.log": "(Chapter2/chapter.tex"},
+              dvi_words=("thesis.dvi", {w: 1 for w in CHAPTER_WORDS}),
+              dvi_names=("thesis.dvi", ["Chapter1/chapter.tex", "Chapter3/chapter.tex"])),
+        build(["-src-specials", "thesis"], runs=1, lacks=["ruvoscan"],
+              dvi_words=("thesis.dvi", {w: 1 for w in CHAPTER_WORDS})),
+    ]),
+    ("names with blanks: a quoted chapter preprocessed, the names and the error line restored",
+     BLANKS, [
+        build(["-interaction=nonstopmode", "-file-line-error", "my thesis"], status=1,
+              has=["+++ ruvoscan: ./Main Chapters/Chapter 1.tex",
+                   "\n./Main Chapters/Chapter 1.tex:2: Undefined control sequence.\n"],
+              file_has={"my thesis.log": "(./Main Chapters/Chapter 1.tex"},
+              file_lacks={"my thesis.log": "ruvotemp_my thesis.tex"},
+              dvi_words=("my thesis.dvi", {"Blankfolderword.": 1})),
+        build(["-interaction=nonstopmode", "-file-line-error", "my thesis"], status=1,
+              file_has={"my thesis.log":
+                        "./Main Chapters/Chapter 1.tex:2: Undefined control sequence."}),
+    ]),
+    ("a file that includes itself twenty times is preprocessed once", SELF_INCLUDING, [
+        build(["doc"], runs=2, counts={"+++ ruvoscan: a.tex": 1}, files=["ruvotemp_a.tex"],
+              file_has={"ruvotemp_a.tex.lst": "a.tex\nruvotemp_a.tex\n" * 20},
+              dvi_words=("doc.dvi", {"Selfword.": 1}), timeout=60),
+    ]),
     # --- the example thesis ---
     # --- SyncTeX and recorder files under the user's names ---
     ("examples/thesis with synctex, recorder and dvipdfmx: editors find the user's files", "thesis", [
@@ -456,7 +511,8 @@ def run_build(folder, step, scratch):
     if "setup" in step:
         step["setup"](folder)
     p = subprocess.run([program] + step["args"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=step.get("timeout", 300))
     return p.returncode, p.stderr.decode("latin-1"), p.stdout.decode("latin-1")
 
 
@@ -496,6 +552,14 @@ def check(folder, step, status, err, files, scratch):
         content = read(folder, f)
         if content is None or text not in content:
             problems.append(f"{f} does not hold {text!r}")
+    if "dvi_words" in step:
+        dvi, wanted = step["dvi_words"]
+        text = subprocess.run(["dvi2tty", "-w132", dvi], cwd=folder, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT).stdout.decode("latin-1")
+        words = text.split()
+        for w, n in wanted.items():
+            if words.count(w) != n:
+                problems.append(f"{dvi} holds {w!r} {words.count(w)} times, expected {n}")
     for f, text in step.get("file_ends", {}).items():
         content = read(folder, f)
         if content is None or not content.endswith(text):
@@ -630,6 +694,7 @@ def prepare(folder, files):
         os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
         if callable(content):
             content = content()
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
         mode = "wb" if isinstance(content, bytes) else "w"
         with open(os.path.join(folder, name), mode) as f:
             f.write(content)
