@@ -213,7 +213,11 @@ TEST_F(preprocess_test, cycle_ends_where_it_closes) {
 // Lists are followed by recursion: a huge max-depth does not let a long chain of files run
 // the stack out. The chain's copies and lists are there and up to date, so no tool runs.
 TEST_F(preprocess_test, chain_with_a_huge_max_depth_stops_at_the_nesting_bound) {
-    auto name = [](int i) { return "f" + std::to_string(i) + ".tex"; };
+    auto name = [](int i) {
+        std::string text = std::to_string(i);
+        text.insert(0, 1, 'f');
+        return text.append(".tex");
+    };
     for (int i = 0; i < 1100; ++i) {
         write_file(name(i), "f");
         std::filesystem::last_write_time(
