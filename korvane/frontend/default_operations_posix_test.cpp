@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -17,17 +18,24 @@ struct unusable_case {
 };
 
 // A Korvane home in which no registry can be kept: every registry access fails, and each
-// word reports it the way its output allows.
-class unusable_registry : public ::testing::TestWithParam<unusable_case> {
-  protected:
-    void SetUp() override { setenv("KORVANE_HOME", "/proc/korvane-no-such-home", 1); }
-};
+// word reports it the way its output allows. The store is opened once per process, so each
+// case runs in a process of its own that sees only this home (a test run before it in the
+// same process may have opened a usable one).
+class unusable_registry : public ::testing::TestWithParam<unusable_case> {};
 
 TEST_P(unusable_registry, WordsReportNothingFound) {
     const unusable_case& c = GetParam();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(run_korvane(c.args, default_operations()), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.stdout_text);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KORVANE_HOME", "/proc/korvane-no-such-home", 1);
+            testing::internal::CaptureStdout();
+            int status = run_korvane(c.args, default_operations());
+            std::string out = testing::internal::GetCapturedStdout();
+            std::fprintf(stderr, "status %d, output [%s]", status, out.c_str());
+            std::exit(status == 0 && out == c.stdout_text ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
