@@ -12,7 +12,7 @@ mkdir -p figs
 for i in 0 1 2 3 4 5 6; do echo "chapter $i" > chap$i.tex; done
 for i in 0 1 2 3 4; do echo "%!PS" > figs/f$i.eps; done
 
-. "$here/timing.sh"
+. "$here/timing.bash"
 cat_copy() { cat src.tex > copy.cat; }
 scan_copy() { "$scan" src.tex copy.scan > scan.out; }
 

@@ -11,7 +11,7 @@ work=$(mktemp -d /tmp/ruvo-bench-unclosed.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-. "$here/timing.sh"
+. "$here/timing.bash"
 make_source() {  # TEXT MB
     python3 -c "import sys; t = sys.argv[1]; n = int(sys.argv[2]) * 1048576 // len(t)
 sys.stdout.write(t * n)" "$1" "$2" > src.tex
