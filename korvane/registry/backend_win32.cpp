@@ -54,13 +54,48 @@ REGSAM sam_of(key_access access) {
 // Sizes above what a DWORD holds are refused before they reach the registry.
 constexpr std::size_t dword_limit = 0xffffffffu;
 
+// The key that an open or create call gave, when it succeeded.
+long adopt_key(LONG rc, HKEY handle, key_access access, reg_key& out) {
+    if (rc != ERROR_SUCCESS) return rc;
+    out = reg_key::adopt(reinterpret_cast<std::intptr_t>(handle), access != key_access::read);
+    return error_success;
+}
+
 long open_below(HKEY base, const char* subkey, key_access access, reg_key& out) {
     out.close();
     HKEY opened = nullptr;
     const LONG rc = RegOpenKeyExA(base, subkey ? subkey : "", 0, sam_of(access), &opened);
-    if (rc != ERROR_SUCCESS) return rc;
-    out = reg_key::adopt(reinterpret_cast<std::intptr_t>(opened), access != key_access::read);
-    return error_success;
+    return adopt_key(rc, opened, access, out);
+}
+
+// shlwapi is loaded for a key deletion alone: loading it with what it brings along is
+// much of the start-up of a run that deletes no key. Null, with rc set, when the library
+// or the function is missing.
+template <class Function>
+Function shlwapi_function(const char* name, long& rc) {
+    static HMODULE shlwapi = static_cast<HMODULE>(load_system_library("shlwapi.dll"));
+    if (!shlwapi) {
+        rc = ERROR_MOD_NOT_FOUND;
+        return nullptr;
+    }
+    // Through void (*)(), which stands for any function type.
+    const auto function =
+        reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(shlwapi, name)));
+    if (!function) rc = ERROR_PROC_NOT_FOUND;
+    return function;
+}
+
+// A UTF-8 text as the W calls take it; false when it is not UTF-8.
+bool to_wide(const char* text, std::wstring& out) {
+    out.clear();
+    if (!text || !*text) return true;
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    if (n <= 0) return false;
+    out.resize(static_cast<std::size_t>(n));
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, out.data(), n) != n)
+        return false;
+    out.pop_back();  // the terminator the call counted
+    return true;
 }
 
 }  // namespace
@@ -80,9 +115,7 @@ long backend_create(root_key root, const char* subkey, key_access access, reg_ke
     const LONG rc =
         RegCreateKeyExA(root_handle(root), subkey ? subkey : "", 0, nullptr,
                         REG_OPTION_NON_VOLATILE, sam_of(access), nullptr, &created, nullptr);
-    if (rc != ERROR_SUCCESS) return rc;
-    out = reg_key::adopt(reinterpret_cast<std::intptr_t>(created), access != key_access::read);
-    return error_success;
+    return adopt_key(rc, created, access, out);
 }
 
 long backend_set_value(const reg_key& key, const char* name, unsigned long type, const void* data,
@@ -127,49 +160,20 @@ long backend_enum_key(const reg_key& key, unsigned long index, char* name, std::
     return rc;
 }
 
-// shlwapi is loaded for a key deletion alone: loading it with what it brings along is
-// much of the start-up of a run that deletes no key.
 long backend_delete_tree(root_key root, const char* subkey) {
-    using delete_function = decltype(&SHDeleteKeyA);
-    static HMODULE shlwapi = static_cast<HMODULE>(load_system_library("shlwapi.dll"));
-    if (!shlwapi) return ERROR_MOD_NOT_FOUND;
-    // Through void (*)(), which stands for any function type.
-    const auto delete_key = reinterpret_cast<delete_function>(
-        reinterpret_cast<void (*)()>(GetProcAddress(shlwapi, "SHDeleteKeyA")));
-    if (!delete_key) return ERROR_PROC_NOT_FOUND;
+    long rc = error_success;
+    const auto delete_key = shlwapi_function<decltype(&SHDeleteKeyA)>("SHDeleteKeyA", rc);
+    if (!delete_key) return rc;
     return static_cast<long>(delete_key(root_handle(root), subkey ? subkey : ""));
 }
 
-namespace {
-
-// A UTF-8 text as the W calls take it; false when it is not UTF-8.
-bool to_wide(const char* text, std::wstring& out) {
-    out.clear();
-    if (!text || !*text) return true;
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-    if (n <= 0) return false;
-    out.resize(static_cast<std::size_t>(n));
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, out.data(), n) != n)
-        return false;
-    out.pop_back();  // the terminator the call counted
-    return true;
-}
-
-long open_below_utf8(HKEY base, const char* subkey, key_access access, reg_key& out) {
+long backend_open_utf8(root_key root, const char* subkey, key_access access, reg_key& out) {
     out.close();
     std::wstring wide;
     if (!to_wide(subkey, wide)) return error_invalid_parameter;
     HKEY opened = nullptr;
-    const LONG rc = RegOpenKeyExW(base, wide.c_str(), 0, sam_of(access), &opened);
-    if (rc != ERROR_SUCCESS) return rc;
-    out = reg_key::adopt(reinterpret_cast<std::intptr_t>(opened), access != key_access::read);
-    return error_success;
-}
-
-}  // namespace
-
-long backend_open_utf8(root_key root, const char* subkey, key_access access, reg_key& out) {
-    return open_below_utf8(root_handle(root), subkey, access, out);
+    const LONG rc = RegOpenKeyExW(root_handle(root), wide.c_str(), 0, sam_of(access), &opened);
+    return adopt_key(rc, opened, access, out);
 }
 
 long backend_create_utf8(root_key root, const char* subkey, key_access access, reg_key& out) {
@@ -180,9 +184,7 @@ long backend_create_utf8(root_key root, const char* subkey, key_access access, r
     const LONG rc =
         RegCreateKeyExW(root_handle(root), wide.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         sam_of(access), nullptr, &created, nullptr);
-    if (rc != ERROR_SUCCESS) return rc;
-    out = reg_key::adopt(reinterpret_cast<std::intptr_t>(created), access != key_access::read);
-    return error_success;
+    return adopt_key(rc, created, access, out);
 }
 
 long backend_set_value_utf8(const reg_key& key, const char* name, unsigned long type,
@@ -203,14 +205,11 @@ long backend_delete_value_utf8(const reg_key& key, const char* name) {
 }
 
 long backend_delete_tree_utf8(root_key root, const char* subkey) {
-    using delete_function = decltype(&SHDeleteKeyW);
     std::wstring wide;
     if (!to_wide(subkey, wide)) return error_invalid_parameter;
-    static HMODULE shlwapi = static_cast<HMODULE>(load_system_library("shlwapi.dll"));
-    if (!shlwapi) return ERROR_MOD_NOT_FOUND;
-    const auto delete_key = reinterpret_cast<delete_function>(
-        reinterpret_cast<void (*)()>(GetProcAddress(shlwapi, "SHDeleteKeyW")));
-    if (!delete_key) return ERROR_PROC_NOT_FOUND;
+    long rc = error_success;
+    const auto delete_key = shlwapi_function<decltype(&SHDeleteKeyW)>("SHDeleteKeyW", rc);
+    if (!delete_key) return rc;
     return static_cast<long>(delete_key(root_handle(root), wide.c_str()));
 }
 
