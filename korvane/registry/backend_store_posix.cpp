@@ -635,11 +635,7 @@ long backend_query_value(const reg_key& key, const char* name, unsigned long* ty
     // a character the code page lacks comes as '?'.
     std::string converted;
     if (sqlite3_column_int(st.get(), 2) != 0) {
-        const auto* b = static_cast<const unsigned char*>(bytes);
-        std::u16string units(stored / 2, u'\0');
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            units[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
-        }
+        const std::u16string units = utf16le_units(bytes, stored);
         utf16_to_code_page_or_mark(units.data(), units.size(), converted);
         stored = converted.size();
         bytes = converted.data();

@@ -17,11 +17,7 @@ int set_value(const reg_key& key, const char* value_name, unsigned long type, co
     // Text in UTF-8 goes to the registry as UTF-16 units.
     std::u16string units;
     if (!utf8_to_utf16(static_cast<const char*>(data), size, units)) return 1;
-    std::string bytes(units.size() * 2, '\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(units[i] & 0xff);
-        bytes[2 * i + 1] = static_cast<char>(units[i] >> 8);
-    }
+    const std::string bytes = utf16le_bytes(units);
     return backend_set_value_utf8(key, value_name, type, bytes.data(), bytes.size()) ==
                    error_success
                ? 0

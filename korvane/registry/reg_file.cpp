@@ -46,14 +46,6 @@ bool parse_dword(const char* text, std::uint32_t& value) {
     return digits > 0;
 }
 
-std::vector<char16_t> to_units(const std::vector<unsigned char>& bytes) {
-    std::vector<char16_t> units(bytes.size() / 2);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
-    return units;
-}
-
 bool is_regedit4_header(const std::string& line) {
     std::string text = line;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -190,7 +182,7 @@ class reg_file_reader {
             if (!zero) return;
             data_.assign(bytes, static_cast<const char*>(zero));
         } else {
-            const std::vector<char16_t> units = to_units(bytes_);
+            const std::u16string units = utf16le_units(bytes_.data(), bytes_.size());
             std::size_t end = 0;
             while (end < units.size() && units[end] != 0) ++end;
             if (end == units.size()) return;
@@ -216,7 +208,7 @@ class reg_file_reader {
             }
             return;
         }
-        const std::vector<char16_t> units = to_units(bytes_);
+        const std::u16string units = utf16le_units(bytes_.data(), bytes_.size());
         if (utf16_) {
             // Up to and including the two closing zero units, as UTF-8 with its NULs.
             std::size_t end = 0;

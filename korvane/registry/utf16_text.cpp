@@ -77,6 +77,24 @@ bool utf16_to_multibyte(const char16_t* units, std::size_t count, std::string& o
     return true;
 }
 
+std::u16string utf16le_units(const void* bytes, std::size_t size) {
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    std::u16string units(size / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+    }
+    return units;
+}
+
+std::string utf16le_bytes(const std::u16string& units) {
+    std::string bytes(units.size() * 2, '\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(units[i] & 0xff);
+        bytes[2 * i + 1] = static_cast<char>(units[i] >> 8);
+    }
+    return bytes;
+}
+
 bool utf16_to_utf8(const char16_t* units, std::size_t count, std::string& out) {
     for (std::size_t i = 0; i < count; ++i) {
         char32_t c = units[i];

@@ -17,6 +17,10 @@ bool utf16_to_multibyte(const char16_t* units, std::size_t count, std::string& o
 // text: a character that the code page lacks, or a lone surrogate, becomes '?'.
 void utf16_to_code_page_or_mark(const char16_t* units, std::size_t count, std::string& out);
 
+// The units of UTF-16 little-endian bytes (an odd last byte is left out), and back.
+std::u16string utf16le_units(const void* bytes, std::size_t size);
+std::string utf16le_bytes(const std::u16string& units);
+
 // Appends the UTF-8 form of units to out; false, out partly appended, for a lone surrogate.
 bool utf16_to_utf8(const char16_t* units, std::size_t count, std::string& out);
 
