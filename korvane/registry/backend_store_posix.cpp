@@ -559,6 +559,18 @@ long set_value_row(std::int64_t key, const char* name, unsigned long type, const
     return store_error();
 }
 
+// A value written through an open key, in a write scope of its own.
+long set_value_through(const reg_key& key, const char* name, unsigned long type,
+                       const void* data, std::size_t size, bool utf16) {
+    if (!key) return error_invalid_handle;
+    if (!key.writable()) return error_access_denied;
+    write_scope scope;
+    if (!scope.ok()) return store_error();
+    const long rc = set_value_row(key.native(), name, type, data, size, utf16);
+    if (rc != error_success) return rc;
+    return scope.commit() ? error_success : store_error();
+}
+
 // Keys and values of the older HKEY_CLASSES_ROOT row go to the machine's Classes key; one
 // whose name is there already stays where it was (out of sight, never lost).
 bool store::move_classes_root() {
@@ -606,13 +618,7 @@ long backend_create(root_key root, const char* subkey, key_access access, reg_ke
 
 long backend_set_value(const reg_key& key, const char* name, unsigned long type, const void* data,
                        std::size_t size) {
-    if (!key) return error_invalid_handle;
-    if (!key.writable()) return error_access_denied;
-    write_scope scope;
-    if (!scope.ok()) return store_error();
-    const long rc = set_value_row(key.native(), name, type, data, size);
-    if (rc != error_success) return rc;
-    return scope.commit() ? error_success : store_error();
+    return set_value_through(key, name, type, data, size, false);
 }
 
 long backend_query_value(const reg_key& key, const char* name, unsigned long* type, void* data,
@@ -790,13 +796,7 @@ long backend_set_value_utf8(const reg_key& key, const char* name, unsigned long 
     }
     if (size % 2 != 0) return refused_text();
     // The text is kept as the UTF-16 it came as, as the Windows registry keeps it.
-    if (!key) return error_invalid_handle;
-    if (!key.writable()) return error_access_denied;
-    write_scope scope;
-    if (!scope.ok()) return store_error();
-    const long rc = set_value_row(key.native(), converted_name.c_str(), type, data, size, true);
-    if (rc != error_success) return rc;
-    return scope.commit() ? error_success : store_error();
+    return set_value_through(key, converted_name.c_str(), type, data, size, true);
 }
 
 long backend_delete_value_utf8(const reg_key& key, const char* name) {
