@@ -24,6 +24,24 @@ int set_value(const reg_key& key, const char* value_name, unsigned long type, co
                : 1;
 }
 
+// The key of a key path, opened, or with create made when missing; closed on failure.
+reg_key path_key(const char* key_path, bool create, key_access access, text_form form) {
+    std::string subkey;
+    reg_key key;
+    const auto root = split_key_path(key_path, subkey);
+    if (!root) return key;
+    const char* sub = subkey.c_str();
+    long rc = 0;
+    if (form == text_form::code_page) {
+        rc = create ? backend_create(*root, sub, access, key) : backend_open(*root, sub, access, key);
+    } else {
+        rc = create ? backend_create_utf8(*root, sub, access, key)
+                    : backend_open_utf8(*root, sub, access, key);
+    }
+    if (rc != error_success) key.close();
+    return key;
+}
+
 // A subkey path made of backslashes alone addresses the root key itself.
 bool names_root(const std::string& subkey) {
     return subkey.find_first_not_of('\\') == std::string::npos;
@@ -149,33 +167,12 @@ int delete_path_key(const char* key_path, text_form form) {
 }
 
 reg_key open_path_key(const char* key_path, bool read_only, text_form form) {
-    std::string subkey;
-    reg_key key;
-    const auto root = split_key_path(key_path, subkey);
-    if (!root) return key;
-    const char* sub = subkey.c_str();
-    long rc = 0;
-    if (form == text_form::code_page) {
-        rc = read_only ? backend_open(*root, sub, key_access::read, key)
-                       : backend_create(*root, sub, key_access::all, key);
-    } else {
-        rc = read_only ? backend_open_utf8(*root, sub, key_access::read, key)
-                       : backend_create_utf8(*root, sub, key_access::all, key);
-    }
-    if (rc != error_success) key.close();
-    return key;
+    return read_only ? path_key(key_path, false, key_access::read, form)
+                     : path_key(key_path, true, key_access::all, form);
 }
 
 reg_key open_existing_path_key(const char* key_path, text_form form) {
-    std::string subkey;
-    reg_key key;
-    const auto root = split_key_path(key_path, subkey);
-    if (!root) return key;
-    const long rc = form == text_form::code_page
-                        ? backend_open(*root, subkey.c_str(), key_access::all, key)
-                        : backend_open_utf8(*root, subkey.c_str(), key_access::all, key);
-    if (rc != error_success) key.close();
-    return key;
+    return path_key(key_path, false, key_access::all, form);
 }
 
 }  // namespace korvane
