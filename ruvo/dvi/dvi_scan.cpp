@@ -96,7 +96,6 @@ bool command_scanner::take_lane_arrays() {
 
 std::size_t command_scanner::scan(const unsigned char* buf, std::size_t begin, std::size_t end,
                                   std::size_t& stop) {
-    static_assert(lanes == scan_lane_count && seen_limit == lane_seen_limit);
     std::size_t size = end - begin;
     if (size < lanes * min_lane_bytes || end > block_size_ || !take_lane_arrays())
         return scan_serial(buf, begin, end, events_.get(), stop);

@@ -23,6 +23,11 @@ inline constexpr unsigned char scan_sentinel = 255;
 // or the one that every processor of the build's kind has (so that tests reach both).
 enum class scan_flavour { fastest, baseline };
 
+// The scanner's lanes, and the commands noted at the start of each: the true chain meets a
+// lane among them.
+inline constexpr int scan_lane_count = 8;
+inline constexpr std::size_t lane_seen_limit = 48;
+
 class command_scanner {
   public:
     // Prepares for blocks of up to block_size bytes. False when memory cannot be had.
@@ -38,10 +43,9 @@ class command_scanner {
     const std::uint32_t* events() const { return events_.get(); }
 
   private:
-    static constexpr int lanes = 8;
+    static constexpr int lanes = scan_lane_count;
     static constexpr std::size_t min_lane_bytes = 1024;
-    // Commands noted at the start of each lane; the true chain meets a lane among them.
-    static constexpr std::size_t seen_limit = 48;
+    static constexpr std::size_t seen_limit = lane_seen_limit;
     static constexpr std::size_t lane_part(std::size_t block_size) {
         return block_size / lanes + lanes + 1;
     }

@@ -23,8 +23,6 @@ struct lane_arrays {
     std::uint32_t* const* lane_events;
     std::uint32_t* const* lane_seen;
 };
-inline constexpr int scan_lane_count = 8;
-inline constexpr std::size_t lane_seen_limit = 48;
 
 // The lane scan of buf[begin, end) with the SSSE3 test for plain bytes; built only for
 // processors that have it (see ssse3_scan_built).
@@ -160,8 +158,6 @@ void run_lanes(lane** ls, const unsigned char* buf, std::size_t end) {
     }
 }
 
-constexpr int lane_count = scan_lane_count;
-
 template <class Plain>
 void run_lanes(lane** ls, int count, const unsigned char* buf, std::size_t end) {
     switch (count) {
@@ -185,12 +181,12 @@ void run_lanes(lane** ls, int count, const unsigned char* buf, std::size_t end) 
             return;
     }
 }
-static_assert(lane_count <= 8);
+static_assert(scan_lane_count <= 8);
 
 template <class Plain>
 std::size_t scan_lanes(const lane_arrays& a, const unsigned char* buf, std::size_t begin,
                        std::size_t end, std::size_t& stop) {
-    constexpr int lanes = lane_count;
+    constexpr int lanes = scan_lane_count;
     std::size_t size = end - begin;
     lane l[lanes];
     lane* running[lanes];

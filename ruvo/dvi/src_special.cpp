@@ -16,21 +16,11 @@ bool is_space(unsigned char c) {
 bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
-unsigned char ascii_lower(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-bool is_separator(unsigned char c) {
-    return c == '/' || c == '\\' || c == ':';
-}
-
-bool has_temp_prefix(const unsigned char* p, std::size_t n) {
-    if (n < temp_prefix_length) return false;
+bool has_temp_prefix(std::string_view name) {
+    if (name.size() < temp_prefix_length) return false;
+    std::string_view head = name.substr(0, temp_prefix_length);
     // ruvo writes the prefix in lower case; other spellings come from elsewhere.
-    if (std::memcmp(p, temp_prefix.data(), temp_prefix_length) == 0) return true;
-    for (std::size_t i = 0; i < temp_prefix_length; ++i)
-        if (ascii_lower(p[i]) != static_cast<unsigned char>(temp_prefix[i])) return false;
-    return true;
+    return head == temp_prefix || same_name_ignoring_case(head, temp_prefix);
 }
 
 }  // namespace
@@ -72,11 +62,10 @@ bool src_rewriter::rewrite(work_buffer& buf, std::size_t& n) {
     std::size_t name_pos;
     bool separated;
     if (!src_name_part(buf.data(), n, name_pos, separated)) return true;
-    std::size_t base = n;
-    while (base > name_pos && !is_separator(buf.data()[base - 1])) --base;
-    if (!has_temp_prefix(buf.data() + base, n - base)) return true;
-    std::size_t key_pos = base + temp_prefix_length;
-    std::string_view key(reinterpret_cast<const char*>(buf.data()) + key_pos, n - key_pos);
+    std::string_view name(reinterpret_cast<const char*>(buf.data()) + name_pos, n - name_pos);
+    std::string_view bare = name_without_dir(name);
+    if (!has_temp_prefix(bare)) return true;
+    std::string_view key = bare.substr(temp_prefix_length);
     const fnmap_entry* e = find(key);
     if (!e) return true;
 

@@ -64,10 +64,9 @@ void digest_file(build_world& world, const std::string& path,
 int file_digests::changed(build_world& world, const std::string& path) {
     std::array<unsigned char, md5_digest_size> digest;
     digest_file(world, path, digest.data());
-    auto [it, added] = by_name.try_emplace(path);
-    if (added) it->second.fill(0);
-    int result = it->second != digest ? 1 : 0;
-    it->second = digest;
+    auto& known = by_name[path];  // a new name starts from the zero digest
+    int result = known != digest ? 1 : 0;
+    known = digest;
     return result;
 }
 

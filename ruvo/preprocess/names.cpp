@@ -1,4 +1,5 @@
 // The shared name rules and the temporary names.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,8 +23,8 @@ std::uint64_t path_hash(std::string_view text) {
     return h;
 }
 
-bool in_a_folder(std::string_view normalised) {
-    return normalised.find_first_of("/:") != std::string_view::npos;
+bool in_a_folder(std::string_view path) {
+    return std::any_of(path.begin(), path.end(), is_dir_separator);
 }
 
 }  // namespace

@@ -67,6 +67,12 @@ struct fnmap_entry {
     std::string key;   // its temporary name less "ruvotemp_" (thesis.tex, chap1.tex)
 };
 
+// A key's character as the map's order takes it: ASCII capitals as small letters, unsigned.
+inline unsigned char fold_key_char(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
 // The map's order: ASCII capitals taken as small letters, bytes compared unsigned, the
 // first difference decides, a prefix sorts first. <0, 0 or >0.
 int compare_keys(std::string_view a, std::string_view b);
@@ -94,19 +100,17 @@ inline const fnmap_entry* find_fnmap_entry(const std::vector<fnmap_entry>& map,
 template <typename Ends>
 const fnmap_entry* find_longest_key(const fnmap_entry* entries, std::size_t count,
                                     std::string_view text, Ends ends_at) {
-    auto fold = [](char c) {
-        unsigned char u = static_cast<unsigned char>(c);
-        return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-    };
     // [low, high): the keys that begin with text[0, n). Within it a key of length n comes
     // first, the others stand in the order of their next character.
     std::size_t low = 0, high = count;
     const fnmap_entry* best = nullptr;
     for (std::size_t n = 0; n < text.size(); ++n) {
-        unsigned char c = fold(text[n]);
-        auto below = [&](const fnmap_entry& e) { return e.key.size() <= n || fold(e.key[n]) < c; };
+        unsigned char c = fold_key_char(text[n]);
+        auto below = [&](const fnmap_entry& e) {
+            return e.key.size() <= n || fold_key_char(e.key[n]) < c;
+        };
         auto at_most = [&](const fnmap_entry& e) {
-            return e.key.size() <= n || fold(e.key[n]) <= c;
+            return e.key.size() <= n || fold_key_char(e.key[n]) <= c;
         };
         std::size_t a = low, b = high;
         while (a < b) {

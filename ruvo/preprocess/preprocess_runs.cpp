@@ -105,8 +105,6 @@ void run_tool_chain(const stage_one& s, const std::string& copy, bool cctspace) 
 
 // The list of a finished copy takes its name. A missing fresh list (the scanner could not
 // create it) leaves the copy without a list.
-// The list of a finished copy takes its name. A missing fresh list (the scanner could not
-// create it) leaves the copy without a list.
 void finish_list(build_world& world, const std::string& new_list, const std::string& list_name) {
     file_status status;
     if (world.stat_file(new_list, status) != 0) return;

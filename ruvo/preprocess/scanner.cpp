@@ -168,7 +168,6 @@ class scanner {
     // window, however many openers lack their partner. Valid until the window moves.
     struct closing_memo {
         std::size_t generation = 0;
-        char open = '\0';
         std::size_t from = 0, to = 0;  // the walk covered openers in [from, to]
         std::vector<std::pair<std::size_t, std::size_t>> partners;  // opener, partner or npos
     };
@@ -428,21 +427,19 @@ void scanner::incomplete(const cmd_row& row) {
         std::fprintf(stderr, "warning: incomplete command \"%s\" ignored\n", row.name);
 }
 
-// find_closing, answered from the last walk of the window where it met open.
+// find_closing for a '{' or '[', answered from the last walk of the window where it met open.
 const char* scanner::closing_of(const char* open) {
     char raise = *open;
-    if (raise != '{' && raise != '[') return find_closing(open, base(), data_end());
     char lower = raise == '{' ? '}' : ']';
     closing_memo& memo = memo_[raise == '['];
     std::size_t at = index_of(open);
-    if (memo.generation == generation_ && memo.open == raise && at >= memo.from && at <= memo.to) {
+    if (memo.generation == generation_ && at >= memo.from && at <= memo.to) {
         auto found = std::lower_bound(memo.partners.begin(), memo.partners.end(),
                                       std::make_pair(at, std::size_t{0}));
         if (found != memo.partners.end() && found->first == at)
             return found->second == std::string::npos ? nullptr : base() + found->second;
     }
     memo.generation = generation_;
-    memo.open = raise;
     memo.from = at;
     memo.partners.clear();
     std::vector<std::size_t> openers{at};
