@@ -127,6 +127,8 @@ std::FILE* create_unique_file(const char* name_template, const char* mode, std::
     return f;
 }
 
+// The C runtime's rename refuses an existing target; deleting it first would leave a moment
+// without the user's file.
 int replace_file(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }
@@ -196,8 +198,7 @@ int rename_file(const char* from, const char* to) {
     return std::rename(from, to) == 0 ? 0 : 1;
 }
 
-// The C runtime's rename refuses an existing target; deleting it first would leave a moment
-// without the user's file.
+// A file here has no owner's access rights to copy.
 int copy_file_mode(const char*, const char*) {
     return 0;
 }
