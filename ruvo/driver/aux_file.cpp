@@ -1,7 +1,6 @@
 // Reading the few facts the loop needs out of .aux files.
 #include "ruvo/driver/aux_file.h"
 
-#include <cstdio>
 #include <set>
 
 #include "ruvo/platform/world.h"
@@ -26,21 +25,11 @@ bool usable_style(const std::string& name) {
     return !name.empty() && name[0] != '-' && name.find_first_of("\"\r\n") == std::string::npos;
 }
 
-bool read_whole(build_world& world, const std::string& path, std::string& text) {
-    std::FILE* file = world.open_file(path, "rb");
-    if (!file) return false;
-    char block[4096];
-    std::size_t got;
-    text.clear();
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-    std::fclose(file);
-    return true;
-}
-
 void follow(build_world& world, const std::string& path, int depth, std::set<std::string>& seen,
             aux_facts& facts) {
     std::string text;
-    if (!read_whole(world, path, text)) return;
+    // What could be read counts; a missing file reads as empty and gives no facts.
+    read_whole_file(world, path, text);
     aux_facts own;
     read_aux_text(text, own);
     if (facts.glossary_style.empty()) facts.glossary_style = own.glossary_style;

@@ -5,22 +5,11 @@
 
 #include "ruvo/driver/recorder_names.h"
 #include "ruvo/driver/synctex_names.h"
-#include "ruvo/dvi/stdio_file.h"
 #include "ruvo/platform/replacement.h"
 #include "ruvo/platform/runtime.h"
 
 namespace ruvo {
 namespace {
-
-bool read_whole(const std::string& name, std::string& text) {
-    stdio_file f(std::fopen(name.c_str(), "rb"));
-    if (!f) return false;
-    text.clear();
-    char buffer[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, n);
-    return !std::ferror(f.get());
-}
 
 // Writes `text` as the new `user` file with the access rights of `temp`.
 bool write_replacing(const std::string& temp, const std::string& user, const std::string& text) {
@@ -41,7 +30,7 @@ int restore_aux_output(const std::string& temp, const std::string& user, aux_kin
         std::fprintf(stderr, "+++ Converting \"%s\" --> \"%s\"\n", temp.c_str(), user.c_str());
     std::string in, out, error = "read error";
     long changed = -1;
-    if (read_whole(temp, in)) {
+    if (read_whole_file(system_world(), temp, in)) {
         changed = kind == aux_kind::recorder
                       ? restore_recorder_names(in, lookup, out)
                       : restore_synctex_names(in, kind == aux_kind::synctex_gz, lookup, out, error);

@@ -17,14 +17,6 @@ bool is_space(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-bool equal_ignoring_case(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
 // A folder is no document, even where the system lets fopen open one.
 std::FILE* open_document(build_world& world, const std::string& name) {
     file_status status;
@@ -62,11 +54,11 @@ void read_start_dir() {
 
 void choose_format_from_name(driver_settings& settings, const char* argv0) {
     std::string name(name_without_dir(argv0));
-    if (name.size() >= 4 && equal_ignoring_case(name.c_str() + name.size() - 4, ".exe"))
+    if (name.size() >= 4 && same_name_ignoring_case(name.substr(name.size() - 4), ".exe"))
         name.resize(name.size() - 4);
-    if (name.size() >= 3 && equal_ignoring_case(name.substr(0, 3).c_str(), "cct")) name.erase(0, 3);
+    if (name.size() >= 3 && same_name_ignoring_case(name.substr(0, 3), "cct")) name.erase(0, 3);
     for (int i = 0; i < format_count; ++i)
-        if (equal_ignoring_case(name.c_str(), format_names[i])) settings.tex_format = i;
+        if (same_name_ignoring_case(name, format_names[i])) settings.tex_format = i;
 }
 
 document_open open_main_document(build_world& world, build_context& build, const char* argument,
@@ -130,7 +122,7 @@ int driver_main(int argc, char** argv, build_world& world) {
         read_document_options(settings, build, document);
         std::fclose(document);
     }
-    build.ctx_document = equal_ignoring_case(std::string(file_ext(build.input_path)).c_str(), ".ctx");
+    build.ctx_document = same_name_ignoring_case(file_ext(build.input_path), ".ctx");
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] != '-' && argv[i][0] != '&') continue;
         if (!parse_option(settings, argv[i])) {

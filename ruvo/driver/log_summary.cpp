@@ -208,13 +208,9 @@ log_summary summarize_log(std::string_view text) {
 }
 
 log_summary summarize_log_file(build_world& world, const std::string& path) {
-    std::FILE* file = world.open_file(path, "rb");
-    if (!file) return log_summary{};
     std::string text;
-    char block[4096];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-    std::fclose(file);
+    // What could be read counts; a missing log reads as empty and gives an empty summary.
+    read_whole_file(world, path, text);
     return summarize_log(text);
 }
 

@@ -20,12 +20,6 @@ namespace {
 // for in this many bytes at the end.
 constexpr long pdf_tail = 1024;
 
-bool pdf_format(const driver_settings& settings) {
-    int f = settings.tex_format;
-    if (f < 0 || f >= format_count) return false;
-    return std::string_view(format_names[f]).substr(0, 3) == "pdf";
-}
-
 bool dvi_complete(build_world&, const std::string& name) {
     return dvi_file_complete(name.c_str());
 }
@@ -106,7 +100,7 @@ void rename_outputs(const build_job& job) {
             rename_output(job.runner, build, ".log");
         } else {
             sort_fnmap(build.fnmap);
-            if (!pdf_format(job.settings)) restore_dvi(job);
+            if (!is_pdf_format(job.settings)) restore_dvi(job);
             if (convert_log(job.runner, build) != 0) build.old_output_kept = true;
         }
         restore_aux_outputs(

@@ -29,25 +29,23 @@ bool changed(const build_job& job, const char* ext) {
 }
 
 // The glossary style the .aux that TeX just wrote names, for this cycle's passes.
-void read_glossary_style(const build_job& job) {
-    build_context& build = job.build;
-    aux_facts facts = read_aux_file(job.world(), build.base_name + ".aux");
-    build.glossary_style = facts.glossary_style;
-    build.glossary_letter_order = facts.letter_order;
+void take_glossary_style(const build_job& job, const aux_facts& facts) {
+    job.build.glossary_style = facts.glossary_style;
+    job.build.glossary_letter_order = facts.letter_order;
 }
 
 // The .aux files of the included chapters; true when one of them changed.
-bool check_chapters(const build_job& job) {
-    build_context& build = job.build;
-    aux_facts facts = read_aux_file(job.world(), build.base_name + ".aux");
+bool check_chapters(const build_job& job, const aux_facts& facts) {
     bool any = false;
     for (const std::string& name : facts.included)
-        if (build.chapter_digests.changed(job.world(), name)) any = true;
+        if (job.build.chapter_digests.changed(job.world(), name)) any = true;
     return any;
 }
 
-// bibtex (first cycle only) and the digests of the .aux files; true when a file changed.
-bool check_aux(const build_job& job, bool first_cycle, build_outcome& outcome) {
+// bibtex (first cycle only) and the digests of the .aux files (facts: those of the .aux that
+// TeX just wrote); true when a file changed.
+bool check_aux(const build_job& job, const aux_facts& facts, bool first_cycle,
+               build_outcome& outcome) {
     if (!is_fresh(job.world(), job.build, "aux")) return false;
     if (first_cycle && job.settings.run_bibtex) {
         // A failing or missing bibtex does not stop the build; one that cannot be started
@@ -59,7 +57,7 @@ bool check_aux(const build_job& job, bool first_cycle, build_outcome& outcome) {
         if (changed(job, "bbl")) return true;
     }
     bool main_changed = changed(job, "aux");
-    bool chapter_changed = check_chapters(job);
+    bool chapter_changed = check_chapters(job, facts);
     return main_changed || chapter_changed;
 }
 
@@ -118,8 +116,9 @@ void run_latex_loop(const build_job& job, build_outcome& outcome) {
         pass_inputs inputs;
         inputs.take(job);
         outcome.tex_exit_code = run_tex(job);
-        read_glossary_style(job);
-        bool any_changed = check_aux(job, outcome.tex_runs == 0, outcome);
+        aux_facts facts = read_aux_file(job.world(), job.build.base_name + ".aux");
+        take_glossary_style(job, facts);
+        bool any_changed = check_aux(job, facts, outcome.tex_runs == 0, outcome);
         if (check_out(job)) any_changed = true;
         for (int i = 0; i < index_pass_count; ++i) {
             if (run_index_pass(job, index_passes[i], inputs.written(job, i))) any_changed = true;

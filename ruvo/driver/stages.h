@@ -123,6 +123,8 @@ void write_report(std::FILE* out, const driver_settings& settings, build_context
 // ---- Command lines (stages_commands.cpp) ----
 
 const char* format_name(const driver_settings& settings);  // format_names[tex_format]
+// pdftex and pdflatex: TeX writes a PDF file, no DVI file.
+bool is_pdf_format(const driver_settings& settings);
 std::string tex_command(const driver_settings& settings, const build_context& build);
 std::string bibtex_command(const driver_settings& settings, const build_context& build);
 std::string gbk2uni_command(const driver_settings& settings, const build_context& build);

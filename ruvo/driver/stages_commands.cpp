@@ -2,6 +2,8 @@
 // written as an empty text.
 #include "ruvo/driver/stages.h"
 
+#include <string_view>
+
 namespace ruvo {
 
 const index_pass index_passes[index_pass_count] = {
@@ -20,6 +22,10 @@ constexpr const char* nomenclature_style = "nomencl.ist";
 
 const char* format_name(const driver_settings& settings) {
     return format_names[settings.tex_format];
+}
+
+bool is_pdf_format(const driver_settings& settings) {
+    return std::string_view(format_name(settings)).starts_with("pdf");
 }
 
 std::string tex_command(const driver_settings& settings, const build_context& build) {

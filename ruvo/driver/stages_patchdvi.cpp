@@ -17,8 +17,7 @@ void run_patchdvi(const build_job& job) {
 
 void decide_patchdvi(const build_job& job, build_outcome& outcome) {
     const driver_settings& settings = job.settings;
-    // pdftex and pdflatex write no DVI file.
-    if (std::string_view(format_name(settings)).starts_with("pdf")) return;
+    if (is_pdf_format(settings)) return;
     if (settings.force_patchdvi) {
         if (settings.run_patchdvi) run_patchdvi(job);
         outcome.cct_dvi = true;

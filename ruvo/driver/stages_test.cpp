@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ruvo/driver/test_support.h"
 #include "ruvo/dvi/dvi_test_util.h"
@@ -222,26 +224,37 @@ class scripted_build : public testing_support::scratch_folder_test {
         exit_record() = exit_cleanup{};
         scratch_folder_test::TearDown();
     }
+
+    // "ruvo -quiet -pdflatex doc.tex" on a one-line doc.tex, pdflatex writing `outputs`;
+    // the exit status, and in `err` what went to stderr.
+    int run_pdflatex(testing_support::scripted_world& world,
+                     std::vector<std::pair<std::string, std::string>> outputs, std::string& err) {
+        using testing_support::scripted_run;
+        write("doc.tex", "\\documentclass{article}\n");
+        world.script = {
+            {"cctspace", {scripted_run{0, {{"ruvotemp_doc.tex", "spaced"}}}}},
+            {"cctconv", {scripted_run{0, {{"ruvotemp_doc.tex", "converted"}}}}},
+            {"pdflatex", {scripted_run{0, std::move(outputs)}}},
+        };
+        char program[] = "ruvo", quiet[] = "-quiet", format[] = "-pdflatex", doc[] = "doc.tex";
+        char* argv[] = {program, quiet, format, doc, nullptr};
+        ::testing::internal::CaptureStderr();
+        int status = driver_main(4, argv, world);
+        err = ::testing::internal::GetCapturedStderr();
+        return status;
+    }
 };
 
 TEST_F(scripted_build, stages_in_order_and_the_users_files) {
-    using testing_support::scripted_run;
-    write("doc.tex", "\\documentclass{article}\n");
     testing_support::scripted_world world;
-    world.script = {
-        {"cctspace", {scripted_run{0, {{"ruvotemp_doc.tex", "spaced"}}}}},
-        {"cctconv", {scripted_run{0, {{"ruvotemp_doc.tex", "converted"}}}}},
-        {"pdflatex",
-         {scripted_run{0,
-                       {{"ruvotemp_doc.aux", "\\relax\n"},
-                        {"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
-                        {"ruvotemp_doc.pdf", "%PDF-1.5\n%%EOF\n"}}}}},
-    };
-    char program[] = "ruvo", quiet[] = "-quiet", format[] = "-pdflatex", doc[] = "doc.tex";
-    char* argv[] = {program, quiet, format, doc, nullptr};
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(driver_main(4, argv, world), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::string err;
+    EXPECT_EQ(run_pdflatex(world,
+                           {{"ruvotemp_doc.aux", "\\relax\n"},
+                            {"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
+                            {"ruvotemp_doc.pdf", "%PDF-1.5\n%%EOF\n"}},
+                           err),
+              0);
+    EXPECT_EQ(err, "");
     EXPECT_EQ(world.sequence(), "!cctspace !cctconv pdflatex pdflatex");
     EXPECT_EQ(world.calls[2].line, "pdflatex --translate-file=cp8bit.tcx \"ruvotemp_doc.tex\"");
     EXPECT_EQ(read("ruvotemp_doc.tex"), "converted");
@@ -253,24 +266,15 @@ TEST_F(scripted_build, stages_in_order_and_the_users_files) {
 
 // A PDF that TeX could not finish leaves the user's; the status says so, the rest goes on.
 TEST_F(scripted_build, incomplete_output_gives_status_one) {
-    using testing_support::scripted_run;
-    write("doc.tex", "\\documentclass{article}\n");
     write("doc.pdf", "the older PDF");
     testing_support::scripted_world world;
-    world.script = {
-        {"cctspace", {scripted_run{0, {{"ruvotemp_doc.tex", "spaced"}}}}},
-        {"cctconv", {scripted_run{0, {{"ruvotemp_doc.tex", "converted"}}}}},
-        {"pdflatex",
-         {scripted_run{0,
-                       {{"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
-                        {"ruvotemp_doc.pdf", "%PDF-1.5\n1 0 obj"}}}}},
-    };
-    char program[] = "ruvo", quiet[] = "-quiet", format[] = "-pdflatex", doc[] = "doc.tex";
-    char* argv[] = {program, quiet, format, doc, nullptr};
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(driver_main(4, argv, world), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Warning: ruvotemp_doc.pdf is not complete, doc.pdf is left as it was.\n");
+    std::string err;
+    EXPECT_EQ(run_pdflatex(world,
+                           {{"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
+                            {"ruvotemp_doc.pdf", "%PDF-1.5\n1 0 obj"}},
+                           err),
+              1);
+    EXPECT_EQ(err, "Warning: ruvotemp_doc.pdf is not complete, doc.pdf is left as it was.\n");
     EXPECT_EQ(read("doc.pdf"), "the older PDF");
     EXPECT_EQ(read("ruvotemp_doc.pdf"), "%PDF-1.5\n1 0 obj");
     EXPECT_EQ(read("doc.log"), "(doc.tex)\n");

@@ -70,23 +70,34 @@ int spawn_wait(const std::vector<std::string>& args) {
     return wait_for(pid);
 }
 
-int make_scratch_name(const char* name_template, std::string& name) {
+namespace {
+
+// A new file of a unique name from name_template (last six characters "XXXXXX"), made by
+// mkstemp: O_CREAT|O_EXCL, so no existing name is taken and no link followed, and private to
+// its owner. Its descriptor (and name), or -1.
+int open_unique(const char* name_template, std::string& name) {
     std::size_t length = std::strlen(name_template);
-    if (length < 6 || std::strcmp(name_template + length - 6, "XXXXXX") != 0) return 1;
+    if (length < 6 || std::strcmp(name_template + length - 6, "XXXXXX") != 0) return -1;
     std::vector<char> buffer(name_template, name_template + length + 1);
     int fd = mkstemp(buffer.data());
+    if (fd >= 0) name = buffer.data();
+    return fd;
+}
+
+}  // namespace
+
+int make_scratch_name(const char* name_template, std::string& name) {
+    std::string made;
+    int fd = open_unique(name_template, made);
     if (fd < 0) return 1;
     close(fd);
-    name = buffer.data();
+    name = made;
     return 0;
 }
 
 std::FILE* create_unique_file(const char* name_template, const char* mode, std::string& name) {
-    std::size_t length = std::strlen(name_template);
-    if (length < 6 || std::strcmp(name_template + length - 6, "XXXXXX") != 0) return nullptr;
-    std::vector<char> buffer(name_template, name_template + length + 1);
-    // O_CREAT|O_EXCL: no existing name is taken, no link followed.
-    int fd = mkstemp(buffer.data());
+    std::string made;
+    int fd = open_unique(name_template, made);
     if (fd < 0) return nullptr;
     // mkstemp keeps the file private; the user's outputs get what a new file gets.
     mode_t mask = umask(0);
@@ -94,10 +105,10 @@ std::FILE* create_unique_file(const char* name_template, const char* mode, std::
     std::FILE* f = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, mode) : nullptr;
     if (!f) {
         close(fd);
-        unlink(buffer.data());
+        unlink(made.c_str());
         return nullptr;
     }
-    name = buffer.data();
+    name = made;
     return f;
 }
 

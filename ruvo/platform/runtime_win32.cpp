@@ -79,50 +79,56 @@ int spawn_wait(const std::vector<std::string>& args) {
     return static_cast<int>(_spawnv(_P_WAIT, program.c_str(), argv.data()));
 }
 
-int make_scratch_name(const char* name_template, std::string& name) {
+namespace {
+
+// A new file of a unique name from name_template (last six characters "XXXXXX"), opened
+// with _O_CREAT | _O_EXCL and flags. _mktemp only finds a free name; _O_EXCL (CREATE_NEW,
+// which fails on any existing name, a link included) keeps it ours. Its descriptor (and
+// name), or -1.
+int open_unique(const char* name_template, int flags, std::string& name) {
     std::size_t length = std::strlen(name_template);
-    if (length < 6 || std::strcmp(name_template + length - 6, "XXXXXX") != 0) return 1;
-    // _mktemp only finds a free name; creating the file at once keeps it ours.
+    if (length < 6 || std::strcmp(name_template + length - 6, "XXXXXX") != 0) return -1;
     for (int attempt = 0; attempt < 26; ++attempt) {
         std::vector<char> buffer(name_template, name_template + length + 1);
-        if (!_mktemp(buffer.data())) return 1;
-        int fd = _open(buffer.data(), _O_CREAT | _O_EXCL | _O_WRONLY, _S_IREAD | _S_IWRITE);
+        if (!_mktemp(buffer.data())) return -1;
+        int fd = _open(buffer.data(), _O_CREAT | _O_EXCL | flags, _S_IREAD | _S_IWRITE);
         if (fd >= 0) {
-            _close(fd);
             name = buffer.data();
-            return 0;
+            return fd;
         }
-        if (errno != EEXIST) return 1;
+        if (errno != EEXIST) return -1;
     }
-    return 1;
+    return -1;
+}
+
+}  // namespace
+
+int make_scratch_name(const char* name_template, std::string& name) {
+    std::string made;
+    int fd = open_unique(name_template, _O_WRONLY, made);
+    if (fd < 0) return 1;
+    _close(fd);
+    name = made;
+    return 0;
 }
 
 std::FILE* create_unique_file(const char* name_template, const char* mode, std::string& name) {
-    std::size_t length = std::strlen(name_template);
-    if (length < 6 || std::strcmp(name_template + length - 6, "XXXXXX") != 0) return nullptr;
     int text_mode = std::strchr(mode, 'b') ? _O_BINARY : _O_TEXT;
-    for (int attempt = 0; attempt < 26; ++attempt) {
-        std::vector<char> buffer(name_template, name_template + length + 1);
-        if (!_mktemp(buffer.data())) return nullptr;
-        // _O_EXCL: CREATE_NEW, which fails on any existing name, a link included.
-        int fd = _open(buffer.data(), _O_CREAT | _O_EXCL | _O_RDWR | _O_NOINHERIT | text_mode,
-                       _S_IREAD | _S_IWRITE);
-        if (fd < 0) {
-            if (errno != EEXIST) return nullptr;
-            continue;
-        }
-        std::FILE* f = _fdopen(fd, mode);
-        if (!f) {
-            _close(fd);
-            _unlink(buffer.data());
-            return nullptr;
-        }
-        name = buffer.data();
-        return f;
+    std::string made;
+    int fd = open_unique(name_template, _O_RDWR | _O_NOINHERIT | text_mode, made);
+    if (fd < 0) return nullptr;
+    std::FILE* f = _fdopen(fd, mode);
+    if (!f) {
+        _close(fd);
+        _unlink(made.c_str());
+        return nullptr;
     }
-    return nullptr;
+    name = made;
+    return f;
 }
 
+// The C runtime's rename refuses an existing target; deleting it first would leave a moment
+// without the user's file.
 int replace_file(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }
@@ -192,8 +198,7 @@ int rename_file(const char* from, const char* to) {
     return std::rename(from, to) == 0 ? 0 : 1;
 }
 
-// The C runtime's rename refuses an existing target; deleting it first would leave a moment
-// without the user's file.
+// A file here has no owner's access rights to copy.
 int copy_file_mode(const char*, const char*) {
     return 0;
 }

@@ -39,4 +39,16 @@ build_world& system_world() {
     return world;
 }
 
+bool read_whole_file(build_world& world, const std::string& path, std::string& text) {
+    text.clear();
+    std::FILE* file = world.open_file(path, "rb");
+    if (!file) return false;
+    char block[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
 }  // namespace ruvo

@@ -53,4 +53,8 @@ class build_world {
 // The real world of the process.
 build_world& system_world();
 
+// The whole content of the file at path, opened through world. False when it cannot be opened
+// (text is then empty) or a read fails (text holds what was read before).
+bool read_whole_file(build_world& world, const std::string& path, std::string& text);
+
 }  // namespace ruvo
