@@ -8,47 +8,42 @@ set -euo pipefail
 build=$(cd "${1:?usage: preprocess_inputs.sh BUILD}" && pwd)
 stage1=$build/bin/bench_ruvo_stage1_inputs
 target=1.5
-printf '%8s %12s %12s %12s %12s\n' "inputs" "first us/in" "rebuild us/in" "cp us/file" "entries"
-first0="" again0="" rows=()
-for n in 10000 40000 160000; do
-    work=$(mktemp -d /tmp/ruvo-bench-inputs.XXXXXX)
-    (cd "$work" && "$stage1" "$n") > "$work.out"
-    read -r _ first again entries < "$work.out"
-    start=$(date +%s.%N)
-    cp -r "$work/in" "$work/in-copy"
-    cp_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
-    rm -rf "$work" "$work.out"
-    f=$(echo "$first * 1000000 / $n" | bc -l)
-    a=$(echo "$again * 1000000 / $n" | bc -l)
-    c=$(echo "$cp_secs * 1000000 / $n" | bc -l)
-    printf '%8d %12.2f %12.2f %12.2f %12d\n' "$n" "$f" "$a" "$c" "$entries"
-    [ -n "$first0" ] || { first0=$f; again0=$a; }
-    last_first=$f last_again=$a
-done
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/timing.bash"
+
+# A row per size: stage 1 (with MODE) against STANDARD on the same files, figures to PLACES
+# decimals; leaves rf and ra, the 160k/10k ratios of the first build and of the rebuild.
+series() {  # PLACES STANDARD [MODE]
+    local places=$1 standard=$2 mode=${3:-} first0="" again0="" last_first last_again
+    local n work first again entries start secs f a c
+    for n in 10000 40000 160000; do
+        work=$(mktemp -d /tmp/ruvo-bench-inputs.XXXXXX)
+        (cd "$work" && "$stage1" "$n" ${mode:+"$mode"}) > "$work.out"
+        read -r _ first again entries < "$work.out"
+        start=$(now)
+        "$standard" "$work"
+        secs=$(echo "$(now) - $start" | bc -l)
+        rm -rf "$work" "$work.out"
+        f=$(echo "$first * 1000000 / $n" | bc -l)
+        a=$(echo "$again * 1000000 / $n" | bc -l)
+        c=$(echo "$secs * 1000000 / $n" | bc -l)
+        printf "%8d %12.${places}f %12.${places}f %12.${places}f %12d\n" "$n" "$f" "$a" "$c" "$entries"
+        [ -n "$first0" ] || { first0=$f; again0=$a; }
+        last_first=$f last_again=$a
+    done
+    rf=$(echo "$last_first / $first0" | bc -l)
+    ra=$(echo "$last_again / $again0" | bc -l)
+}
+copy_inputs() { cp -r "$1/in" "$1/in-copy"; }
+read_self() { cat "$1/a.tex" > /dev/null; }
 verdict() { awk -v r="$1" -v t="$target" 'BEGIN { print (r <= t) ? "met" : "not met" }'; }
-rf=$(echo "$last_first / $first0" | bc -l)
-ra=$(echo "$last_again / $again0" | bc -l)
+
+printf '%8s %12s %12s %12s %12s\n' "inputs" "first us/in" "rebuild us/in" "cp us/file" "entries"
+series 2 copy_inputs
 printf 'time per input, 160k/10k, first build: %.2f (target <= %s): %s\n' "$rf" "$target" "$(verdict "$rf")"
 printf 'time per input, 160k/10k, rebuild:     %.2f (target <= %s): %s\n' "$ra" "$target" "$(verdict "$ra")"
 
 printf '\n%8s %12s %12s %12s %12s\n' "self-in" "first us/in" "rebuild us/in" "cat us/line" "entries"
-first0=""
-for n in 10000 40000 160000; do
-    work=$(mktemp -d /tmp/ruvo-bench-inputs.XXXXXX)
-    (cd "$work" && "$stage1" "$n" repeated) > "$work.out"
-    read -r _ first again entries < "$work.out"
-    start=$(date +%s.%N)
-    cat "$work/a.tex" > /dev/null
-    cat_secs=$(echo "$(date +%s.%N) - $start" | bc -l)
-    rm -rf "$work" "$work.out"
-    f=$(echo "$first * 1000000 / $n" | bc -l)
-    a=$(echo "$again * 1000000 / $n" | bc -l)
-    c=$(echo "$cat_secs * 1000000 / $n" | bc -l)
-    printf '%8d %12.3f %12.3f %12.3f %12d\n' "$n" "$f" "$a" "$c" "$entries"
-    [ -n "$first0" ] || { first0=$f; again0=$a; }
-    last_first=$f last_again=$a
-done
-rf=$(echo "$last_first / $first0" | bc -l)
-ra=$(echo "$last_again / $again0" | bc -l)
+series 3 read_self repeated
 printf 'time per inclusion, 160k/10k, first build: %.2f (target <= %s): %s\n' "$rf" "$target" "$(verdict "$rf")"
 printf 'time per inclusion, 160k/10k, rebuild:     %.2f (target <= %s): %s\n' "$ra" "$target" "$(verdict "$ra")"

@@ -2,6 +2,7 @@
 # comp_md5 against md5sum on a 500 MB file. The file lives in /tmp and is removed afterwards.
 set -euo pipefail
 build=$(cd "${1:?usage: preprocess_md5.sh BUILD}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 md5=$build/bin/bench_ruvo_md5
 work=$(mktemp -d /tmp/ruvo-bench-md5.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -9,19 +10,10 @@ cd "$work"
 head -c 500M /dev/urandom > job.aux
 cat job.aux > /dev/null
 
-now() { date +%s.%N; }
-best3() {
-    local best=""
-    for _ in 1 2 3; do
-        local t0 t1 t
-        t0=$(now); "$@" > /dev/null; t1=$(now)
-        t=$(echo "$t1 - $t0" | bc -l)
-        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-    done
-    echo "$best"
-}
-t_ref=$(best3 md5sum job.aux)
-t_ruvo=$(best3 "$md5" job.aux)
+. "$here/timing.bash"
+quiet() { "$@" > /dev/null; }
+t_ref=$(best3 quiet md5sum job.aux)
+t_ruvo=$(best3 quiet "$md5" job.aux)
 ratio=$(echo "$t_ref / $t_ruvo" | bc -l)
 verdict=$(awk -v r="$ratio" 'BEGIN { print (r >= 0.9) ? "met" : "NOT met" }')
 printf '%-32s %10s %10s %8s  %s\n' "measure (processes, best of 3)" "ruvo s" "md5sum s" "ratio" "target"

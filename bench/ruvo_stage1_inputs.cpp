@@ -80,6 +80,16 @@ double stage_one(copying_tools& world, std::size_t& entries) {
     return seconds;
 }
 
+// The first build and the unchanged rebuild, printed; both must map `want` files.
+int both_builds(long n, std::size_t want) {
+    copying_tools world;
+    std::size_t first_entries = 0, again_entries = 0;
+    double first = stage_one(world, first_entries);
+    double again = stage_one(world, again_entries);
+    std::printf("%ld %.6f %.6f %zu\n", n, first, again, again_entries);
+    return first_entries == want && again_entries == want ? 0 : 1;
+}
+
 void make_old(const std::string& name) {
     std::filesystem::last_write_time(
         name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
@@ -92,12 +102,7 @@ int repeated(long n) {
     write("a.tex", text + "\\fi\n");
     make_old("main.tex");
     make_old("a.tex");
-    copying_tools world;
-    std::size_t first_entries = 0, again_entries = 0;
-    double first = stage_one(world, first_entries);
-    double again = stage_one(world, again_entries);
-    std::printf("%ld %.6f %.6f %zu\n", n, first, again, again_entries);
-    return first_entries == 2 && again_entries == 2 ? 0 : 1;
+    return both_builds(n, 2);
 }
 
 }  // namespace
@@ -124,11 +129,5 @@ int main(int argc, char** argv) {
     for (long i = 0; i < n; ++i)
         std::filesystem::last_write_time("in/f" + std::to_string(i) + ".tex", past);
 
-    copying_tools world;
-    std::size_t first_entries = 0, again_entries = 0;
-    double first = stage_one(world, first_entries);
-    double again = stage_one(world, again_entries);
-    std::printf("%ld %.6f %.6f %zu\n", n, first, again, again_entries);
-    return first_entries == again_entries && first_entries == static_cast<std::size_t>(n) + 1 ? 0
-                                                                                              : 1;
+    return both_builds(n, static_cast<std::size_t>(n) + 1);
 }

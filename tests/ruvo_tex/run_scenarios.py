@@ -573,9 +573,7 @@ def check(folder, step, status, err, files, scratch):
         problems += check_synctex(folder, *step["synctex"])
     if "dvi_names" in step:
         dvi, wanted = step["dvi_names"]
-        out = subprocess.run(["dvitype", dvi], cwd=folder, stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT).stdout.decode("latin-1")
-        specials = re.findall(r"xxx '(src:[^']*)'", out)
+        specials = re.findall(r"xxx '(src:[^']*)'", dvitype(folder, dvi))
         if not specials:
             problems.append("no source specials in the DVI file")
         # Auxiliary files (.toc, .bbl, .ind) keep their names; the sources must not.
@@ -584,17 +582,20 @@ def check(folder, step, status, err, files, scratch):
         for w in wanted:
             if not any(w in s for s in specials):
                 problems.append(f"no source special names {w}")
-    for t in step.get("dvi_text", []):
-        if t not in dvi_text(folder, "doc.dvi" if os.path.exists(os.path.join(folder, "doc.dvi"))
-                             else step["args"][-1] + ".dvi"):
-            problems.append(f"the DVI file does not show {t!r}")
+    if "dvi_text" in step:
+        shown = dvi_text(folder, "doc.dvi" if os.path.exists(os.path.join(folder, "doc.dvi"))
+                         else step["args"][-1] + ".dvi")
+        for t in step["dvi_text"]:
+            if t not in shown:
+                problems.append(f"the DVI file does not show {t!r}")
     if "hand" in step:
         commands, same = step["hand"]
         hand = hand_build(files, commands, scratch)
         if dvi_text(folder, "doc.dvi") != dvi_text(hand, "doc.dvi"):
             problems.append("the DVI text differs from the build by hand")
         for ours, theirs in same:
-            if read(folder, ours) is None or read(folder, ours) != read(hand, theirs):
+            content = read(folder, ours)
+            if content is None or content != read(hand, theirs):
                 problems.append(f"{ours} differs from {theirs} of the build by hand")
     return problems
 
@@ -653,10 +654,13 @@ def check_synctex(folder, pdf, lines):
     return problems
 
 
+def dvitype(folder, dvi):
+    return subprocess.run(["dvitype", dvi], cwd=folder, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT).stdout.decode("latin-1")
+
+
 def dvi_text(folder, dvi):
-    out = subprocess.run(["dvitype", dvi], cwd=folder, stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT).stdout.decode("latin-1")
-    return "\n".join(re.findall(r"^(\[.*\])$", out, re.M))
+    return "\n".join(re.findall(r"^(\[.*\])$", dvitype(folder, dvi), re.M))
 
 
 def hand_build(files, commands, scratch):
@@ -694,7 +698,6 @@ def prepare(folder, files):
         os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
         if callable(content):
             content = content()
-        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
         mode = "wb" if isinstance(content, bytes) else "w"
         with open(os.path.join(folder, name), mode) as f:
             f.write(content)

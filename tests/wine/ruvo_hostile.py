@@ -18,12 +18,10 @@ must be files of their own, no longer links). A `wine` entry replaces fields und
 `why`; {"skip": why} leaves the row out there.
 """
 
-import argparse
 import json
 import os
 import shutil
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -107,50 +105,11 @@ def run_row(row, platform, scratch):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--native")
-    parser.add_argument("--wine", action="store_true")
-    parser.add_argument("--case", action="append")
-    opts = parser.parse_args()
-    if opts.wine:
-        platform = ruvo_spawn.Wine()
-        if not platform.ruvo or not platform.recorder:
-            print("ruvo hostile: ruvo.exe or wine_recorder.exe not built")
-            return 77
-        scratch_root = platform.winelib.fresh_dir("ruvo-hostile")
-    elif opts.native:
-        platform = ruvo_spawn.Native(os.path.abspath(opts.native))
-        scratch_root = tempfile.mkdtemp(prefix="ruvo_hostile_")
-    else:
-        parser.error("give --native BIN or --wine")
-    with open(TABLE, encoding="utf-8") as f:
-        rows = json.load(f)["rows"]
-    failed = ran = skipped = 0
-    try:
-        for i, row in enumerate(rows):
-            if opts.case and row["name"] not in opts.case:
-                continue
-            row = ruvo_spawn.effective(row, platform.name)
-            if "skip" in row:
-                print("skip: %s (%s)" % (row["name"], row["skip"]))
-                skipped += 1
-                continue
-            ran += 1
-            problems = run_row(row, platform, os.path.join(scratch_root, "row%d" % i))
-            if any("no end within" in p for p in problems):
-                print("    (ruvo did not end in time; running the row once more)")
-                problems = run_row(row, platform, os.path.join(scratch_root, "row%d-2" % i))
-            print("%s: %s" % ("FAIL" if problems else "ok", row["name"]))
-            for p in problems:
-                print("  " + p.replace("\n", "\n  "))
-            failed += bool(problems)
-    finally:
-        if not opts.wine:
-            shutil.rmtree(scratch_root, ignore_errors=True)
-    print("ruvo hostile (%s): %d of %d rows passed, %d skipped" % (platform.name, ran - failed,
-                                                                  ran, skipped))
-    return 1 if failed else 0
+    def one(row, platform, scratch_root, i, attempt):
+        name = "row%d" % i if attempt == 1 else "row%d-%d" % (i, attempt)
+        return run_row(row, platform, os.path.join(scratch_root, name))
 
+    return ruvo_spawn.run_table("ruvo hostile", TABLE, "row", one)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -170,7 +170,10 @@ def run_case(case, platform, scratch):
     return problems
 
 
-def main():
+def run_table(title, table, noun, run_one, check_built=False):
+    """The command line shared with ruvo_hostile.py: pick the platform, run every `noun` of
+    the table (run_one(item, platform, scratch_root, index, attempt) gives its problems),
+    once more after a time-out, and print the summary. Returns the exit status."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--native")
     parser.add_argument("--wine", action="store_true")
@@ -179,53 +182,53 @@ def main():
     if opts.wine:
         platform = Wine()
         if not platform.ruvo or not platform.recorder:
-            print("ruvo spawn: ruvo.exe or wine_recorder.exe not built")
+            print("%s: ruvo.exe or wine_recorder.exe not built" % title)
             return 77
-        scratch_root = platform.winelib.fresh_dir("ruvo-spawn")
+        scratch_root = platform.winelib.fresh_dir(title.replace(" ", "-"))
     elif opts.native:
         platform = Native(os.path.abspath(opts.native))
-        for p in (platform.ruvo, platform.recorder):
-            if not os.path.exists(p):
-                print("missing %s: build it first" % p)
-                return 1
-        scratch_root = tempfile.mkdtemp(prefix="ruvo_spawn_")
+        if check_built:
+            for p in (platform.ruvo, platform.recorder):
+                if not os.path.exists(p):
+                    print("missing %s: build it first" % p)
+                    return 1
+        scratch_root = tempfile.mkdtemp(prefix=title.replace(" ", "_") + "_")
     else:
         parser.error("give --native BIN or --wine")
-    with open(TABLE, encoding="utf-8") as f:
-        cases = json.load(f)["cases"]
+    with open(table, encoding="utf-8") as f:
+        items = json.load(f)[noun + "s"]
     failed = ran = skipped = 0
     try:
-        for i, case in enumerate(cases):
-            if opts.case and case["name"] not in opts.case:
+        for i, item in enumerate(items):
+            if opts.case and item["name"] not in opts.case:
                 continue
-            case = effective(case, platform.name)
-            if "skip" in case:
-                print("skip: %s (%s)" % (case["name"], case["skip"]))
+            item = effective(item, platform.name)
+            if "skip" in item:
+                print("skip: %s (%s)" % (item["name"], item["skip"]))
                 skipped += 1
                 continue
             ran += 1
-            attempts = []
-
-            def attempt():
-                attempts.append(1)
-                scratch = os.path.join(scratch_root, "case%d-%d" % (i, len(attempts)))
-                return run_case(case, platform, scratch)
-
-            problems = attempt()
+            problems = run_one(item, platform, scratch_root, i, 1)
             if any("no end within" in p for p in problems):
-                print("    (ruvo did not end in time; running the case once more)")
-                problems = attempt()
-            print("%s: %s" % ("FAIL" if problems else "ok", case["name"]))
+                print("    (ruvo did not end in time; running the %s once more)" % noun)
+                problems = run_one(item, platform, scratch_root, i, 2)
+            print("%s: %s" % ("FAIL" if problems else "ok", item["name"]))
             for p in problems:
                 print("  " + p.replace("\n", "\n  "))
             failed += bool(problems)
     finally:
         if not opts.wine:
             shutil.rmtree(scratch_root, ignore_errors=True)
-    print("ruvo spawn (%s): %d of %d cases passed, %d skipped" % (platform.name, ran - failed,
-                                                                 ran, skipped))
+    print("%s (%s): %d of %d %ss passed, %d skipped" % (title, platform.name, ran - failed,
+                                                       ran, noun, skipped))
     return 1 if failed else 0
 
+
+def main():
+    def one(case, platform, scratch_root, i, attempt):
+        return run_case(case, platform, os.path.join(scratch_root, "case%d-%d" % (i, attempt)))
+
+    return run_table("ruvo spawn", TABLE, "case", one, check_built=True)
 
 if __name__ == "__main__":
     sys.exit(main())
