@@ -36,7 +36,7 @@ series() {  # PLACES STANDARD [MODE]
 }
 copy_inputs() { cp -r "$1/in" "$1/in-copy"; }
 read_self() { cat "$1/a.tex" > /dev/null; }
-verdict() { awk -v r="$1" -v t="$target" 'BEGIN { print (r <= t) ? "met" : "not met" }'; }
+verdict() { awk -v r="$1" -v t="$target" 'BEGIN { print (r <= t) ? "met" : "NOT met" }'; }
 
 printf '%8s %12s %12s %12s %12s\n' "inputs" "first us/in" "rebuild us/in" "cp us/file" "entries"
 series 2 copy_inputs
