@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +77,22 @@ int spawn_wait(const std::vector<std::string>& args) {
         program = search_program(program);
         if (program.empty()) return -1;
     }
-    return static_cast<int>(_spawnv(_P_WAIT, program.c_str(), argv.data()));
+    // -1 with errno set is a start that failed (a child's own exit code -1 comes back as
+    // 0xFFFFFFFF and sets no errno). Under Wine about one start in several thousand fails
+    // so although the program is there; nothing ran, so the start is tried again while the
+    // program file exists.
+    constexpr int starts = 3;
+    std::intptr_t result = -1;
+    for (int attempt = 0; attempt < starts; ++attempt) {
+        if (attempt > 0) {
+            if (!is_program_file(program)) break;
+            Sleep(20 * attempt);
+        }
+        errno = 0;
+        result = _spawnv(_P_WAIT, program.c_str(), argv.data());
+        if (result != -1 || errno == 0) break;
+    }
+    return static_cast<int>(result);
 }
 
 namespace {

@@ -1,10 +1,12 @@
-// The file status keeps the 100 ns ticks of the modification time.
+// The file status keeps the 100 ns ticks of the modification time; a program file that
+// cannot be started is reported as such, however often its start is tried.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "ruvo/platform/runtime.h"
 
@@ -27,6 +29,15 @@ TEST(stat_file, keeps_hundred_nanosecond_ticks) {
     file_status st;
     ASSERT_EQ(stat_file(name, st), 0);
     EXPECT_EQ(st.mtime, 1700000000LL * 1000000000 + 987654300);
+    std::remove(name);
+}
+
+// A file of a program's name that is no program: every start fails with errno set, so the
+// start is tried again and the answer is still "cannot be started", not a hang or a code.
+TEST(spawn_wait, a_program_file_that_cannot_start_gives_minus_one) {
+    const char* name = "ruvo_not_a_program.exe";
+    std::ofstream(name) << "not a program";
+    EXPECT_EQ(spawn_wait({std::string(".\\") + name, "x"}), -1);
     std::remove(name);
 }
 
