@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ruvo/driver/test_support.h"
-#include "ruvo/platform/world.h"
+#include "ruvo/machinery/test_support.h"
+#include "ruvo/machinery/world.h"
 
 namespace ruvo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "ruvo/dvi/dvi.h"
 #include "ruvo/dvi/dvi_test_util.h"
-#include "ruvo/preprocess/preprocess.h"
+#include "ruvo/machinery/file_names.h"
 
 namespace ruvo {
 namespace {
