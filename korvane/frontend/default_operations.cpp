@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "korvane/detection/detection.h"
@@ -61,7 +63,15 @@ operations default_operations() {
         return in_transaction([&] { return delete_path_key(key); });
     };
     ops.apply_reg_file = [](const char* file, int mode) {
-        return in_transaction([&] { return apply_reg_file(file, mode); });
+        reg_file_problem problem;
+        const int result = in_transaction([&] { return apply_reg_file(file, mode, &problem); });
+        // The line that kept the file from being applied, and why.
+        if (result != 0 && problem.line > 0) {
+            const std::string text = std::string(file) + ", line " + std::to_string(problem.line) +
+                                     ": " + problem.reason + "\n";
+            std::fputs(console_text(text).c_str(), stderr);
+        }
+        return result;
     };
     ops.read_path_value = [](std::string& text, const char* key, const char* value) {
         return in_transaction([&] {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -122,6 +123,23 @@ std::string to_lower_copy(const char* text);
 // Compares two texts without regard to case (both lower-cased as above); 0 when equal,
 // else the sign of the first differing byte as unsigned characters.
 int compare_no_case(const char* a, const char* b);
+
+// --- Text forms ----------------------------------------------------------------------
+
+// Text in the code page of the current locale (an 8-bit registration file) in the program's
+// own form, embedded NULs kept: unchanged on POSIX, where the program works in the locale's
+// code page; UTF-8 on Windows, where it works in UTF-8 (converted from the ANSI code page,
+// as the A calls convert). false when it cannot be converted.
+bool code_page_to_program_text(const char* text, std::size_t size, std::string& out);
+
+// Text of the program (UTF-8 on Windows) as the console is written to: in the ANSI code
+// page on Windows, as the A calls gave it, a character that the code page lacks as '?';
+// unchanged on POSIX.
+std::string console_text(const std::string& text);
+
+// The arguments of the program after its name, in the program's own form: argv on POSIX;
+// on Windows the wide command line (so that any name arrives whole), in UTF-8.
+std::vector<std::string> program_arguments(int argc, char** argv);
 
 // --- Process environment -------------------------------------------------------------
 

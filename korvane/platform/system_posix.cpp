@@ -250,7 +250,15 @@ int find_entry(const char* path, unsigned& attributes) {
 std::FILE* open_file(const char* path, const char* mode) {
     std::string p;
     if (!unix_path(path, p)) return nullptr;
-    return std::fopen(p.c_str(), mode);
+    std::FILE* f = std::fopen(p.c_str(), mode);
+    // A folder opens here but not on Windows, where no file of that name can be read.
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
 }
 
 int make_directory(const char* path) {
@@ -387,6 +395,25 @@ int set_env_var(const char* name, const char* value) {
     if (!value) return unsetenv(actual.c_str()) == 0 ? 0 : 1;
     if (!*value) return 1;  // as on Windows, where an empty value cannot be set
     return setenv(actual.c_str(), value, 1) == 0 ? 0 : 1;
+}
+
+}  // namespace korvane
+
+namespace korvane {
+
+bool code_page_to_program_text(const char* text, std::size_t size, std::string& out) {
+    out.assign(text, size);
+    return true;
+}
+
+std::string console_text(const std::string& text) {
+    return text;
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc && argv; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    return args;
 }
 
 }  // namespace korvane

@@ -560,8 +560,8 @@ long set_value_row(std::int64_t key, const char* name, unsigned long type, const
 }
 
 // A value written through an open key, in a write scope of its own.
-long set_value_through(const reg_key& key, const char* name, unsigned long type,
-                       const void* data, std::size_t size, bool utf16) {
+long set_value_through(const reg_key& key, const char* name, unsigned long type, const void* data,
+                       std::size_t size, bool utf16) {
     if (!key) return error_invalid_handle;
     if (!key.writable()) return error_access_denied;
     write_scope scope;
@@ -655,6 +655,35 @@ long backend_query_value(const reg_key& key, const char* name, unsigned long* ty
     return error_success;
 }
 
+long backend_query_raw_value(const reg_key& key, const char* name, unsigned long* type,
+                             std::string& data) {
+    if (!key) return error_invalid_handle;
+    std::int64_t holder = 0;
+    const long found = values_key(key.native(), false, holder);
+    if (found != error_success) return found;
+    if (holder == 0) return error_file_not_found;
+    statement_use st(st_query_value);
+    if (!st) return store_error();
+    sqlite3_bind_int64(st.get(), 1, holder);
+    sqlite3_bind_text(st.get(), 2, name ? name : "", -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_DONE) return error_file_not_found;
+    if (rc != SQLITE_ROW) return store_error();
+    const auto kind = static_cast<unsigned long>(sqlite3_column_int64(st.get(), 0));
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st.get(), 1));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1));
+    data.assign(bytes ? bytes : "", size);
+    // Text written in the code page is UTF-16 in the registry, as the A calls make it.
+    const bool text = kind == reg_sz || kind == reg_expand_sz || kind == reg_multi_sz;
+    if (text && sqlite3_column_int(st.get(), 2) == 0) {
+        std::u16string units;
+        if (!multibyte_to_utf16(data.data(), data.size(), units)) return error_invalid_parameter;
+        data = utf16le_bytes(units);
+    }
+    if (type) *type = kind;
+    return error_success;
+}
+
 long backend_delete_value(const reg_key& key, const char* name) {
     if (!key) return error_invalid_handle;
     if (!key.writable()) return error_access_denied;
@@ -732,6 +761,10 @@ long backend_begin_transaction() {
     return error_success;
 }
 
+void backend_abandon_transaction() {
+    the_store().fail_scope();
+}
+
 long backend_end_transaction() {
     sqlite3* db = the_store().db();
     if (!db) return error_access_denied;
@@ -791,12 +824,15 @@ long backend_set_value_utf8(const reg_key& key, const char* name, unsigned long 
                             const void* data, std::size_t size) {
     std::string converted_name;
     if (!utf8_to_code_page(name, converted_name)) return refused_text();
-    if (type != reg_sz && type != reg_expand_sz && type != reg_multi_sz) {
-        return backend_set_value(key, converted_name.c_str(), type, data, size);
-    }
-    if (size % 2 != 0) return refused_text();
-    // The text is kept as the UTF-16 it came as, as the Windows registry keeps it.
-    return set_value_through(key, converted_name.c_str(), type, data, size, true);
+    return backend_set_raw_value(key, converted_name.c_str(), type, data, size);
+}
+
+long backend_set_raw_value(const reg_key& key, const char* name, unsigned long type,
+                           const void* data, std::size_t size) {
+    // Text is kept as the UTF-16 it came as, as the Windows registry keeps it; an odd
+    // count of bytes is no UTF-16 and is kept as bytes.
+    const bool text = type == reg_sz || type == reg_expand_sz || type == reg_multi_sz;
+    return set_value_through(key, name, type, data, size, text && size % 2 == 0);
 }
 
 long backend_delete_value_utf8(const reg_key& key, const char* name) {

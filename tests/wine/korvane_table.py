@@ -224,7 +224,18 @@ def reg_query_text(e):
         return "\\0".join(data)
     if kind == "REG_DWORD":
         return "0x%x" % int(data)
+    if kind == "REG_QWORD":
+        return "0x%x" % int.from_bytes(bytes.fromhex(data), "little")
     return data.upper()
+
+
+def tools_show(text):
+    """Whether Wine's console tools can print the text (in their code page) as it is."""
+    try:
+        text.encode(winelib.TOOL_ENCODING)
+        return True
+    except UnicodeEncodeError:
+        return False
 
 
 def export_values(key, work):
@@ -246,6 +257,14 @@ def export_values(key, work):
     return {}
 
 
+def utf16_data(e):
+    """The bytes of a table value as the registry holds them (text as UTF-16)."""
+    data = st.value_bytes(e)
+    if st.REG_TYPES[e["type"]] in (1, 2, 7):
+        data = data.decode("latin-1").encode("utf-16-le")
+    return data
+
+
 def check_after(after, work):
     problems = []
     queried = {}
@@ -264,6 +283,15 @@ def check_after(after, work):
                     where, "present" if want else "absent",
                     "present" if values is not None else "absent"))
             continue
+        if not tools_show(e["name"]):
+            # reg query prints such a name with '?' in it: the export (UTF-16) alone tells.
+            if nk not in exported:
+                exported[nk] = export_values(key, work)
+            got = (exported[nk] or {}).get(e["name"].upper())
+            want = None if e.get("absent") else (st.REG_TYPES[e["type"]], utf16_data(e))
+            if got != want:
+                problems.append("%s: regedit /E: want %r, got %r" % (where, want, got))
+            continue
         got = None if values is None else values.get(e["name"].upper())
         if e.get("absent"):
             if got is not None:
@@ -279,9 +307,7 @@ def check_after(after, work):
             exported[nk] = export_values(key, work)
         ev = exported[nk] or {}
         t = st.REG_TYPES[e["type"]]
-        data = st.value_bytes(e)
-        if t in (1, 2, 7):
-            data = data.decode("latin-1").encode("utf-16-le")
+        data = utf16_data(e)
         got_exact = ev.get(e["name"].upper())
         if got_exact != (t, data):
             problems.append("%s: regedit /E: want type %d bytes %s, got %s" % (
@@ -330,8 +356,10 @@ def run_case_once(case, korvane, baseline, pristine_c, listener, work):
         problems.append("stdout:\n  want %r\n  got  %r" % (want, out))
     if r.rc != case.get("status", 0):
         problems.append("status: want %d, got %d" % (case.get("status", 0), r.rc))
-    if r.err:
-        problems.append("stderr: %r" % r.err.decode("latin-1"))
+    err = r.err.replace(b"\r\n", b"\n").decode("latin-1")
+    want_err = st.expand(case.get("stderr", ""), wcwd)
+    if err != want_err:
+        problems.append("stderr:\n  want %r\n  got  %r" % (want_err, err))
     # The state after is final once Korvane has ended: a check that fails is read again,
     # since Wine's reg and regedit now and then fail under load for what is there.
     after = st.expand_state(case.get("after", []), wcwd)
