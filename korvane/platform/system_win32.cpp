@@ -87,7 +87,9 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
     wchar_t** wide_env = nullptr;
     startup_info info{0};
     std::vector<std::string> args;
-    if (__wgetmainargs(&count, &wide_argv, &wide_env, 0, &info) == 0 && wide_argv) {
+    // Only for the program's own argv (the same count): a caller's vector is taken as given.
+    if (argc > 1 && __wgetmainargs(&count, &wide_argv, &wide_env, 0, &info) == 0 && wide_argv &&
+        count == argc) {
         for (int i = 1; i < count; ++i) {
             args.push_back(wide_argv[i] ? narrow(wide_argv[i], std::wcslen(wide_argv[i]))
                                         : std::string());

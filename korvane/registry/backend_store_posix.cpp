@@ -618,6 +618,14 @@ long backend_create(root_key root, const char* subkey, key_access access, reg_ke
 
 long backend_set_value(const reg_key& key, const char* name, unsigned long type, const void* data,
                        std::size_t size) {
+    // As the Windows registry does when the byte after the data is zero (Korvane's buffers
+    // always have one there): text whose last byte is not zero gets its terminator.
+    const bool text = type == reg_sz || type == reg_expand_sz || type == reg_multi_sz;
+    if (text && size > 0 && static_cast<const char*>(data)[size - 1] != '\0') {
+        std::string terminated(static_cast<const char*>(data), size);
+        terminated.push_back('\0');
+        return set_value_through(key, name, type, terminated.data(), terminated.size(), false);
+    }
     return set_value_through(key, name, type, data, size, false);
 }
 
@@ -832,7 +840,18 @@ long backend_set_raw_value(const reg_key& key, const char* name, unsigned long t
     // Text is kept as the UTF-16 it came as, as the Windows registry keeps it; an odd
     // count of bytes is no UTF-16 and is kept as bytes.
     const bool text = type == reg_sz || type == reg_expand_sz || type == reg_multi_sz;
-    return set_value_through(key, name, type, data, size, text && size % 2 == 0);
+    if (!text || size < 2 || size % 2 != 0) {
+        return set_value_through(key, name, type, data, size, text && size % 2 == 0);
+    }
+    // As the Windows registry does when the unit after the data is zero (Korvane's buffers
+    // always have one there): text whose last unit is not zero gets its terminator.
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (bytes[size - 2] == 0 && bytes[size - 1] == 0) {
+        return set_value_through(key, name, type, data, size, true);
+    }
+    std::string terminated(reinterpret_cast<const char*>(bytes), size);
+    terminated.append(2, '\0');
+    return set_value_through(key, name, type, terminated.data(), terminated.size(), true);
 }
 
 long backend_delete_value_utf8(const reg_key& key, const char* name) {

@@ -289,8 +289,17 @@ long backend_set_raw_value(const reg_key& key, const char* name, unsigned long t
     std::wstring wide;
     if (!to_wide(name, wide)) return error_invalid_parameter;
     if (!the_log().note_value(handle_of(key), wide.c_str())) return error_access_denied;
-    return RegSetValueExW(handle_of(key), wide.c_str(), 0, type, static_cast<const BYTE*>(data),
-                          static_cast<DWORD>(size));
+    // For text the call looks at the unit after the data and, when it is zero, stores a
+    // terminator that the count left out (as NT does): the data go in a copy with zeros
+    // after it, so that it reads only bytes of ours and always decides the same way.
+    std::vector<BYTE> padded;
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    if (is_text_type(type) && size > 0) {
+        padded.assign(bytes, bytes + size);
+        padded.resize(size + 4, 0);
+        bytes = padded.data();
+    }
+    return RegSetValueExW(handle_of(key), wide.c_str(), 0, type, bytes, static_cast<DWORD>(size));
 }
 
 long backend_query_value(const reg_key& key, const char* name, unsigned long* type, void* data,

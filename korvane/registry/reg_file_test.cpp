@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "korvane/platform/system.h"
 #include "korvane/registry/reg_line_reader.h"
 #include "korvane/registry/reg_parser.h"
 #include "korvane/registry/registry.h"
@@ -160,7 +161,8 @@ const std::vector<reg_case>& cases() {
          {{"", "Multi", multi(std::string("a\0b\0\0", 5))},
           {"", "Exp", sz("%A%", reg_expand_sz)},
           {"", "EmptyMulti", multi(std::string("\0\0", 2))}}},
-        {"hex(2) and hex(7) data without their closing zero units are written as they stand",
+        {"hex(2) and hex(7) data ending in a character get a terminator, as the registry gives "
+         "them",
          std::string(header) + R"([@KEY@]
 "Exp"=hex(2):25,00,41,00
 "Multi"=hex(7):61,00,00,00,62,00
@@ -168,8 +170,8 @@ const std::vector<reg_case>& cases() {
 "Next"="ok"
 )",
          reg_file_import,
-         {{"", "Exp", stored_value{reg_expand_sz, "%A"}},
-          {"", "Multi", multi(std::string("a\0b", 3))},
+         {{"", "Exp", sz("%A", reg_expand_sz)},
+          {"", "Multi", multi(std::string("a\0b\0", 4))},
           {"", "MultiOne", multi(std::string("a\0", 2))},
           {"", "Next", sz("ok")}}},
         {"every other hex(N) type and empty data, whatever the line end",
@@ -345,7 +347,7 @@ const std::vector<reg_case>& cases() {
          reg_file_import,
          {{"", "Exp", sz("%A%", reg_expand_sz)},
           {"", "Multi", multi(std::string("a\0bc\0\0", 6))},
-          {"", "NoEnd", stored_value{reg_expand_sz, "%A"}}},
+          {"", "NoEnd", sz("%A", reg_expand_sz)}},
          {},
          "",
          true},
@@ -505,7 +507,8 @@ TEST_F(reg_file_locale_test, ConvertsUtf16LinesToTheCodePageOfTheLocale) {
     if (std::setlocale(LC_ALL, "C.UTF-8")) {
         expected = "\xe4\xb8\xad";
     } else if (std::setlocale(LC_ALL, "chinese-simplified")) {
-        expected = "\xd6\xd0";
+        // Read back in the program's own form (UTF-8 on Windows).
+        ASSERT_TRUE(code_page_to_program_text("\xd6\xd0", 2, expected));
     } else {
         GTEST_SKIP() << "no locale with the character";
     }

@@ -298,6 +298,9 @@ def check_after(after, work):
                 problems.append("%s: want absent, reg query shows %s %r" % (where, got[0], got[1]))
             continue
         want = (e["type"], reg_query_text(e))
+        if e["type"] == "REG_QWORD" and got is not None:
+            # Wine's reg query prints "(null)" for a QWORD: the export below tells its bytes.
+            want = (want[0], got[1])
         if got != want:
             problems.append("%s: reg query: want %s %r, got %s" % (
                 where, want[0], want[1], "absent" if got is None else "%s %r" % got))
