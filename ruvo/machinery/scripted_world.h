@@ -59,15 +59,29 @@ class scripted_world : public build_world {
         return out;
     }
 
-    // The lines of file_calls in which one of the names shown is `name`, joined with "; ".
-    std::string file_trace(std::string_view name) const {
+    // The lines of file_calls in which one of the names shown is `name` (all of them when
+    // name is empty), joined with "; ".
+    std::string file_trace(std::string_view name = {}) const {
         std::string out;
         for (const std::string& line : file_calls) {
-            if (!mentions(line, name)) continue;
+            if (!name.empty() && !mentions(line, name)) continue;
             if (!out.empty()) out += "; ";
             out += line;
         }
         return out;
+    }
+
+    // Whether `name` stands in `line` as a whole word: after the verb or an arrow, before
+    // the end, a blank or an arrow.
+    static bool mentions(std::string_view line, std::string_view name) {
+        for (std::size_t at = line.find(name); at != std::string_view::npos;
+             at = line.find(name, at + 1)) {
+            bool starts = at > 0 && line[at - 1] == ' ';
+            std::size_t end = at + name.size();
+            bool ends = end == line.size() || line[end] == ' ';
+            if (starts && ends) return true;
+        }
+        return false;
     }
 
     // The name under which file_calls shows a file.
@@ -152,19 +166,6 @@ class scripted_world : public build_world {
         if (x != std::string::npos) shown_name.replace(x, 6, "#" + std::to_string(++made_count_));
         made_[name] = shown_name;
         return shown_name;
-    }
-
-    // Whether `name` stands in `line` as a whole word: after the verb or an arrow, before
-    // the end, a blank or an arrow.
-    static bool mentions(std::string_view line, std::string_view name) {
-        for (std::size_t at = line.find(name); at != std::string_view::npos;
-             at = line.find(name, at + 1)) {
-            bool starts = at > 0 && line[at - 1] == ' ';
-            std::size_t end = at + name.size();
-            bool ends = end == line.size() || line[end] == ' ';
-            if (starts && ends) return true;
-        }
-        return false;
     }
 
     std::map<std::string, std::size_t> next_run_;
