@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace korvane {
@@ -59,14 +60,14 @@ constexpr unsigned attribute_directory = 0x10;
 int find_entry(const char* path, unsigned& attributes);
 
 // Opens a file by its Windows-form path with an fopen mode ("r", "w", "a+", "rb", ...).
-// Null when it cannot be opened. The caller closes it (see file_closer).
+// Null when it cannot be opened. The caller closes it (see file_ptr).
 std::FILE* open_file(const char* path, const char* mode);
 
 struct file_closer {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
+    void operator()(std::FILE* f) const { std::fclose(f); }
 };
+// An open file that closes itself.
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // Creates one directory. 0 on success or when it exists already.
 int make_directory(const char* path);

@@ -321,8 +321,7 @@ int read_command_first_line(const char* command, std::string& line, std::size_t 
 }
 
 int broadcast_setting_change(const char* area) {
-    std::unique_ptr<std::FILE, file_closer> log(
-        std::fopen((korvane_home() + "/broadcasts.log").c_str(), "a"));
+    file_ptr log(std::fopen((korvane_home() + "/broadcasts.log").c_str(), "a"));
     if (!log) return 1;
     char stamp[32];
     std::time_t now = std::time(nullptr);

@@ -234,15 +234,18 @@ TEST_F(key_operations, LatestNameCarriedThroughSeveralKeys) {
     EXPECT_STREQ(buffer_, "afpl");
 }
 
-TEST_F(key_operations, TransactionScopesNest) {
+// One transaction after another: each keeps its writes, and the first is ended by its commit.
+TEST_F(key_operations, TransactionsFollowOneAnother) {
     {
-        registry_transaction outer;
-        EXPECT_EQ(outer.status(), 0);
-        {
-            registry_transaction inner;
-            EXPECT_EQ(inner.status(), 0);
-            ASSERT_EQ(write_path_string("1", key().c_str(), "a"), 0);
-        }
+        registry_transaction first;
+        EXPECT_EQ(first.status(), 0);
+        ASSERT_EQ(write_path_string("1", key().c_str(), "a"), 0);
+        EXPECT_EQ(first.commit(), 0);
+        EXPECT_EQ(first.commit(), 0);  // already ended
+    }
+    {
+        registry_transaction second;
+        EXPECT_EQ(second.status(), 0);
         ASSERT_EQ(write_path_string("2", key().c_str(), "b"), 0);
     }
     EXPECT_EQ(stored(key(), "a"), sz("1"));

@@ -408,7 +408,10 @@ TEST_F(store, ManyEditsKeepTheLogSmall) {
 // ---- The second processes.
 
 TEST(store_child, DISABLED_Import) {
-    ASSERT_EQ(apply_reg_file(child_arg("KORVANE_TEST_FILE").c_str(), reg_file_import), 0);
+    registry_transaction transaction;  // as the operation word runs it
+    ASSERT_EQ(transaction.status(), 0);
+    ASSERT_EQ(apply_reg_file(child_arg("KORVANE_TEST_FILE").c_str(), reg_file_mode::import), 0);
+    ASSERT_EQ(transaction.commit(), 0);
 }
 
 TEST(store_child, DISABLED_AddPaths) {
