@@ -1,7 +1,6 @@
 // The embedded registry itself: its file, its seed, names kept as written, and what two
-// processes, or a process killed in the middle of an import, leave behind. The work of the
-// second process is done by this same test program, started again with one of the
-// DISABLED_ child tests below selected.
+// processes, or a process killed in the middle of an import, leave behind. The second
+// process is korvane_store_child (store_child/store_child.cpp), started with one of its steps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -34,13 +33,8 @@ namespace {
 using test::stored_value;
 using test::sz;
 
-std::string child_arg(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-// Starts this program again running one child test, with extra environment entries.
-pid_t start_child(const std::string& test, const std::vector<std::string>& extra) {
+// Starts korvane_store_child with one step, with extra environment entries.
+pid_t start_child(const std::string& step, const std::vector<std::string>& extra) {
     std::vector<std::string> env_text;
     for (char** e = environ; *e; ++e) {
         bool replaced = false;
@@ -49,21 +43,19 @@ pid_t start_child(const std::string& test, const std::vector<std::string>& extra
         }
         if (!replaced) env_text.emplace_back(*e);
     }
-    env_text.emplace_back("KORVANE_REGISTRY_TEST_CHILD=1");
     for (const auto& e : extra) env_text.push_back(e);
     std::vector<char*> envp;
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=store_child.DISABLED_" + test;
-    std::string also = "--gtest_also_run_disabled_tests";
-    char* argv[] = {self.data(), filter.data(), also.data(), nullptr};
+    std::string program = KORVANE_STORE_CHILD;
+    std::string name = step;
+    char* argv[] = {program.data(), name.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -163,7 +155,7 @@ TEST_F(store, AnImportKilledHalfWayLeavesNothingOfIt) {
     ASSERT_EQ(write_path_string("before", key().c_str(), "Earlier"), 0);
     const std::string fifo = korvane_home() + "/import-" + std::to_string(getpid()) + ".fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t child = start_child("Import", {"KORVANE_TEST_FILE=" + fifo});
+    const pid_t child = start_child("import", {"KORVANE_TEST_FILE=" + fifo});
     ASSERT_GT(child, 0);
 
     // Feed the first half through a pipe: the importer then waits inside its transaction.
@@ -195,7 +187,7 @@ TEST_F(store, AnImportThatRunsToItsEndLeavesAllOfIt) {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
-    const pid_t child = start_child("Import", {"KORVANE_TEST_FILE=" + file});
+    const pid_t child = start_child("import", {"KORVANE_TEST_FILE=" + file});
     ASSERT_GT(child, 0);
     const int status = wait_child(child);
     std::filesystem::remove(file);
@@ -211,8 +203,8 @@ TEST_F(store, TwoProcessesAddingToOneValueLoseNothing) {
     std::vector<pid_t> children;
     for (const char* tag : {"a", "b"}) {
         children.push_back(start_child(
-            "AddPaths", {"KORVANE_TEST_KEY=" + key(), std::string("KORVANE_TEST_TAG=") + tag,
-                         "KORVANE_TEST_GO=" + go, "KORVANE_TEST_COUNT=" + std::to_string(adds)}));
+            "add-paths", {"KORVANE_TEST_KEY=" + key(), std::string("KORVANE_TEST_TAG=") + tag,
+                          "KORVANE_TEST_GO=" + go, "KORVANE_TEST_COUNT=" + std::to_string(adds)}));
         ASSERT_GT(children.back(), 0);
     }
     std::FILE* flag = std::fopen(go.c_str(), "w");  // both start at the same moment
@@ -242,7 +234,7 @@ TEST_F(store, ProcessesThatCreateANewStoreTogetherAllSucceed) {
     const std::string fresh = korvane_home() + "/fresh-" + std::to_string(getpid());
     std::vector<pid_t> children;
     for (int i = 0; i < 8; ++i) {
-        children.push_back(start_child("FreshWrite", {"KORVANE_HOME=" + fresh}));
+        children.push_back(start_child("fresh-write", {"KORVANE_HOME=" + fresh}));
         ASSERT_GT(children.back(), 0);
     }
     for (pid_t child : children) {
@@ -253,7 +245,7 @@ TEST_F(store, ProcessesThatCreateANewStoreTogetherAllSucceed) {
 }
 
 TEST_F(store, AStoreThatCannotBeOpenedFailsEveryOperation) {
-    const pid_t child = start_child("Unusable", {"KORVANE_HOME=/proc/korvane-no-such-home"});
+    const pid_t child = start_child("unusable", {"KORVANE_HOME=/proc/korvane-no-such-home"});
     ASSERT_GT(child, 0);
     const int status = wait_child(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -264,12 +256,12 @@ TEST_F(store, AStoreThatCannotBeOpenedFailsEveryOperation) {
 TEST_F(store, AStoreWithoutItsVersionKeepsWhatItHolds) {
     const std::string older = korvane_home() + "/older-" + std::to_string(getpid());
     const std::string file = older + "/registry.sqlite3";
-    for (const char* step : {"FreshWrite", "OlderStore"}) {
+    for (const char* step : {"fresh-write", "older-store"}) {
         const pid_t child = start_child(step, {"KORVANE_HOME=" + older});
         ASSERT_GT(child, 0);
         const int status = wait_child(child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << step;
-        if (std::strcmp(step, "FreshWrite") != 0) continue;
+        if (std::strcmp(step, "fresh-write") != 0) continue;
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr),
@@ -372,7 +364,7 @@ TEST_F(store, NamesAndNestingHaveTheLimitsOfTheRegistry) {
 TEST_F(store, AnOlderStoresClassesRootKeysMoveToTheMachinesClassesKey) {
     const std::string older = korvane_home() + "/older-classes-" + std::to_string(getpid());
     const std::string file = older + "/registry.sqlite3";
-    const pid_t fresh = start_child("FreshWrite", {"KORVANE_HOME=" + older});
+    const pid_t fresh = start_child("fresh-write", {"KORVANE_HOME=" + older});
     ASSERT_GT(fresh, 0);
     ASSERT_EQ(wait_child(fresh), 0);
     sqlite3* db = nullptr;
@@ -386,7 +378,7 @@ TEST_F(store, AnOlderStoresClassesRootKeysMoveToTheMachinesClassesKey) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    const pid_t child = start_child("OlderClasses", {"KORVANE_HOME=" + older});
+    const pid_t child = start_child("older-classes", {"KORVANE_HOME=" + older});
     ASSERT_GT(child, 0);
     const int status = wait_child(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -403,81 +395,6 @@ TEST_F(store, ManyEditsKeepTheLogSmall) {
     ASSERT_EQ(stat((korvane_home() + "/registry.sqlite3-wal").c_str(), &st), 0);
     EXPECT_LT(st.st_size, 1 << 20);
     EXPECT_EQ(stored(key(), "v"), sz("999"));
-}
-
-// ---- The second processes.
-
-TEST(store_child, DISABLED_Import) {
-    registry_transaction transaction;  // as the operation word runs it
-    ASSERT_EQ(transaction.status(), 0);
-    ASSERT_EQ(apply_reg_file(child_arg("KORVANE_TEST_FILE").c_str(), reg_file_mode::import), 0);
-    ASSERT_EQ(transaction.commit(), 0);
-}
-
-TEST(store_child, DISABLED_AddPaths) {
-    const std::string key = child_arg("KORVANE_TEST_KEY");
-    const std::string tag = child_arg("KORVANE_TEST_TAG");
-    const int count = std::atoi(child_arg("KORVANE_TEST_COUNT").c_str());
-    struct stat st;
-    while (stat(child_arg("KORVANE_TEST_GO").c_str(), &st) != 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    for (int i = 0; i < count; ++i) {
-        // One operation word: read, edit, write back.
-        registry_transaction transaction;
-        ASSERT_EQ(transaction.status(), 0);
-        char buffer[registry_value_buffer_size];
-        ASSERT_EQ(read_path_value(buffer, sizeof buffer, key.c_str(), "Path"), 0);
-        std::string list = buffer;
-        list += ";C:\\" + tag + "\\" + std::to_string(i);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(write_path_string(list.c_str(), key.c_str(), "Path"), 0);
-    }
-}
-
-TEST(store_child, DISABLED_FreshWrite) {
-    char buffer[registry_value_buffer_size];
-    EXPECT_EQ(write_path_string("x", "HKEY_CURRENT_USER\\Software\\KorvaneTest", "v"), 0);
-    EXPECT_EQ(read_key_value(buffer, sizeof buffer, root_key::local_machine, system_environment_key,
-                             "Path"),
-              0);
-}
-
-TEST(store_child, DISABLED_OlderStore) {
-    char buffer[registry_value_buffer_size];
-    const char* key = "HKEY_CURRENT_USER\\Software\\KorvaneTest";
-    ASSERT_EQ(read_path_value(buffer, sizeof buffer, key, "v"), 0);
-    EXPECT_STREQ(buffer, "x");
-    EXPECT_EQ(write_path_string("y", key, "w"), 0);
-}
-
-TEST(store_child, DISABLED_OlderClasses) {
-    char buffer[registry_value_buffer_size];
-    ASSERT_EQ(read_path_value(buffer, sizeof buffer,
-                              "HKEY_LOCAL_MACHINE\\Software\\Classes\\.older", "v"),
-              0);
-    EXPECT_STREQ(buffer, "x");
-    ASSERT_EQ(read_path_value(buffer, sizeof buffer, "HKEY_CLASSES_ROOT\\.older", "v"), 0);
-    EXPECT_STREQ(buffer, "x");
-    reg_key k = open_path_key("HKEY_CLASSES_ROOT\\.older", false);
-    ASSERT_TRUE(k);
-    EXPECT_EQ(backend_set_value_utf8(k, "w", reg_sz, u"y", sizeof u"y"), error_success);
-    ASSERT_EQ(read_path_value(buffer, sizeof buffer, "HKEY_CLASSES_ROOT\\.older", "w"), 0);
-    EXPECT_STREQ(buffer, "y");
-}
-
-TEST(store_child, DISABLED_Unusable) {
-    char buffer[registry_value_buffer_size];
-    char latest[subkey_name_size] = "";
-    const char* key = "HKEY_CURRENT_USER\\Software\\KorvaneTest";
-    EXPECT_EQ(write_path_string("x", key, "v"), 1);
-    EXPECT_EQ(read_path_value(buffer, sizeof buffer, key, "v"), 1);
-    EXPECT_EQ(delete_path_value(key, "v"), 1);
-    EXPECT_EQ(create_path_key(key), 2);
-    EXPECT_EQ(delete_path_key(key), 2);
-    EXPECT_EQ(read_latest_value(buffer, sizeof buffer, latest, key, "v"), 11);
-    registry_transaction transaction;
-    EXPECT_NE(transaction.status(), 0);
 }
 
 }  // namespace
