@@ -182,7 +182,7 @@ struct walk_case {
     int status;
 };
 
-class FrontendWalk : public ::testing::TestWithParam<walk_case> {};
+class frontend_walk : public ::testing::TestWithParam<walk_case> {};
 
 // What a run prints for a syntax error: this line, then the help screen as -h shows it.
 const std::string syntax = "{SYNTAX}";
@@ -194,7 +194,7 @@ std::string expand_syntax(const std::string& out) {
     return "Syntax error occurs!\n" + ::testing::internal::GetCapturedStdout();
 }
 
-TEST_P(FrontendWalk, CallsOperationsWithTheArgumentsAsTyped) {
+TEST_P(frontend_walk, calls_operations_with_the_arguments_as_typed) {
     const walk_case& c = GetParam();
     std::string want = expand_syntax(c.out);
     recorder r;
@@ -210,7 +210,7 @@ TEST_P(FrontendWalk, CallsOperationsWithTheArgumentsAsTyped) {
 const std::string K = "HKEY_CURRENT_USER\\Software\\T";
 
 INSTANTIATE_TEST_SUITE_P(
-    FrontendDispatch, FrontendWalk,
+    frontend_dispatch, frontend_walk,
     ::testing::Values(
         // Selection by the lower-cased copy; the operation gets the text as typed.
         walk_case{{"+PATH", "C:\\Tools"}, {"add Path C:\\Tools sys start", "broadcast"}, ok, 0},
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ok,
                   0}));
 
-TEST(FrontendWalk, FailedOperationsPrintTheFailureAndTheRunGoesOn) {
+TEST(frontend_walk, failed_operations_print_the_failure_and_the_run_goes_on) {
     recorder r;
     r.result = 2;
     ::testing::internal::CaptureStdout();
@@ -297,7 +297,7 @@ TEST(FrontendWalk, FailedOperationsPrintTheFailureAndTheRunGoesOn) {
 }
 
 // A failed edit of a variable changes nothing, so the run ends without the broadcast.
-TEST(FrontendWalk, OnlyAChangeIsBroadcast) {
+TEST(frontend_walk, only_a_change_is_broadcast) {
     recorder r;
     r.result = 1;
     ::testing::internal::CaptureStdout();
@@ -309,7 +309,7 @@ TEST(FrontendWalk, OnlyAChangeIsBroadcast) {
 
 // A word whose transaction cannot be begun is not run and fails; one whose transaction
 // cannot be kept fails although its operation succeeded. A probe then finds nothing.
-TEST(FrontendWalk, AWordFailsWithItsTransaction) {
+TEST(frontend_walk, a_word_fails_with_its_transaction) {
     struct transaction_case {
         long begin_result;
         long end_result;
@@ -339,7 +339,7 @@ TEST(FrontendWalk, AWordFailsWithItsTransaction) {
     }
 }
 
-TEST(FrontendWalk, StartLocaleIsSetAfterTheFirstWordIsCheckedAndBeforeLowerCasing) {
+TEST(frontend_walk, start_locale_is_set_after_the_first_word_is_checked_and_before_lower_casing) {
     recorder r;
     ::testing::internal::CaptureStdout();
     run_korvane({"-Language", "chs", "-PATH", "x"}, r.ops());
@@ -358,7 +358,7 @@ TEST(FrontendWalk, StartLocaleIsSetAfterTheFirstWordIsCheckedAndBeforeLowerCasin
     EXPECT_EQ(out.rfind("Syntax error occurs!\n", 0), 0u);
 }
 
-TEST(FrontendMain, AnEmptyArgumentVectorShowsTheHelpScreen) {
+TEST(frontend_main, an_empty_argument_vector_shows_the_help_screen) {
     char* none[] = {nullptr};
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(korvane_main(0, none), 0);

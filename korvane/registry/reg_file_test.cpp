@@ -382,7 +382,7 @@ class reg_file_test : public test::scratch_key_test,
     std::string file_;
 };
 
-TEST_P(reg_file_test, AppliesTheFile) {
+TEST_P(reg_file_test, applies_the_file) {
     const auto [index, f] = GetParam();
     const reg_case& c = cases()[index];
     SCOPED_TRACE(std::string(c.title) + ", " + form_name(f));
@@ -420,7 +420,7 @@ std::vector<std::tuple<std::size_t, form>> case_forms() {
 
 INSTANTIATE_TEST_SUITE_P(files, reg_file_test, ::testing::ValuesIn(case_forms()), case_name);
 
-TEST(apply_reg_file, AFileThatCannotBeOpenedGivesOne) {
+TEST(apply_reg_file, a_file_that_cannot_be_opened_gives_one) {
     EXPECT_EQ(apply_reg_file("no/such/dir/file.reg", reg_file_mode::import), 1);
     EXPECT_EQ(apply_reg_file("no/such/dir/file.reg", reg_file_mode::remove), 1);
 }
@@ -455,7 +455,7 @@ class reg_file_locale_test : public reg_file_test {
     std::string saved_;
 };
 
-TEST_F(reg_file_locale_test, ConvertsUtf16LinesToTheCodePageOfTheLocale) {
+TEST_F(reg_file_locale_test, converts_utf16_lines_to_the_code_page_of_the_locale) {
     std::string expected;
     if (std::setlocale(LC_ALL, "C.UTF-8")) {
         expected = "\xe4\xb8\xad";
@@ -475,7 +475,7 @@ TEST_F(reg_file_locale_test, ConvertsUtf16LinesToTheCodePageOfTheLocale) {
 // The text of a UTF-16 file reaches the registry through no code page: whatever the
 // locale, the registry takes it as it is (the embedded store keeps it as UTF-16, as Windows
 // does).
-TEST_F(reg_file_locale_test, ATextTheLocaleLacksStillReachesTheRegistry) {
+TEST_F(reg_file_locale_test, a_text_the_locale_lacks_still_reaches_the_registry) {
     ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
     ASSERT_EQ(apply_with_chinese(std::string(header) +
                                      "[@KEY@]\n\"Before\"=\"1\"\n\"Bad\"=\"#\"\n\"After\"=\"2\"\n",
@@ -486,7 +486,7 @@ TEST_F(reg_file_locale_test, ATextTheLocaleLacksStillReachesTheRegistry) {
     EXPECT_EQ(stored(key(), "After"), sz("2"));
 }
 
-TEST_F(reg_file_locale_test, ALoneSurrogateFailsTheImportWhichChangesNothing) {
+TEST_F(reg_file_locale_test, a_lone_surrogate_fails_the_import_which_changes_nothing) {
     ASSERT_EQ(apply_with_chinese(std::string(header) +
                                      "[@KEY@]\n\"Before\"=\"1\"\n\"Bad\"=\"#\"\n\"After\"=\"2\"\n",
                                  reg_file_mode::import, "\x00\xd8"),

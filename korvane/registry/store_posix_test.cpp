@@ -97,7 +97,7 @@ std::string big_reg_file(const std::string& key_path, int values) {
 
 class store : public test::scratch_key_test {};
 
-TEST_F(store, LivesInTheKorvaneHome) {
+TEST_F(store, lives_in_the_korvane_home) {
     ASSERT_EQ(create_path_key(key().c_str()), 0);
     const std::string home = std::getenv("KORVANE_HOME");
     struct stat st;
@@ -106,7 +106,7 @@ TEST_F(store, LivesInTheKorvaneHome) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
-TEST_F(store, ANewStoreHoldsTheEnvironmentOfANewSystem) {
+TEST_F(store, a_new_store_holds_the_environment_of_a_new_system) {
     const std::string system = std::string("HKEY_LOCAL_MACHINE\\") + system_environment_key;
     const std::string user = std::string("HKEY_CURRENT_USER\\") + user_environment_key;
     const auto path = stored(system, "Path");
@@ -126,7 +126,7 @@ TEST_F(store, ANewStoreHoldsTheEnvironmentOfANewSystem) {
     }
 }
 
-TEST_F(store, KeepsNamesAsFirstWrittenAndComparesThemWithoutCase) {
+TEST_F(store, keeps_names_as_first_written_and_compares_them_without_case) {
     ASSERT_EQ(create_path_key(key("MixedCase").c_str()), 0);
     ASSERT_EQ(create_path_key(key("MIXEDCASE\\Below").c_str()), 0);
     ASSERT_EQ(write_path_string("1", key().c_str(), "Name"), 0);
@@ -142,7 +142,7 @@ TEST_F(store, KeepsNamesAsFirstWrittenAndComparesThemWithoutCase) {
     EXPECT_EQ(stored_value_count(key()), 1);
 }
 
-TEST_F(store, AHandleOfADeletedKeyWritesNothing) {
+TEST_F(store, a_handle_of_a_deleted_key_writes_nothing) {
     reg_key k = open_path_key(key("Gone").c_str(), false);
     ASSERT_TRUE(k);
     ASSERT_EQ(delete_path_key(key("Gone").c_str()), 0);
@@ -150,7 +150,7 @@ TEST_F(store, AHandleOfADeletedKeyWritesNothing) {
     EXPECT_FALSE(key_exists(key("Gone")));
 }
 
-TEST_F(store, AnImportKilledHalfWayLeavesNothingOfIt) {
+TEST_F(store, an_import_killed_half_way_leaves_nothing_of_it) {
     constexpr int values = 100000;
     ASSERT_EQ(write_path_string("before", key().c_str(), "Earlier"), 0);
     const std::string fifo = korvane_home() + "/import-" + std::to_string(getpid()) + ".fifo";
@@ -177,7 +177,7 @@ TEST_F(store, AnImportKilledHalfWayLeavesNothingOfIt) {
     EXPECT_EQ(stored(key(), "v0"), std::nullopt);
 }
 
-TEST_F(store, AnImportThatRunsToItsEndLeavesAllOfIt) {
+TEST_F(store, an_import_that_runs_to_its_end_leaves_all_of_it) {
     constexpr int values = 100000;
     const std::string file = korvane_home() + "/import-" + std::to_string(getpid()) + ".reg";
     {
@@ -196,7 +196,7 @@ TEST_F(store, AnImportThatRunsToItsEndLeavesAllOfIt) {
     EXPECT_EQ(stored(key(), "v99999"), sz("value number 99999"));
 }
 
-TEST_F(store, TwoProcessesAddingToOneValueLoseNothing) {
+TEST_F(store, two_processes_adding_to_one_value_lose_nothing) {
     constexpr int adds = 30;
     ASSERT_EQ(write_path_string("start", key().c_str(), "Path"), 0);
     const std::string go = korvane_home() + "/go-" + std::to_string(getpid());
@@ -230,7 +230,7 @@ TEST_F(store, TwoProcessesAddingToOneValueLoseNothing) {
     EXPECT_TRUE(entries.count("C:\\a\\0") && entries.count("C:\\b\\" + std::to_string(adds - 1)));
 }
 
-TEST_F(store, ProcessesThatCreateANewStoreTogetherAllSucceed) {
+TEST_F(store, processes_that_create_a_new_store_together_all_succeed) {
     const std::string fresh = korvane_home() + "/fresh-" + std::to_string(getpid());
     std::vector<pid_t> children;
     for (int i = 0; i < 8; ++i) {
@@ -244,7 +244,7 @@ TEST_F(store, ProcessesThatCreateANewStoreTogetherAllSucceed) {
     std::filesystem::remove_all(fresh);
 }
 
-TEST_F(store, AStoreThatCannotBeOpenedFailsEveryOperation) {
+TEST_F(store, a_store_that_cannot_be_opened_fails_every_operation) {
     const pid_t child = start_child("unusable", {"KORVANE_HOME=/proc/korvane-no-such-home"});
     ASSERT_GT(child, 0);
     const int status = wait_child(child);
@@ -253,7 +253,7 @@ TEST_F(store, AStoreThatCannotBeOpenedFailsEveryOperation) {
 
 // A store made before its layout version was kept (user_version 0) opens as it is: its
 // values stay, it takes new ones, and it gets the version.
-TEST_F(store, AStoreWithoutItsVersionKeepsWhatItHolds) {
+TEST_F(store, a_store_without_its_version_keeps_what_it_holds) {
     const std::string older = korvane_home() + "/older-" + std::to_string(getpid());
     const std::string file = older + "/registry.sqlite3";
     for (const char* step : {"fresh-write", "older-store"}) {
@@ -284,7 +284,7 @@ TEST_F(store, AStoreWithoutItsVersionKeepsWhatItHolds) {
 
 // HKEY_CLASSES_ROOT is the merged view of the two Classes keys, the user's first; new keys
 // go to the machine's.
-TEST_F(store, ClassesRootIsTheMergedViewOfTheTwoClassesKeys) {
+TEST_F(store, classes_root_is_the_merged_view_of_the_two_classes_keys) {
     const std::string name = ".korvane" + subkey_.substr(subkey_.rfind('\\') + 1);
     const std::string classes = "HKEY_CLASSES_ROOT\\" + name;
     const std::string machine = "HKEY_LOCAL_MACHINE\\Software\\Classes\\" + name;
@@ -319,7 +319,7 @@ TEST_F(store, ClassesRootIsTheMergedViewOfTheTwoClassesKeys) {
 
 // Text written as UTF-16 is kept as it came and read in the code page of the locale of
 // the reader, '?' for what that code page lacks, as the A calls of Windows read it.
-TEST_F(store, KeepsUtf16TextAsItCame) {
+TEST_F(store, keeps_utf16_text_as_it_came) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
     reg_key k = open_path_key(key().c_str(), false);
@@ -338,14 +338,14 @@ TEST_F(store, KeepsUtf16TextAsItCame) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
-TEST_F(store, PerformanceDataTakesNoKeysAndNoValues) {
+TEST_F(store, performance_data_takes_no_keys_and_no_values) {
     EXPECT_EQ(create_path_key("HKEY_PERFORMANCE_DATA\\KorvaneTest"), 2);
     EXPECT_FALSE(key_exists("HKEY_PERFORMANCE_DATA\\KorvaneTest"));
     EXPECT_EQ(write_path_string("1", "HKEY_PERFORMANCE_DATA\\", "v"), 2);
     EXPECT_EQ(write_path_string("1", "HKEY_PERFORMANCE_DATA\\KorvaneTest", "v"), 1);
 }
 
-TEST_F(store, NamesAndNestingHaveTheLimitsOfTheRegistry) {
+TEST_F(store, names_and_nesting_have_the_limits_of_the_registry) {
     EXPECT_EQ(create_path_key(key(std::string(255, 'k')).c_str()), 0);
     EXPECT_EQ(create_path_key(key(std::string(256, 'k')).c_str()), 2);
     EXPECT_EQ(write_path_string("1", key().c_str(), std::string(16383, 'n').c_str()), 0);
@@ -361,7 +361,7 @@ TEST_F(store, NamesAndNestingHaveTheLimitsOfTheRegistry) {
 // A store of the older layout, where HKEY_CLASSES_ROOT held keys of its own and values
 // held no UTF-16 text: its class keys are found again through the view, and it takes
 // UTF-16 text.
-TEST_F(store, AnOlderStoresClassesRootKeysMoveToTheMachinesClassesKey) {
+TEST_F(store, an_older_stores_classes_root_keys_move_to_the_machines_classes_key) {
     const std::string older = korvane_home() + "/older-classes-" + std::to_string(getpid());
     const std::string file = older + "/registry.sqlite3";
     const pid_t fresh = start_child("fresh-write", {"KORVANE_HOME=" + older});
@@ -387,7 +387,7 @@ TEST_F(store, AnOlderStoresClassesRootKeysMoveToTheMachinesClassesKey) {
 
 // The write-ahead log outlives each process but not without bound: many edits leave it
 // small.
-TEST_F(store, ManyEditsKeepTheLogSmall) {
+TEST_F(store, many_edits_keep_the_log_small) {
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ(write_path_string(std::to_string(i).c_str(), key().c_str(), "v"), 0);
     }
