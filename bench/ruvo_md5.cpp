@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "ruvo/platform/world.h"
-#include "ruvo/preprocess/build_context.h"
+#include "ruvo/machinery/world.h"
+#include "ruvo/machinery/build_context.h"
 #include "ruvo/preprocess/preprocess.h"
 
 int main(int argc, char** argv) {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "ruvo/driver/aux_outputs.h"
+#include "ruvo/restore/aux_outputs.h"
 
 namespace {
 

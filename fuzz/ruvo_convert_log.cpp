@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "ruvo/driver/convert_log.h"
+#include "ruvo/restore/convert_log.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace {

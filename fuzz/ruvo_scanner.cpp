@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "ruvo/platform/world.h"
+#include "ruvo/machinery/world.h"
 #include "ruvo/preprocess/list_file.h"
 #include "ruvo/preprocess/scanner.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "ruvo/driver/gzip_test_util.h"
-#include "ruvo/driver/recorder_names.h"
-#include "ruvo/driver/synctex_names.h"
+#include "ruvo/restore/gzip_test_util.h"
+#include "ruvo/restore/recorder_names.h"
+#include "ruvo/restore/synctex_names.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "ruvo/platform/world.h"
+#include "ruvo/machinery/world.h"
 
 namespace ruvo {
 namespace {

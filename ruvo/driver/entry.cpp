@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ruvo/driver/driver.h"
-#include "ruvo/platform/exit_cleanup.h"
-#include "ruvo/platform/fatal.h"
+#include "ruvo/machinery/exit_cleanup.h"
+#include "ruvo/machinery/fatal.h"
 #include "ruvo/platform/runtime.h"
 #include "ruvo/preprocess/preprocess.h"
 

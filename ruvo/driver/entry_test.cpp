@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ruvo/driver/test_support.h"
+#include "ruvo/machinery/test_support.h"
 
 namespace ruvo {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ruvo/driver/stages.h"
-#include "ruvo/driver/test_support.h"
+#include "ruvo/machinery/test_support.h"
 #include "ruvo/dvi/dvi_test_util.h"
-#include "ruvo/platform/scripted_world.h"
+#include "ruvo/machinery/scripted_world.h"
 
 namespace ruvo {
 namespace {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <set>
 
-#include "ruvo/platform/world.h"
+#include "ruvo/machinery/world.h"
 
 namespace ruvo {
 namespace {

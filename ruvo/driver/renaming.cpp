@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "ruvo/driver/aux_outputs.h"
-#include "ruvo/driver/convert_log.h"
+#include "ruvo/restore/aux_outputs.h"
+#include "ruvo/restore/convert_log.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/dvi/dvi.h"
 #include "ruvo/dvi/stdio_file.h"
-#include "ruvo/platform/replacement.h"
+#include "ruvo/machinery/replacement.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "ruvo/driver/driver.h"
-#include "ruvo/driver/gzip_test_util.h"
+#include "ruvo/restore/gzip_test_util.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/dvi/dvi_test_util.h"
-#include "ruvo/platform/scripted_world.h"
+#include "ruvo/machinery/scripted_world.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "ruvo/driver/aux_file.h"
-#include "ruvo/driver/convert_log.h"
+#include "ruvo/restore/convert_log.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
-#include "ruvo/platform/exit_cleanup.h"
+#include "ruvo/machinery/exit_cleanup.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {

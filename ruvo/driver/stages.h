@@ -13,6 +13,7 @@
 
 #include "ruvo/driver/driver.h"
 #include "ruvo/driver/log_summary.h"
+#include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ruvo/driver/stages.h"
-#include "ruvo/driver/test_support.h"
+#include "ruvo/machinery/test_support.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "ruvo/driver/test_support.h"
+#include "ruvo/machinery/test_support.h"
 #include "ruvo/dvi/dvi_test_util.h"
-#include "ruvo/platform/exit_cleanup.h"
-#include "ruvo/platform/scripted_world.h"
+#include "ruvo/machinery/exit_cleanup.h"
+#include "ruvo/machinery/scripted_world.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {

@@ -8,7 +8,7 @@
 #include "ruvo/dvi/dvi.h"
 #include "ruvo/dvi/dvi_format.h"
 #include "ruvo/dvi/stdio_file.h"
-#include "ruvo/preprocess/preprocess.h"
+#include "ruvo/machinery/file_names.h"
 
 namespace ruvo {
 namespace {

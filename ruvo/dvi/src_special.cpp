@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "ruvo/preprocess/preprocess.h"
+#include "ruvo/machinery/file_names.h"
 
 namespace ruvo {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ruvo/dvi/src_special.h"
-#include "ruvo/preprocess/preprocess.h"
+#include "ruvo/machinery/file_names.h"
 
 namespace ruvo {
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "ruvo/platform/fatal.h"
-#include "ruvo/platform/world.h"
+#include "ruvo/machinery/fatal.h"
+#include "ruvo/machinery/world.h"
 
 namespace ruvo {
 

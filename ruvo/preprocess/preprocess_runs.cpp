@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ruvo/platform/command_runner.h"
-#include "ruvo/platform/exit_cleanup.h"
-#include "ruvo/platform/fatal.h"
-#include "ruvo/preprocess/build_context.h"
+#include "ruvo/machinery/command_runner.h"
+#include "ruvo/machinery/exit_cleanup.h"
+#include "ruvo/machinery/fatal.h"
+#include "ruvo/machinery/build_context.h"
 #include "ruvo/preprocess/list_file.h"
 #include "ruvo/preprocess/preprocess.h"
 #include "ruvo/preprocess/scanner.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ruvo/platform/world.h"
+#include "ruvo/machinery/world.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ruvo/platform/world.h"
-#include "ruvo/preprocess/test_folder.h"
+#include "ruvo/machinery/world.h"
+#include "ruvo/machinery/test_folder.h"
 
 namespace ruvo {
 namespace {

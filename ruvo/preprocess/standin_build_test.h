@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "ruvo/platform/command_runner.h"
+#include "ruvo/machinery/command_runner.h"
 #include "ruvo/platform/runtime.h"
-#include "ruvo/preprocess/build_context.h"
+#include "ruvo/machinery/build_context.h"
 #include "ruvo/preprocess/preprocess.h"
-#include "ruvo/preprocess/test_folder.h"
+#include "ruvo/machinery/test_folder.h"
 
 namespace ruvo::testing_support {
 

@@ -1,0 +1,24 @@
+// The SyncTeX and recorder files of a build under the user's names.
+#pragma once
+
+#include <string>
+
+#include "ruvo/restore/temp_paths.h"
+
+namespace ruvo {
+
+enum class aux_kind { synctex_gz, synctex, recorder };
+
+// Moves the file `temp` that TeX wrote to `user`, with the names of temporary copies in it
+// restored. `user` is replaced only by a complete new file. Returns 0 when done or when
+// `temp` does not exist; 1, with a warning, when `temp` cannot be read or `user` not written
+// completely: `temp` then stays as it was.
+int restore_aux_output(const std::string& temp, const std::string& user, aux_kind kind,
+                       const temp_name_lookup& lookup, bool verbose);
+
+// The SyncTeX file (.synctex.gz or .synctex) and the recorder file (.fls) of the base name
+// `temp_base` ("ruvotemp_thesis"), those that exist, go to `user_base` ("thesis").
+void restore_aux_outputs(const std::string& temp_base, const std::string& user_base,
+                         const temp_name_lookup& lookup, bool verbose);
+
+}  // namespace ruvo
