@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,6 @@ namespace {
 
 constexpr const char* removal_marker = "--uninstall";
 constexpr const char* section_removal_marker = "]--uninstall";
-
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // "dword:" and up to 8 hexadecimal digits (blanks before them passed over, as a scan
 // of %x does); false when no digit follows.
@@ -82,7 +76,7 @@ bool is_text_type(unsigned long type) {
 class reg_file_reader {
   public:
     // check: read and weigh every line, write nothing (the pass before the writing one).
-    reg_file_reader(std::FILE* file, int mode, bool check)
+    reg_file_reader(std::FILE* file, reg_file_mode mode, bool check)
         : file_(file), mode_(mode), check_(check) {}
 
     // false, with the line and the reason in problem, at the first line that cannot be
@@ -142,17 +136,17 @@ class reg_file_reader {
         section_open_ = false;
         const char* close = std::strchr(line, ']');
         if (!close) return;
-        if (mode_ == reg_file_remove) {
+        if (mode_ == reg_file_mode::remove) {
             section_marked_ = std::strstr(close, section_removal_marker) != nullptr;
         }
         const std::string path(line + 1, close);
         section_deleted_ = false;
         // [-KEY] deletes KEY with everything below it on import; a removal passes over it.
         if (path[0] == '-') {
-            if (mode_ == reg_file_import && !check_) delete_path_key(path.c_str() + 1, form_);
+            if (mode_ == reg_file_mode::import && !check_) delete_path_key(path.c_str() + 1, form_);
             return;
         }
-        if (mode_ == reg_file_remove && section_marked_) {
+        if (mode_ == reg_file_mode::remove && section_marked_) {
             section_deleted_ = !check_ && delete_path_key(path.c_str(), form_) == reg_result_ok;
             return;
         }
@@ -163,10 +157,10 @@ class reg_file_reader {
             return;
         }
         // A removal only ever opens keys that exist.
-        key_ = mode_ == reg_file_import ? open_path_key(path.c_str(), false, form_)
+        key_ = mode_ == reg_file_mode::import ? open_path_key(path.c_str(), false, form_)
                                         : open_existing_path_key(path.c_str(), form_);
         section_open_ = static_cast<bool>(key_);
-        if (!key_ && mode_ == reg_file_import) fail("the key cannot be opened or created");
+        if (!key_ && mode_ == reg_file_mode::import) fail("the key cannot be opened or created");
     }
 
     // The length of a text as the registry counts it: bytes of the code page, or UTF-16
@@ -210,7 +204,7 @@ class reg_file_reader {
 
     void value_line(const char* line) {
         if (!section_open_) return;
-        if (mode_ == reg_file_remove && section_deleted_) return;
+        if (mode_ == reg_file_mode::remove && section_deleted_) return;
         const char* text = nullptr;
         if (line[0] == '@') {
             if (line[1] != '=') return;
@@ -226,7 +220,7 @@ class reg_file_reader {
                  std::to_string(reg_name_limit) + " characters");
             return;
         }
-        if (mode_ == reg_file_import) {
+        if (mode_ == reg_file_mode::import) {
             import_value(text);
         } else {
             remove_value(text);
@@ -304,7 +298,7 @@ class reg_file_reader {
 
     std::FILE* file_;
     reg_input* input_ = nullptr;
-    int mode_;
+    reg_file_mode mode_;
     bool check_;
     bool utf16_ = false;
     text_form form_ = text_form::code_page;
@@ -323,7 +317,7 @@ class reg_file_reader {
 
 }  // namespace
 
-int apply_reg_file(const char* file_name, int mode, reg_file_problem* problem) {
+int apply_reg_file(const char* file_name, reg_file_mode mode, reg_file_problem* problem) {
     reg_file_problem found;
     reg_file_problem& report = problem ? *problem : found;
     report = {};
@@ -333,15 +327,12 @@ int apply_reg_file(const char* file_name, int mode, reg_file_problem* problem) {
     // imported whole changes nothing.
     if (!reg_file_reader(file.get(), mode, true).run(report)) return 1;
     if (std::fseek(file.get(), 0, SEEK_SET) != 0) return 1;
-    registry_transaction transaction;
-    if (transaction.status() != 0) return 1;
     if (!reg_file_reader(file.get(), mode, false).run(report)) {
         // What the registry refused undoes what went before it.
         backend_abandon_transaction();
-        transaction.commit();
         return 1;
     }
-    return transaction.commit() == 0 ? 0 : 1;
+    return 0;
 }
 
 }  // namespace korvane

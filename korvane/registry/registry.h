@@ -130,20 +130,20 @@ struct reg_file_problem {
     long line = 0;
     std::string reason;
 };
-// Imports (mode 0) a .reg file, 8-bit or UTF-16, or removes (mode 1) what it marks with
-// "--uninstall". Every value form of the format is taken (hex(N) of any type N, empty
-// data), values of any size up to reg_value_size_limit. 1 when the file cannot be opened,
-// or when a line cannot be applied whole (too long, a value too large or with too long a
-// name, a key or value the registry refuses: problem says which line and why); then
-// nothing of the file is applied. Else 0. Runs as one transaction; when that is the
-// outermost one and it cannot be begun or kept, nothing is changed and 1.
-constexpr int reg_file_import = 0;
-constexpr int reg_file_remove = 1;
-int apply_reg_file(const char* file_name, int mode, reg_file_problem* problem = nullptr);
+// What apply_reg_file does with a file: import it, or remove what it marks with "--uninstall".
+enum class reg_file_mode { import, remove };
+// Applies a .reg file, 8-bit or UTF-16. Every value form of the format is taken (hex(N) of
+// any type N, empty data), values of any size up to reg_value_size_limit. 1 when the file
+// cannot be opened, or when a line cannot be applied whole (too long, a value too large or
+// with too long a name, a key or value the registry refuses: problem says which line and
+// why); else 0. Every line is weighed before anything is written, and the caller runs it
+// inside a transaction (the dispatcher's for an operation word), which a refused write
+// abandons: a file that cannot be applied whole changes nothing.
+int apply_reg_file(const char* file_name, reg_file_mode mode, reg_file_problem* problem = nullptr);
 
-// One transaction of the embedded registry around an operation word (the dispatcher)
-// or a whole import: begun here, committed when the scope ends. Scopes nest; only the
-// outermost one begins and commits. Nothing on Win32.
+// A transaction of the embedded registry, begun here and committed when the scope ends, for a
+// caller that runs registry operations outside the dispatcher (tests, benchmarks). One at a
+// time: they do not nest. On Win32 it keeps what is needed to undo an abandoned one.
 class registry_transaction {
   public:
     registry_transaction();
@@ -152,14 +152,13 @@ class registry_transaction {
     registry_transaction& operator=(const registry_transaction&) = delete;
     // 0 when the transaction was begun (or none is needed), else the backend's error.
     long status() const { return status_; }
-    // Ends the outermost scope now: 0 when everything done in it is kept, else the
-    // backend's error, and nothing of it is kept (a write in it failed, or the commit did).
-    // A scope inside another gives 0 and leaves the end to the outer one.
+    // Ends it now: 0 when everything done in it is kept, else the backend's error, and
+    // nothing of it is kept (a write in it failed, or the commit did).
     long commit();
 
   private:
     long status_ = 0;
-    bool outermost_ = false;
+    bool open_ = false;
 };
 
 }  // namespace korvane

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "ruvo/dvi/dvi.h"
+#include "ruvo/dvi/dvi_stream.h"
 #include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/machinery/file_names.h"
+#include "ruvo/machinery/world.h"
 
 namespace ruvo {
 namespace {
@@ -28,7 +30,8 @@ patch_result patch(const bytes& in, const std::vector<fnmap_entry>& map = {}) {
     std::remove(out_path.c_str());
     testing::internal::CaptureStderr();
     patch_result r;
-    r.code = patch_dvi_file(in_path.c_str(), out_path.c_str(), map.data(), map.size());
+    r.code =
+        patch_dvi_file(system_world(), in_path.c_str(), out_path.c_str(), map.data(), map.size());
     r.messages = testing::internal::GetCapturedStderr();
     r.out = dvi_test::read_file(out_path);
     std::remove(in_path.c_str());
@@ -125,6 +128,39 @@ TEST(patch_dvi_file, large_file_keeps_every_page_and_pointer) {
     EXPECT_EQ(b.post_prev, b.bop_at.back());
     EXPECT_EQ(b.post_post_q, b.post_at);
     EXPECT_EQ(b.specials, want);
+}
+
+// A special larger than the writer's block (an inline PostScript figure) goes to the file in
+// one write: the pages after it, post and post_post still point at the right bytes.
+TEST(patch_dvi_file, special_larger_than_a_write_block_moves_no_later_pointer) {
+    std::string figure(dvi_io_block + dvi_io_block / 2 + 3, 'p');
+    dvi_builder d;
+    d.bop(1).special("src:1ruvotemp_chap1.tex").text("One").eop();
+    d.bop(2).special(figure, 3).special("src:7ruvotemp_chap1.tex").eop();
+    d.bop(3).special("src:9ruvotemp_chap1.tex").text("Three").eop();
+    d.bop(4).text("Four").eop();
+    d.post().fnt_def("", "cmr10").post_post();
+    patch_result r = patch(d.b, chapter_map("chapters/part1/sub/chap1.tex"));
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.messages, "");
+    auto a = walk(d.b), b = walk(r.out);
+    ASSERT_TRUE(b.complete);
+    ASSERT_EQ(b.bop_at.size(), 4u);
+    EXPECT_EQ(b.specials[1], figure);
+    EXPECT_EQ(b.specials[3], "src:9chapters/part1/sub/chap1.tex");
+    // Each rewritten special is 10 bytes longer; the figure keeps its size and form.
+    EXPECT_EQ(b.special_ops[1], 241);
+    EXPECT_EQ(b.bop_at[2], a.bop_at[2] + 20);
+    EXPECT_EQ(b.bop_at[3], a.bop_at[3] + 30);
+    EXPECT_EQ(b.bop_prev[0], 0xFFFFFFFFu);
+    for (std::size_t i = 1; i < b.bop_at.size(); ++i)
+        EXPECT_EQ(b.bop_prev[i], b.bop_at[i - 1]) << "page " << i + 1;
+    EXPECT_EQ(b.post_prev, b.bop_at[3]);
+    EXPECT_EQ(b.post_at, a.post_at + 30);
+    EXPECT_EQ(b.post_post_q, b.post_at);
+    EXPECT_EQ(r.out.size() % 4, 0u);
+    EXPECT_GE(b.trailer, 4u);
+    EXPECT_LE(b.trailer, 7u);
 }
 
 TEST(patch_dvi_file, large_file_without_names_to_restore_is_copied_byte_for_byte) {
@@ -291,7 +327,7 @@ TEST(patch_dvi_file, missing_input_and_unwritable_output) {
     std::string missing = dvi_test::temp_path("missing.dvi");
     std::remove(missing.c_str());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(patch_dvi_file(missing.c_str(), "unused.dvi", nullptr, 0), 1);
+    EXPECT_EQ(patch_dvi_file(system_world(), missing.c_str(), "unused.dvi", nullptr, 0), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "patch_dvi_file: cannot read from \"" + missing + "\".\n");
 
@@ -299,7 +335,7 @@ TEST(patch_dvi_file, missing_input_and_unwritable_output) {
     dvi_test::write_file(in, with_id(2));
     std::string out = dvi_test::temp_path("no-such-dir/out.dvi");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(patch_dvi_file(in.c_str(), out.c_str(), nullptr, 0), 3);
+    EXPECT_EQ(patch_dvi_file(system_world(), in.c_str(), out.c_str(), nullptr, 0), 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "patch_dvi_file: cannot write to \"" + out + "\".\n");
     std::remove(in.c_str());
@@ -315,7 +351,7 @@ TEST(patch_dvi_file, write_error_is_a_failure) {
     d.bop(1).text(std::string(100000, 'a')).eop().post().post_post();
     dvi_test::write_file(in, d.b);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(patch_dvi_file(in.c_str(), "/dev/full", nullptr, 0), 3);
+    EXPECT_EQ(patch_dvi_file(system_world(), in.c_str(), "/dev/full", nullptr, 0), 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "patch_dvi_file: cannot write to \"/dev/full\".\n");
     std::remove(in.c_str());
