@@ -150,6 +150,10 @@ struct undo_log {
     };
     bool active = false;
     bool abandoned = false;
+    // The key last created or opened for writing, all of whose levels exist: the next
+    // section of a file is as a rule below one of them, and then needs no probing.
+    HKEY known_root = nullptr;
+    std::wstring known;
     std::vector<value_change> values;
     std::vector<created_key> keys;
     std::vector<std::pair<HKEY, HKEY>> copies;  // the program's handle, our copy
@@ -200,7 +204,21 @@ struct undo_log {
             delete_tree_wide(k->root, k->subkey.c_str(), rc);
         }
     }
+    // Whether every level of subkey but the last is known to exist.
+    bool parent_known(HKEY root, const std::wstring& subkey) const {
+        const std::size_t cut = subkey.find_last_of(L'\\');
+        if (cut == std::wstring::npos) return true;  // right below the root
+        if (root != known_root || cut > known.size()) return false;
+        if (cut < known.size() && known[cut] != L'\\') return false;
+        return CompareStringOrdinal(subkey.data(), static_cast<int>(cut), known.data(),
+                                    static_cast<int>(cut), TRUE) == CSTR_EQUAL;
+    }
+    void forget_known() {
+        known_root = nullptr;
+        known.clear();
+    }
     void clear() {
+        forget_known();
         for (const auto& c : copies) RegCloseKey(c.second);
         copies.clear();
         values.clear();
@@ -259,16 +277,25 @@ long backend_create(root_key root, const char* subkey, key_access access, reg_ke
     std::wstring wide;
     if (!to_wide(subkey, wide)) return error_invalid_parameter;
     undo_log& log = the_log();
+    const HKEY base = root_handle(root);
+    // What the creation adds, so that undoing it can delete it: the leaf alone when its
+    // parent is known to exist (the creation says whether the leaf was new), else the
+    // first level found missing.
+    const bool parent_known = log.active && log.parent_known(base, wide);
     std::wstring created;
-    if (log.active) created = first_missing_level(root_handle(root), wide);
+    if (log.active && !parent_known) created = first_missing_level(base, wide);
     HKEY handle = nullptr;
     DWORD disposition = 0;
-    const LONG rc =
-        RegCreateKeyExW(root_handle(root), wide.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        sam_of(access), nullptr, &handle, &disposition);
-    if (rc == ERROR_SUCCESS && !created.empty()) {
-        log.keys.push_back({root_handle(root), created});
-        if (disposition == REG_CREATED_NEW_KEY) log.fresh.push_back(handle);
+    const LONG rc = RegCreateKeyExW(base, wide.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                    sam_of(access), nullptr, &handle, &disposition);
+    if (rc == ERROR_SUCCESS && log.active) {
+        if (parent_known && disposition == REG_CREATED_NEW_KEY) created = wide;
+        if (!created.empty()) {
+            log.keys.push_back({base, created});
+            if (disposition == REG_CREATED_NEW_KEY) log.fresh.push_back(handle);
+        }
+        log.known_root = base;
+        log.known = wide;
     }
     return adopt_key(rc, handle, access, out);
 }
@@ -371,6 +398,7 @@ long backend_enum_key(const reg_key& key, unsigned long index, char* name, std::
 long backend_delete_tree(root_key root, const char* subkey) {
     std::wstring wide;
     if (!to_wide(subkey, wide)) return error_invalid_parameter;
+    the_log().forget_known();  // what was known to exist may be gone now
     long rc = error_success;
     delete_tree_wide(root_handle(root), wide.c_str(), rc);
     return rc;

@@ -306,12 +306,21 @@ const std::vector<reg_case>& cases() {
          false,
          1},
         {"a key the registry refuses fails the import, which changes nothing",
-         std::string(header) + "[@KEY@\\New]\n\"First\"=\"1\"\n\n"
-                               "[HKEY_PERFORMANCE_DATA\\Refused]\n\"V\"=\"2\"\n",
+         std::string(header) +
+             "[@KEY@]\n\"Keep\"=\"new\"\n\"Gone\"=-\n\"Added\"=\"a\"\n"
+             "[@KEY@\\New]\n\"First\"=\"1\"\n[@KEY@\\New\\Deeper\\Deepest]\n"
+             "\"D\"=\"2\"\n[@KEY@\\New\\Side]\n[@KEY@\\Old\\Below]\n\"B\"=\"3\"\n\n"
+             "[HKEY_PERFORMANCE_DATA\\Refused]\n\"V\"=\"2\"\n",
          reg_file_mode::import,
-         {{"New", "First", std::nullopt}},
-         {{"New", false}},
-         "",
+         {{"", "Keep", sz("old")},
+          {"", "Gone", sz("here")},
+          {"", "Added", std::nullopt},
+          {"New", "First", std::nullopt},
+          {"Old", "O", sz("o")},
+          {"Old\\Below", "B", std::nullopt}},
+         {{"New", false}, {"Old", true}, {"Old\\Below", false}},
+         std::string(header) + "[@KEY@]\n\"Keep\"=\"old\"\n\"Gone\"=\"here\"\n[@KEY@\\Old]\n"
+                               "\"O\"=\"o\"\n",
          false,
          false,
          1},
@@ -480,8 +489,9 @@ TEST_F(reg_file_test, says_which_line_kept_the_file_from_being_applied) {
             << problem_.reason;
         EXPECT_EQ(stored(key(), "A"), std::nullopt);
     }
-    EXPECT_EQ(
-        apply(std::string(header) + "[@KEY@]\n\"A\"=\"1\"\n", form::bytes_lf, reg_file_mode::import), 0);
+    EXPECT_EQ(apply(std::string(header) + "[@KEY@]\n\"A\"=\"1\"\n", form::bytes_lf,
+                    reg_file_mode::import),
+              0);
     EXPECT_EQ(problem_.line, 0);
 }
 
