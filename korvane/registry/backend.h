@@ -152,6 +152,9 @@ long backend_end_transaction();
 // gives an error. Windows: the values and keys written through it are put back as they
 // were (a deleted tree stays deleted).
 void backend_abandon_transaction();
+// Whether an abandoned transaction is undone whole, deleted trees included (the store's);
+// where it is not (Windows), a caller weighs its work before it writes anything.
+bool backend_undoes_whole_transactions();
 
 inline void reg_key::close() {
     if (open_) {

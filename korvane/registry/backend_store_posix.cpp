@@ -773,6 +773,10 @@ void backend_abandon_transaction() {
     the_store().fail_scope();
 }
 
+bool backend_undoes_whole_transactions() {
+    return true;
+}
+
 long backend_end_transaction() {
     sqlite3* db = the_store().db();
     if (!db) return error_access_denied;

@@ -445,6 +445,10 @@ void backend_abandon_transaction() {
     if (the_log().active) the_log().abandoned = true;
 }
 
+bool backend_undoes_whole_transactions() {
+    return false;  // a deleted tree is not put back
+}
+
 long backend_end_transaction() {
     undo_log& log = the_log();
     const bool abandoned = log.abandoned;

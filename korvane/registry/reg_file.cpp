@@ -158,7 +158,7 @@ class reg_file_reader {
         }
         // A removal only ever opens keys that exist.
         key_ = mode_ == reg_file_mode::import ? open_path_key(path.c_str(), false, form_)
-                                        : open_existing_path_key(path.c_str(), form_);
+                                              : open_existing_path_key(path.c_str(), form_);
         section_open_ = static_cast<bool>(key_);
         if (!key_ && mode_ == reg_file_mode::import) fail("the key cannot be opened or created");
     }
@@ -323,10 +323,12 @@ int apply_reg_file(const char* file_name, reg_file_mode mode, reg_file_problem* 
     report = {};
     file_ptr file(file_name ? open_file(file_name, "rb") : nullptr);
     if (!file) return 1;
-    // Every line is weighed before anything is written: a file with a value that cannot be
-    // imported whole changes nothing.
-    if (!reg_file_reader(file.get(), mode, true).run(report)) return 1;
-    if (std::fseek(file.get(), 0, SEEK_SET) != 0) return 1;
+    // A file with a line that cannot be applied whole changes nothing: the transaction is
+    // abandoned, and where that cannot undo everything, every line is weighed first.
+    if (!backend_undoes_whole_transactions()) {
+        if (!reg_file_reader(file.get(), mode, true).run(report)) return 1;
+        if (std::fseek(file.get(), 0, SEEK_SET) != 0) return 1;
+    }
     if (!reg_file_reader(file.get(), mode, false).run(report)) {
         // What the registry refused undoes what went before it.
         backend_abandon_transaction();

@@ -23,7 +23,11 @@ class reg_file_regression : public test::scratch_key_test {
         EXPECT_NE(f, nullptr);
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
-        int result = apply_reg_file(name.c_str(), mode);
+        int result = 0;
+        {
+            registry_transaction transaction;  // as the operation word runs it
+            result = apply_reg_file(name.c_str(), mode);
+        }
         std::remove(name.c_str());
         return result;
     }

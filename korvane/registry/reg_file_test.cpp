@@ -519,6 +519,7 @@ class reg_file_locale_test : public reg_file_test {
                  ("korvane-reg-" + subkey_.substr(subkey_.rfind('\\') + 1) + ".reg"))
                     .string();
         std::ofstream(file_, std::ios::binary) << ascii;
+        registry_transaction transaction;  // as the operation word runs it
         return apply_reg_file(file_.c_str(), mode);
     }
 

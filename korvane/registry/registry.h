@@ -136,9 +136,9 @@ enum class reg_file_mode { import, remove };
 // any type N, empty data), values of any size up to reg_value_size_limit. 1 when the file
 // cannot be opened, or when a line cannot be applied whole (too long, a value too large or
 // with too long a name, a key or value the registry refuses: problem says which line and
-// why); else 0. Every line is weighed before anything is written, and the caller runs it
-// inside a transaction (the dispatcher's for an operation word), which a refused write
-// abandons: a file that cannot be applied whole changes nothing.
+// why); else 0. The caller runs it inside a transaction (the dispatcher's for an operation
+// word), which such a line abandons (where that cannot undo everything, every line is
+// weighed before anything is written): a file that cannot be applied whole changes nothing.
 int apply_reg_file(const char* file_name, reg_file_mode mode, reg_file_problem* problem = nullptr);
 
 // A transaction of the embedded registry, begun here and committed when the scope ends, for a
