@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ruvo/driver/stages.h"
-#include "ruvo/machinery/test_support.h"
 #include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/machinery/scripted_world.h"
+#include "ruvo/machinery/test_support.h"
 
 namespace ruvo {
 namespace {
@@ -83,6 +83,7 @@ struct loop_case {
     bool ctx = false;
     int status = -1;                         // build_status; -1: 1 when exit_code is not 0, else 0
     const char* first_index_line = nullptr;  // the first sorting command, when checked
+    int dvi_driver = 0;  // not 0: the whole of Stage 2 and Stage 3, with this driver
 };
 
 const char* const relax = "\\relax\n";
@@ -236,6 +237,20 @@ const loop_case loop_cases[] = {
                 {"cctmkind", {writes({{"nls", "sorted"}})}}},
      .sequence = "latex !cctmkind latex !cctmkind latex",
      .runs = 3},
+    // Converting an old DVI file, or none, would hide that TeX failed.
+    {.name = "no Stage 3 after a failed run that wrote no DVI",
+     .script = {{"latex", {writes({{"aux", "A"}}, 1)}}},
+     .sequence = "latex",
+     .runs = 1,
+     .exit_code = 1,
+     .dvi_driver = 2},
+    {.name = "no Stage 3 on a DVI file kept back as incomplete",
+     .before = {{"aux", relax}},
+     .script = {{"latex", {writes({{"aux", relax}, {"dvi", "\367\002 cut short"}})}}},
+     .sequence = "latex",
+     .runs = 1,
+     .status = 1,
+     .dvi_driver = 1},
 };
 
 TEST_F(stage_two_test, latex_loop_and_index_passes) {
@@ -261,8 +276,18 @@ TEST_F(stage_two_test, latex_loop_and_index_passes) {
         settings.latex_runs = c.latex_runs;
         settings.run_bibtex = c.bibtex;
         build.ctx_document = c.ctx;
+        settings.dvi_driver = c.dvi_driver;
+        build.outputs_renamed = false;
+        build.old_output_kept = false;
         build_outcome outcome;
-        run_latex_loop(job(), outcome);
+        if (c.dvi_driver == 0) {
+            run_latex_loop(job(), outcome);
+        } else {
+            build_job stages = job();
+            run_stage_two(stages, outcome);
+            run_stage_three(stages, outcome);
+            disarm_last_words();
+        }
         EXPECT_EQ(world.sequence(), c.sequence);
         EXPECT_EQ(outcome.tex_runs, c.runs);
         EXPECT_EQ(outcome.rerun_advised, c.rerun);

@@ -18,10 +18,13 @@ class options_test : public ::testing::Test {
     std::string tex_options = initial_tex_options;
 };
 
-TEST_F(options_test, table_has_the_29_rows_in_order) {
+TEST_F(options_test, table_has_its_rows_in_order) {
     EXPECT_STREQ(option_table[0].name, "dpi");
-    EXPECT_STREQ(option_table[18].name, "gbk2uni_opts");
-    EXPECT_STREQ(option_table[28].name, "help");
+    EXPECT_STREQ(option_table[13].name, "pdflatex");
+    EXPECT_STREQ(option_table[14].name, "xelatex");
+    EXPECT_STREQ(option_table[15].name, "lualatex");
+    EXPECT_STREQ(option_table[20].name, "gbk2uni_opts");
+    EXPECT_STREQ(option_table[30].name, "help");
     int takes_value = 0;
     for (const option_row& row : option_table) {
         int set = (row.integer_setting != nullptr) + (row.flag_setting != nullptr) +

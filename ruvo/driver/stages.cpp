@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "ruvo/driver/aux_file.h"
-#include "ruvo/restore/convert_log.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/machinery/exit_cleanup.h"
@@ -20,8 +19,17 @@ bool is_latex_format(const driver_settings& settings) {
     return std::strstr(format_name(settings), "latex") != nullptr;
 }
 
-std::int16_t run_tex(const build_job& job) {
-    return job.runner.run_command(tex_command(job.settings, job.build), on_failure::go_on);
+// One TeX run; notes whether it wrote its DVI (or PDF) file anew.
+std::int16_t run_tex(const build_job& job, build_outcome& outcome) {
+    std::string output = job.build.base_name + (is_pdf_format(job.settings) ? ".pdf" : ".dvi");
+    file_status before, after;
+    bool existed = job.world().stat_file(output, before) == 0;
+    std::int16_t code =
+        job.runner.run_command(tex_command(job.settings, job.build), on_failure::go_on);
+    outcome.tex_output_written =
+        job.world().stat_file(output, after) == 0 &&
+        (!existed || after.mtime != before.mtime || after.size != before.size);
+    return code;
 }
 
 bool changed(const build_job& job, const char* ext) {
@@ -89,18 +97,12 @@ void take_starting_digests(const build_job& job) {
         job.build.chapter_digests.changed(job.world(), name);
 }
 
-// The names of the log restored as in the user's log.
-void restore_log_names(build_outcome& outcome, const build_context& build) {
-    for (tex_error& e : outcome.log.errors) {
-        if (e.file.size() <= line_piece_limit)
-            convert_log_line(e.file, build.fnmap.data(), build.fnmap.size());
-    }
-}
-
-// gbk2uni after every run that wrote the bookmarks; true when they changed.
+// gbk2uni after every run that wrote the bookmarks; true when they changed. The bookmarks
+// of a UTF-8 engine are Unicode already.
 bool check_out(const build_job& job) {
     if (!is_fresh(job.world(), job.build, "out")) return false;
-    job.runner.run_command(gbk2uni_command(job.settings, job.build), on_failure::abort);
+    if (!is_utf8_format(job.settings))
+        job.runner.run_command(gbk2uni_command(job.settings, job.build), on_failure::abort);
     return changed(job, "out");
 }
 
@@ -115,7 +117,7 @@ void run_latex_loop(const build_job& job, build_outcome& outcome) {
     for (;;) {
         pass_inputs inputs;
         inputs.take(job);
-        outcome.tex_exit_code = run_tex(job);
+        outcome.tex_exit_code = run_tex(job, outcome);
         aux_facts facts = read_aux_file(job.world(), job.build.base_name + ".aux");
         take_glossary_style(job, facts);
         bool any_changed = check_aux(job, facts, outcome.tex_runs == 0, outcome);
@@ -137,23 +139,30 @@ void run_latex_loop(const build_job& job, build_outcome& outcome) {
 }
 
 int build_status(const build_outcome& outcome) {
-    return outcome.tex_exit_code != 0 || outcome.bibtex_not_started ? 1 : 0;
+    return outcome.tex_exit_code != 0 || outcome.bibtex_not_started || outcome.conversion_refused
+               ? 1
+               : 0;
 }
 
 void run_stage_two(const build_job& job, build_outcome& outcome) {
     print_stage_banner(job.settings, 2);
+    arm_last_words(job, outcome);
     if (is_latex_format(job.settings)) {
         run_latex_loop(job, outcome);
     } else {
-        outcome.tex_exit_code = run_tex(job);
+        outcome.tex_exit_code = run_tex(job, outcome);
         outcome.tex_runs = 1;
         outcome.rerun_advised = false;
     }
-    decide_patchdvi(job, outcome);
+    // A run that wrote no DVI file leaves nothing of its own to patch.
+    bool tex_ran = outcome.tex_runs > 0;
+    if (!tex_ran || outcome.tex_output_written) decide_patchdvi(job, outcome);
     // The log as TeX wrote it, before its lines change length with the names.
-    outcome.log = summarize_log_file(job.world(), job.build.base_name + ".log");
+    read_tex_log(job, outcome);
     rename_outputs(job);
-    restore_log_names(outcome, job.build);
+    // Stage 3 converts only what this build's TeX wrote, complete.
+    outcome.conversion_refused = job.settings.dvi_driver != 0 && tex_ran &&
+                                 (!outcome.tex_output_written || job.build.old_output_kept);
 }
 
 int run_build(const driver_settings& options, build_context& build, build_world& world) {
@@ -174,6 +183,7 @@ int run_build(const driver_settings& options, build_context& build, build_world&
     build_outcome outcome;
     if (settings.tex_format != format_true) run_stage_two(job, outcome);
     run_stage_three(job, outcome);
+    disarm_last_words();
     write_report(stderr, settings, build, outcome);
     return build.old_output_kept ? 1 : build_status(outcome);
 }

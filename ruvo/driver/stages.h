@@ -45,6 +45,11 @@ struct build_outcome {
     bool cct_dvi = false;             // the DVI file is in CCT's format
     bool bibtex_not_started = false;  // bibtex was to run and could not be started
     log_summary log;                  // what the last TeX run's log asks the user to act on
+    bool log_read = false;            // log holds the summary of the last run's log
+    // The last TeX run wrote its DVI (or PDF) file anew.
+    bool tex_output_written = false;
+    // dvips or dvipdfmx was asked for, but TeX left no new complete DVI file to convert.
+    bool conversion_refused = false;
 };
 
 // The exit status of a build that got to its end: 0, or 1 when the last TeX run failed
@@ -121,11 +126,29 @@ const char* preprocessing_tools_name(const driver_settings& settings, const buil
 void write_report(std::FILE* out, const driver_settings& settings, build_context& build,
                   const build_outcome& outcome);
 
+// ---- What the user must act on, also when the build ends early (stages_last_words.cpp) ----
+
+// TeX's errors and undefined references (with the user's names) and the warnings about
+// TeX's exit code, naming the log.
+void write_tex_verdict(std::FILE* out, const driver_settings& settings, const build_context& build,
+                       const build_outcome& outcome);
+
+// The summary of the last run's log into outcome.log, its names restored when the outputs
+// have the user's names already or the map can give them.
+void read_tex_log(const build_job& job, build_outcome& outcome);
+
+// From the first TeX run on, a fatal end of the build (a tool that fails, a move) still
+// prints TeX's verdict after its own message. The job and outcome must outlive the build.
+void arm_last_words(const build_job& job, build_outcome& outcome);
+void disarm_last_words();
+
 // ---- Command lines (stages_commands.cpp) ----
 
 const char* format_name(const driver_settings& settings);  // format_names[tex_format]
-// pdftex and pdflatex: TeX writes a PDF file, no DVI file.
+// pdftex, pdflatex, xelatex and lualatex: TeX writes a PDF file, no DVI file.
 bool is_pdf_format(const driver_settings& settings);
+// xelatex and lualatex read UTF-8 sources: no CCT tool and no gbk2uni touches their files.
+bool is_utf8_format(const driver_settings& settings);
 std::string tex_command(const driver_settings& settings, const build_context& build);
 std::string bibtex_command(const driver_settings& settings, const build_context& build);
 std::string gbk2uni_command(const driver_settings& settings, const build_context& build);

@@ -30,7 +30,7 @@ bool run_index_pass(const build_job& job, const index_pass& pass, bool written_b
         return false;
     }
     if (!written_by_tex || !is_fresh(world, job.build, pass.input_ext)) return false;
-    if (job.build.ctx_document) {
+    if (job.build.ctx_document && !is_utf8_format(job.settings)) {
         job.runner.run_command(uncct_command(job.build, pass), on_failure::abort);
         job.runner.move_file(job.build.scratch_name, input);
     }

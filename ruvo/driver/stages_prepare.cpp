@@ -9,7 +9,7 @@
 namespace ruvo {
 
 void adjust_dvi_driver(driver_settings& s) {
-    if (s.tex_format == format_pdflatex || s.tex_format == format_pdftex) {
+    if (is_pdf_format(s)) {
         s.dvi_driver = 0;
     } else if (s.dvi_driver != 0) {
         s.run_patchdvi = true;
@@ -45,6 +45,7 @@ preprocess_options preprocess_options_of(const driver_settings& settings) {
     options.force_pre = settings.force_pre;
     options.run_cctspace = settings.run_cctspace;
     options.force_tilde = settings.force_tilde;
+    options.plain_copies = is_utf8_format(settings);
     return options;
 }
 

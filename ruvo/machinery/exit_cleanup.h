@@ -3,6 +3,7 @@
 // and see nothing but this.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct exit_cleanup {
     std::string unfinished_copy;
     // Files written to replace others (file_replacement) and not yet renamed into place.
     std::vector<std::string> unfinished_replacements;
+    // What the build must still tell the user should it end before its report (TeX's
+    // errors after a fatal tool); run first, once.
+    std::function<void()> last_words;
 };
 
 // The record; its first use registers cleanup_at_exit with the runtime.
