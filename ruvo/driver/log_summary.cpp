@@ -215,7 +215,7 @@ log_summary summarize_log_file(build_world& world, const std::string& path) {
 }
 
 void write_log_summary(std::FILE* out, const log_summary& summary, const std::string& main_file,
-                       bool bibtex_on) {
+                       bool bibtex_on, const char* bibliography_program) {
     if (summary.empty()) return;
     std::fprintf(out, "\n");
     std::size_t shown = 0;
@@ -238,7 +238,8 @@ void write_log_summary(std::FILE* out, const log_summary& summary, const std::st
     if (summary.undefined_citations > 0 && !bibtex_on) {
         std::fprintf(out,
                      "Option -bibtex (or a line %%&-bibtex at the top of the document) runs "
-                     "bibtex for the citations.\n");
+                     "%s for the citations.\n",
+                     bibliography_program);
     }
 }
 

@@ -42,8 +42,9 @@ log_summary summarize_log_file(build_world& world, const std::string& path);
 // The lines for the user: each error as "file:line: message" (main_file where the file is
 // not known), at most reported_error_limit of them and then a count, the numbers of
 // undefined references and citations, and, with undefined citations when bibtex is off,
-// how to turn it on. Nothing for an empty summary.
+// how to turn it on (naming the program that option bibtex would run). Nothing for an empty
+// summary.
 void write_log_summary(std::FILE* out, const log_summary& summary, const std::string& main_file,
-                       bool bibtex_on);
+                       bool bibtex_on, const char* bibliography_program = "bibtex");
 
 }  // namespace ruvo

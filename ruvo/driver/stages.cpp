@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ruvo/driver/aux_file.h"
+#include "ruvo/driver/biber_pass.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/machinery/exit_cleanup.h"
@@ -13,7 +14,7 @@ namespace ruvo {
 namespace {
 
 // What earlier builds left behind is the starting point of the change test.
-constexpr const char* starting_digests[] = {"aux", "idx", "out", "bbl", "glo", "acn", "nlo"};
+constexpr const char* starting_digests[] = {"aux", "idx", "out", "bbl", "glo", "acn", "nlo", "bcf"};
 
 bool is_latex_format(const driver_settings& settings) {
     return std::strstr(format_name(settings), "latex") != nullptr;
@@ -52,10 +53,14 @@ bool check_chapters(const build_job& job, const aux_facts& facts) {
 
 // bibtex (first cycle only) and the digests of the .aux files (facts: those of the .aux that
 // TeX just wrote); true when a file changed.
-bool check_aux(const build_job& job, const aux_facts& facts, bool first_cycle,
+bool check_aux(const build_job& job, const aux_facts& facts, bool first_cycle, bool bcf_written,
                build_outcome& outcome) {
     if (!is_fresh(job.world(), job.build, "aux")) return false;
-    if (first_cycle && job.settings.run_bibtex) {
+    if (bcf_written) outcome.biber_asked = true;
+    if (bcf_written && job.settings.run_bibtex) {
+        // biblatex's biber backend: biber whenever its inputs changed, in any cycle.
+        if (run_biber_pass(job, outcome)) return true;
+    } else if (first_cycle && job.settings.run_bibtex) {
         // A failing or missing bibtex does not stop the build; one that cannot be started
         // makes its exit status.
         if (job.runner.run_command(bibtex_command(job.settings, job.build), on_failure::go_on) ==
@@ -117,10 +122,13 @@ void run_latex_loop(const build_job& job, build_outcome& outcome) {
     for (;;) {
         pass_inputs inputs;
         inputs.take(job);
+        file_watch bcf{job.build.base_name + ".bcf"};
+        bcf.take(job.world());
         outcome.tex_exit_code = run_tex(job, outcome);
         aux_facts facts = read_aux_file(job.world(), job.build.base_name + ".aux");
         take_glossary_style(job, facts);
-        bool any_changed = check_aux(job, facts, outcome.tex_runs == 0, outcome);
+        bool any_changed =
+            check_aux(job, facts, outcome.tex_runs == 0, bcf.written(job.world()), outcome);
         if (check_out(job)) any_changed = true;
         for (int i = 0; i < index_pass_count; ++i) {
             if (run_index_pass(job, index_passes[i], inputs.written(job, i))) any_changed = true;
@@ -139,7 +147,8 @@ void run_latex_loop(const build_job& job, build_outcome& outcome) {
 }
 
 int build_status(const build_outcome& outcome) {
-    return outcome.tex_exit_code != 0 || outcome.bibtex_not_started || outcome.conversion_refused
+    return outcome.tex_exit_code != 0 || outcome.bibtex_not_started || outcome.conversion_refused ||
+                   outcome.biber_result != 0
                ? 1
                : 0;
 }

@@ -44,6 +44,9 @@ struct build_outcome {
     bool rerun_advised = false;       // files still changed when the loop ended (TeX did not fail)
     bool cct_dvi = false;             // the DVI file is in CCT's format
     bool bibtex_not_started = false;  // bibtex was to run and could not be started
+    bool biber_asked = false;         // the document's biblatex asked for biber (a .bcf)
+    int biber_result = 0;             // biber's last failure: -1 not started, else its code
+    int biber_runs = 0;
     log_summary log;                  // what the last TeX run's log asks the user to act on
     bool log_read = false;            // log holds the summary of the last run's log
     // The last TeX run wrote its DVI (or PDF) file anew.

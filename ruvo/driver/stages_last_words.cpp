@@ -32,7 +32,8 @@ void read_tex_log(const build_job& job, build_outcome& outcome) {
 
 void write_tex_verdict(std::FILE* out, const driver_settings& settings, const build_context& build,
                        const build_outcome& outcome) {
-    write_log_summary(out, outcome.log, build.input_path, settings.run_bibtex);
+    write_log_summary(out, outcome.log, build.input_path, settings.run_bibtex,
+                      outcome.biber_asked ? "biber" : "bibtex");
     if (outcome.tex_exit_code != 0) {
         std::fprintf(out, "\nWarning: exit code (%d) of \"%s\" is not 0.\n", outcome.tex_exit_code,
                      format_name(settings));

@@ -64,6 +64,12 @@ void write_report(std::FILE* out, const driver_settings& settings, build_context
     write_tex_verdict(out, settings, build, outcome);
     if (outcome.bibtex_not_started)
         std::fprintf(out, "\nWarning: \"bibtex\" could not be started.\n");
+    if (outcome.biber_result == -1) {
+        std::fprintf(out, "\nWarning: \"biber\" could not be started.\n");
+    } else if (outcome.biber_result != 0) {
+        std::fprintf(out, "\nWarning: \"biber\" reported an error, see \"%s.blg\".\n",
+                     build.base_name.c_str());
+    }
     if (outcome.rerun_advised) {
         std::string program(name_without_dir(build.program_path));
         std::fprintf(out,
