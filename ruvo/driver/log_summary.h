@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ruvo/driver/undefined_names.h"
+
 namespace ruvo {
 
 // TeX breaks a log line after this many characters (max_print_line).
@@ -26,6 +28,8 @@ struct log_summary {
     std::vector<tex_error> errors;
     std::size_t undefined_references = 0;  // distinct labels
     std::size_t undefined_citations = 0;   // distinct keys
+    // The first use of each, in the order of the log.
+    std::vector<undefined_use> reference_uses, citation_uses;
 
     bool empty() const {
         return errors.empty() && undefined_references == 0 && undefined_citations == 0;

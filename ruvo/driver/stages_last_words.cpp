@@ -16,9 +16,12 @@ namespace {
 void restore_log_names(log_summary& log, const build_context& build) {
     std::vector<fnmap_entry> map = build.fnmap;
     sort_fnmap(map);
-    for (tex_error& e : log.errors) {
-        if (e.file.size() <= line_piece_limit) convert_log_line(e.file, map.data(), map.size());
-    }
+    auto restore = [&map](std::string& file) {
+        if (file.size() <= line_piece_limit) convert_log_line(file, map.data(), map.size());
+    };
+    for (tex_error& e : log.errors) restore(e.file);
+    for (undefined_use& u : log.reference_uses) restore(u.file);
+    for (undefined_use& u : log.citation_uses) restore(u.file);
 }
 
 }  // namespace
