@@ -167,8 +167,8 @@ TEST(write_log_summary, undefined_keys_named_with_file_and_line) {
         "LaTeX Warning: Citation 'knuth' on page 2 undefined on input line 4.\n"
         ")\n";
     for (int i = 0; i < 12; ++i)
-        log += "LaTeX Warning: Citation `k" + std::to_string(i) + "' on page 3 undefined on input line " +
-               std::to_string(20 + i) + ".\n";
+        log += "LaTeX Warning: Citation `k" + std::to_string(i) +
+               "' on page 3 undefined on input line " + std::to_string(20 + i) + ".\n";
     log += "LaTeX Warning: Reference `nowhere' on page 3 undefined.\n";
     log_summary s = summarize_log(log);
     std::string text = written(s, true);

@@ -34,8 +34,8 @@ void undefined_keys_seen::take(const std::string& line, std::string_view what,
     }
 }
 
-void write_undefined_uses(std::FILE* out, const std::vector<undefined_use>& uses,
-                          const char* what, const char* plural, const std::string& main_file) {
+void write_undefined_uses(std::FILE* out, const std::vector<undefined_use>& uses, const char* what,
+                          const char* plural, const std::string& main_file) {
     std::size_t shown = 0;
     for (const undefined_use& u : uses) {
         if (shown++ == named_undefined_limit) break;

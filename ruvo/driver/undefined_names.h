@@ -32,7 +32,7 @@ struct undefined_keys_seen {
 
 // "file:line: Reference `key' undefined." for each use (main_file where the file is not
 // known), at most named_undefined_limit of them, then how many more.
-void write_undefined_uses(std::FILE* out, const std::vector<undefined_use>& uses,
-                          const char* what, const char* plural, const std::string& main_file);
+void write_undefined_uses(std::FILE* out, const std::vector<undefined_use>& uses, const char* what,
+                          const char* plural, const std::string& main_file);
 
 }  // namespace ruvo

@@ -194,6 +194,21 @@ UNDEFINED_NAMED = {
     "chapters/intro.tex": "Intro.\n\nAs~\\cite{nokey} says.\n",
 }
 
+# A local class and package that the document asks LaTeX about.
+OWN_PACKAGE = {
+    "mine.sty": "\\NeedsTeXFormat{LaTeX2e}\n\\ProvidesPackage{mine}[2020/05/01 v1.2 my package]\n"
+                "\\DeclareOption{loud}{\\def\\minevolume{loud}}\n\\def\\minevolume{quiet}\n"
+                "\\ProcessOptions\\relax\n\\endinput\n",
+    "myclass.cls": "\\NeedsTeXFormat{LaTeX2e}\n\\ProvidesClass{myclass}[2019/01/01 v0.1 my class]\n"
+                   "\\LoadClass{article}\n",
+    "doc.tex": "\\documentclass{myclass}\n\\usepackage[loud]{mine}\n\\makeatletter\n"
+               "\\typeout{ASKED pkg=\\@ifpackageloaded{mine}{yes}{no} cls=\\@ifclassloaded{myclass}{yes}{no}"
+               " later=\\@ifpackagelater{mine}{2020/01/01}{yes}{no}"
+               " notlater=\\@ifpackagelater{mine}{2021/01/01}{yes}{no} vol=\\minevolume}\n"
+               "\\@ifpackagewith{mine}{loud}{\\typeout{ASKED with=yes}}{\\typeout{ASKED with=no}}\n"
+               "\\makeatother\n\\begin{document}\nText.\n\\end{document}\n",
+}
+
 
 def cmr10():
     return open(subprocess.check_output(["kpsewhich", "cmr10.tfm"], text=True).strip(), "rb").read()
@@ -567,6 +582,15 @@ SCENARIOS = [
                      "\ndoc.tex:5: Undefined control sequence.\n",
                      "\nWarning: \"latex\" reported an error, see \"ruvotemp_doc.log\".\n"]),
     ]),
+    ("a local class and package keep their names for LaTeX and in the log", OWN_PACKAGE, [
+        build(["-pdflatex", "doc"], fmt="pdflatex", lacks=["Warning"],
+              file_has={"doc.log": "ASKED pkg=yes cls=yes later=yes notlater=no vol=loud\nASKED with=yes\n"},
+              log_has=["Document Class: myclass 2019/01/01 v0.1 my class", "Package: mine 2020/05/01 v1.2",
+                       "Output written on doc.pdf"]),
+        build(["doc"], lacks=["Warning"],
+              file_has={"doc.log": "ASKED pkg=yes cls=yes later=yes notlater=no vol=loud\nASKED with=yes\n"},
+              log_has=["Document Class: myclass 2019/01/01", "Package: mine 2020/05/01", "Output written on doc.dvi"]),
+    ]),
     ("undefined references and citations named with the user's file and line", UNDEFINED_NAMED, [
         build(["-quiet", "doc"],
               stderr="\ndoc.tex:3: Reference `nolabel' undefined.\n"
@@ -682,6 +706,10 @@ def check(folder, step, status, err, files, scratch):
         for w in wanted:
             if not any(w in s for s in specials):
                 problems.append(f"no source special names {w}")
+    for t in step.get("log_has", []):
+        content = read(folder, "doc.log") or ""
+        if t not in content.replace("\n", ""):
+            problems.append(f"doc.log does not hold {t!r}")
     if "pdf_hand" in step:
         hand = hand_build(files, step["pdf_hand"], scratch)
         if pdf_text(folder, "doc.pdf") != pdf_text(hand, "doc.pdf"):
