@@ -163,6 +163,10 @@ std::string index_pass_options(const driver_settings& settings, const build_cont
                                const index_pass& pass);
 std::string index_command(const driver_settings& settings, const build_context& build,
                           const index_pass& pass);
+// The transcript the sorting program writes for a pass: the one its options name, else
+// makeindex's own (the input's name with ".ilg").
+std::string index_pass_transcript(const driver_settings& settings, const build_context& build,
+                                  const index_pass& pass);
 std::string patchdvi_command(const driver_settings& settings, const build_context& build);
 // dvips and dvipdfmx read the DVI file named after base.
 std::string dvips_command(const driver_settings& settings, const std::string& base);

@@ -78,6 +78,15 @@ std::string index_pass_options(const driver_settings& settings, const build_cont
     return std::string();
 }
 
+std::string index_pass_transcript(const driver_settings& settings, const build_context& build,
+                                  const index_pass& pass) {
+    bool named =
+        pass.options == pass_options::nomenclature ||
+        ((pass.options == pass_options::glossary || pass.options == pass_options::acronyms) &&
+         !settings.glossary_opts_given && !build.glossary_style.empty());
+    return build.base_name + "." + (named ? pass.log_ext : "ilg");
+}
+
 std::string index_command(const driver_settings& settings, const build_context& build,
                           const index_pass& pass) {
     return format_command("%s -o \"%s.%s\" %s \"%s.%s\"", settings.makeindex_prog.c_str(),

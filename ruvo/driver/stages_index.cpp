@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ruvo/driver/glossary_encaps.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/preprocess/preprocess.h"
 
@@ -56,6 +57,9 @@ bool run_index_pass(const build_job& job, const index_pass& pass, bool written_b
         comp_md5(world, job.build, pass.input_ext) == 0 && same_command)
         return false;
     job.runner.run_command(command, on_failure::abort);
+    repair_glossary_encaps(job, pass, command);
+    if (pass.options == pass_options::glossary || pass.options == pass_options::acronyms)
+        job.build.glossary_options_run = index_pass_options(job.settings, job.build, pass);
     if (!same_command) remember_command(world, input, command);
     return true;
 }

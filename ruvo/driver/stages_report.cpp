@@ -27,7 +27,10 @@ void write_statistics(std::FILE* out, const driver_settings& settings, const bui
         option_line(out, "  gbk2uni options:   `%s'\n", settings.gbk2uni_opts);
     option_line(out, "  bibtex options:    `%s'\n", settings.bibtex_opts);
     option_line(out, "  makeindex options: `%s'\n", settings.makeindex_opts);
-    option_line(out, "  glossary options:  `%s'\n", settings.glossary_opts);
+    // The options a glossary pass ran with (the style the .aux names), else the setting.
+    option_line(
+        out, "  glossary options:  `%s'\n",
+        build.glossary_options_run.empty() ? settings.glossary_opts : build.glossary_options_run);
     if (settings.dvi_driver == 1) {
         std::fprintf(out, "  dvips options:     `-D %d %s'\n", settings.dpi,
                      settings.dvips_opts.c_str());

@@ -182,6 +182,15 @@ UTF8_FILES = {
     "parts/one.tex": "Words of the first part.\n\nSecond paragraph of the first part, Grüße.\n\n",
 }
 UTF8_LINES = [("doc.tex", 4, "Opening"), ("parts/one.tex", 3, "Second")]
+ACRONYM_CLASH = r"""\documentclass{article}
+\usepackage[acronym]{glossaries}
+\makeglossaries
+\newacronym{ksvm}{ksvm}{kernel support vector machine}
+\begin{document}
+First use \gls{ksvm}. Again \gls[format=textbf]{ksvm} and \gls{ksvm}.
+\printglossaries
+\end{document}
+"""
 MISSING_PACKAGE = r"""\documentclass{article}
 \usepackage{nosuchpackageanywhere}
 \begin{document}
@@ -439,7 +448,8 @@ SCENARIOS = [
     ]),
     ("undefined citations without option bibtex: the count and how to run bibtex", CITE_FILES, [
         build(["-quiet", "doc"],
-              stderr="\nUndefined references: 0, undefined citations: 1.\n"
+              stderr="\ndoc.tex:3: Citation `knuth' undefined.\n"
+                     "Undefined references: 0, undefined citations: 1.\n"
                      "Option -bibtex (or a line %&-bibtex at the top of the document) runs bibtex "
                      "for the citations.\n"),
         build(["-quiet", "-bibtex", "doc"], stderr=""),
@@ -590,6 +600,12 @@ SCENARIOS = [
         build(["doc"], lacks=["Warning"],
               file_has={"doc.log": "ASKED pkg=yes cls=yes later=yes notlater=no vol=loud\nASKED with=yes\n"},
               log_has=["Document Class: myclass 2019/01/01", "Package: mine 2020/05/01", "Output written on doc.dvi"]),
+    ]),
+    ("glossaries' acronym conflict: one location, resolved as makeglossaries resolves it", {"doc.tex": ACRONYM_CLASH}, [
+        build(["-pdflatex", "doc"], fmt="pdflatex", needs=["pdftotext", "makeglossaries"],
+              has=["  glossary options:  `-s \"ruvotemp_doc.ist\" -t \"ruvotemp_doc.alg\"'\n"],
+              lacks=["gglo.ist"], pdf_has=("doc.pdf", ["kernel support vector machine. 1\n"]),
+              pdf_hand=["pdflatex doc", "makeglossaries doc", "pdflatex doc", "pdflatex doc"]),
     ]),
     ("undefined references and citations named with the user's file and line", UNDEFINED_NAMED, [
         build(["-quiet", "doc"],
@@ -821,7 +837,7 @@ def hand_build(files, commands, scratch):
     prepare(folder, files)
     for c in commands:
         words = c.split()
-        subprocess.run(words if words[0] not in ("latex", "xelatex", "lualatex") else
+        subprocess.run(words if words[0] not in ("latex", "pdflatex", "xelatex", "lualatex") else
                        [words[0], "-interaction=nonstopmode"] + words[1:],
                        cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
