@@ -24,6 +24,8 @@ inline constexpr const char* scratch_template = "ruvotemp_.XXXXXX";
 inline constexpr const char* temp_files_pattern = "ruvotemp_*.*";
 // patchdvi always writes its repaired DVI file under this name.
 inline constexpr const char* patchdvi_output = "ruvotemp_.dvi";
+// Present while the copies of the folder are plain ones (of a UTF-8 engine's build).
+inline constexpr const char* plain_copies_marker = "ruvotemp_.utf8-copies";
 // The rule of 57 '=' in front of each stage banner.
 inline constexpr const char* stage_rule =
     "=========================================================";

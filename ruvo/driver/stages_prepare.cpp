@@ -52,8 +52,18 @@ preprocess_options preprocess_options_of(const driver_settings& settings) {
 void run_stage_one(const build_job& job) {
     print_stage_banner(job.settings, 1);
     open_xref_file(job);
-    preprocess_inputs(preprocess_options_of(job.settings), job.build, job.runner,
-                      job.build.input_path.c_str());
+    preprocess_options options = preprocess_options_of(job.settings);
+    // Copies made by the CCT tools are no copies for a UTF-8 engine, and the other way round:
+    // a change of the kind makes every copy again.
+    build_world& world = job.world();
+    file_status status;
+    bool plain_before = world.stat_file(plain_copies_marker, status) == 0;
+    if (plain_before != options.plain_copies) options.force_pre = true;
+    if (!options.plain_copies) world.delete_file(plain_copies_marker);
+    preprocess_inputs(options, job.build, job.runner, job.build.input_path.c_str());
+    if (options.plain_copies && !plain_before) {
+        if (std::FILE* f = world.open_file(plain_copies_marker, "wb")) std::fclose(f);
+    }
 }
 
 }  // namespace ruvo
