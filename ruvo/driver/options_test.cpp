@@ -56,6 +56,8 @@ TEST_F(options_test, integers_and_flags) {
         {"-max-depth=2", 1, &driver_settings::max_depth, 2},
         {"-latex-runs=0", 1, &driver_settings::latex_runs, 0},
         {"-pdflatex", 1, &driver_settings::tex_format, 6},
+        {"-XeLaTeX", 1, &driver_settings::tex_format, 7},
+        {"-lualatex", 1, &driver_settings::tex_format, 8},
         {"-TeX", 1, &driver_settings::tex_format, 1},
         {"-tex=1", 0, &driver_settings::tex_format, 4},
         {"-texx", 0, &driver_settings::tex_format, 4},
@@ -140,6 +142,8 @@ TEST_F(options_test, format_from_program_name) {
         {"cct", 4},
         {"pdflatex.exe.exe", 4},
         {"cctcctlatex", 4},
+        {"C:\\bin\\cctxelatex.exe", 7},
+        {"/usr/bin/lualatex", 8},
     };
     for (const auto& c : cases) {
         settings = driver_settings{};
