@@ -122,7 +122,8 @@ void run_latex_loop(const build_job& job, build_outcome& outcome) {
     for (;;) {
         pass_inputs inputs;
         inputs.take(job);
-        file_watch bcf{job.build.base_name + ".bcf"};
+        file_watch bcf;
+        bcf.name = job.build.base_name + ".bcf";
         bcf.take(job.world());
         outcome.tex_exit_code = run_tex(job, outcome);
         aux_facts facts = read_aux_file(job.world(), job.build.base_name + ".aux");
