@@ -25,6 +25,7 @@ std::int16_t run_tex(const build_job& job, build_outcome& outcome) {
     std::string output = job.build.base_name + (is_pdf_format(job.settings) ? ".pdf" : ".dvi");
     file_status before, after;
     bool existed = job.world().stat_file(output, before) == 0;
+    outcome.tex_started = true;
     std::int16_t code =
         job.runner.run_command(tex_command(job.settings, job.build), on_failure::go_on);
     outcome.tex_output_written =

@@ -51,6 +51,7 @@ struct build_outcome {
     int biber_runs = 0;
     log_summary log;                  // what the last TeX run's log asks the user to act on
     bool log_read = false;            // log holds the summary of the last run's log
+    bool tex_started = false;         // a TeX run was made (or tried)
     // The last TeX run wrote its DVI (or PDF) file anew.
     bool tex_output_written = false;
     // dvips or dvipdfmx was asked for, but TeX left no new complete DVI file to convert.

@@ -55,7 +55,7 @@ void arm_last_words(const build_job& job, build_outcome& outcome) {
     const build_job* j = &job;
     build_outcome* o = &outcome;
     exit_record().last_words = [j, o] {
-        if (o->tex_runs == 0 && o->tex_exit_code == 0 && !o->log_read) return;
+        if (!o->tex_started) return;
         if (!o->log_read) read_tex_log(*j, *o);
         write_tex_verdict(stderr, j->settings, j->build, *o);
     };
