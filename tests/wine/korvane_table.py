@@ -233,11 +233,22 @@ def export_values(key, work):
 
 
 def utf16_data(e):
-    """The bytes of a table value as the registry holds them (text as UTF-16)."""
+    """The bytes of a table value as the registry holds them (text as UTF-16; a text beyond
+    Latin-1, which the table cannot give as 8-bit bytes, is taken as it stands)."""
+    if e["type"] in ("REG_SZ", "REG_EXPAND_SZ") and not is_latin1(e.get("data", "")):
+        return (e["data"] + "\0").encode("utf-16-le")
     data = st.value_bytes(e)
     if st.REG_TYPES[e["type"]] in (1, 2, 7):
         data = data.decode("latin-1").encode("utf-16-le")
     return data
+
+
+def is_latin1(text):
+    try:
+        text.encode("latin-1")
+        return True
+    except UnicodeEncodeError:
+        return False
 
 
 def check_after(after, work):
@@ -258,7 +269,7 @@ def check_after(after, work):
                     where, "present" if want else "absent",
                     "present" if values is not None else "absent"))
             continue
-        if not tools_show(e["name"]):
+        if not tools_show(e["name"]) or not tools_show(str(e.get("data", ""))):
             # reg query prints such a name with '?' in it: the export (UTF-16) alone tells.
             if nk not in exported:
                 exported[nk] = export_values(key, work)
