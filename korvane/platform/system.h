@@ -121,6 +121,11 @@ void* load_system_library(const char* name);
 // non-zero, with the locale unchanged, when it was not.
 int set_locale(const char* name);
 
+// The length in bytes of the character of the program's text at p (at most left bytes):
+// of the locale's code page on POSIX, of UTF-8 on Windows; below 1 when the bytes begin no
+// character.
+int program_char_length(const char* p, std::size_t left);
+
 // Lower-cases a text with the case mapping of the current locale, byte count unchanged.
 // Only single-byte characters change: no byte of a multibyte character is touched.
 void to_lower_in_place(std::string& text);

@@ -396,6 +396,12 @@ std::string console_text(const std::string& text) {
     return text;
 }
 
+int program_char_length(const char* p, std::size_t left) {
+    const int n = std::mblen(p, left);
+    if (n < 1) std::mblen(nullptr, 0);  // a state left behind would spoil the next call
+    return n;
+}
+
 std::vector<std::string> program_arguments(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc && argv; ++i) args.emplace_back(argv[i] ? argv[i] : "");

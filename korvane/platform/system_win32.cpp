@@ -74,6 +74,21 @@ bool code_page_to_program_text(const char* text, std::size_t size, std::string& 
     return true;
 }
 
+int program_char_length(const char* p, std::size_t left) {
+    const auto lead = static_cast<unsigned char>(p[0]);
+    const std::size_t n = lead < 0x80   ? 1
+                          : lead < 0xc2 ? 0
+                          : lead < 0xe0 ? 2
+                          : lead < 0xf0 ? 3
+                          : lead < 0xf5 ? 4
+                                        : 0;
+    if (n == 0 || n > left) return -1;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((static_cast<unsigned char>(p[i]) & 0xc0) != 0x80) return -1;
+    }
+    return static_cast<int>(n);
+}
+
 std::string console_text(const std::string& text) {
     const std::wstring units = wide(text.data(), text.size());
     return narrow(units.data(), units.size(), CP_ACP);
