@@ -137,19 +137,23 @@ TEST_F(locale_test, double_byte_characters_keep_every_byte) {
 // stays, the letters are lower-cased.
 TEST_F(locale_test, letters_after_a_chinese_character_are_lower_cased) {
     ASSERT_EQ(set_locale("chinese-simplified"), 0);
-    std::string text;
-    ASSERT_TRUE(code_page_to_program_text("C:\\\xd6\xd0" "AB", 6, text));
-    if (text.size() != 7 && std::mblen("\xe4\xb8\xad", 3) != 3) {
-        GTEST_SKIP() << "the program's text is neither UTF-8 nor code page 936 here";
-    }
     const std::string utf8 =
         "C:\\\xe4\xb8\xad"
         "AB";
-    const std::string name = text.size() == 7 ? text : utf8;
-    std::string lower = name;
-    lower[0] = 'c';
-    lower[lower.size() - 2] = 'a';
-    lower[lower.size() - 1] = 'b';
+    // The program's own form of the name: UTF-8 on Windows (from code page 936), else the
+    // locale's, which must then be UTF-8 for this name.
+    std::string name;
+    ASSERT_TRUE(
+        code_page_to_program_text("C:\\\xd6\xd0"
+                                  "AB",
+                                  7, name));
+    if (name != utf8) {
+        if (std::mblen("\xe4\xb8\xad", 3) != 3) GTEST_SKIP() << "no UTF-8 text here";
+        name = utf8;
+    }
+    const std::string lower =
+        "c:\\\xe4\xb8\xad"
+        "ab";
     EXPECT_EQ(to_lower_copy(name.c_str()), lower);
     EXPECT_EQ(compare_no_case(name.c_str(), lower.c_str()), 0);
 }
