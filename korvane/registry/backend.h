@@ -155,6 +155,10 @@ void backend_abandon_transaction();
 // Whether an abandoned transaction is undone whole, deleted trees included (the store's);
 // where it is not (Windows), a caller weighs its work before it writes anything.
 bool backend_undoes_whole_transactions();
+// Windows: whether the transaction keeps the former state of each value it changes, so as to
+// put it back when abandoned (on, unless a caller that has made sure no write can be
+// refused for want of access turns it off for a while). Nothing in the store.
+void backend_keep_former_values(bool keep);
 
 inline void reg_key::close() {
     if (open_) {

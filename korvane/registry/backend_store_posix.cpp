@@ -777,6 +777,8 @@ bool backend_undoes_whole_transactions() {
     return true;
 }
 
+void backend_keep_former_values(bool) {}
+
 long backend_end_transaction() {
     sqlite3* db = the_store().db();
     if (!db) return error_access_denied;

@@ -150,6 +150,7 @@ struct undo_log {
     };
     bool active = false;
     bool abandoned = false;
+    bool keep_values = true;
     // The key last created or opened for writing, all of whose levels exist: the next
     // section of a file is as a rule below one of them, and then needs no probing.
     HKEY known_root = nullptr;
@@ -173,7 +174,7 @@ struct undo_log {
     }
     // Before a value of key changes: false when its former state cannot be kept.
     bool note_value(HKEY key, const wchar_t* name) {
-        if (!active || is_fresh(key)) return true;
+        if (!active || !keep_values || is_fresh(key)) return true;
         value_change change{nullptr, name ? name : L"", false, REG_NONE, {}};
         LONG rc = ERROR_SUCCESS;
         change.existed = read_raw(key, name, change.type, change.data, rc);
@@ -443,6 +444,10 @@ long backend_begin_transaction() {
 
 void backend_abandon_transaction() {
     if (the_log().active) the_log().abandoned = true;
+}
+
+void backend_keep_former_values(bool keep) {
+    the_log().keep_values = keep;
 }
 
 bool backend_undoes_whole_transactions() {

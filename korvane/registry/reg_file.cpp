@@ -73,11 +73,22 @@ bool is_text_type(unsigned long type) {
     return type == reg_sz || type == reg_expand_sz || type == reg_multi_sz;
 }
 
+// The keys of an import's sections, opened (and made when missing) by the pass that weighs
+// the file, so that a key the registry refuses fails the import before any value is
+// written; the writing pass takes them in the same order. After a section that deletes a
+// tree, keys are opened by the writing pass again (they may be gone by then).
+struct section_keys {
+    std::vector<reg_key> keys;
+    std::size_t next = 0;
+    bool all = true;  // every section's key is among them
+};
+
 class reg_file_reader {
   public:
     // check: read and weigh every line, write nothing (the pass before the writing one).
-    reg_file_reader(std::FILE* file, reg_file_mode mode, bool check)
-        : file_(file), mode_(mode), check_(check) {}
+    // keys: the sections' keys, opened by the pass that weighs, for the writing one.
+    reg_file_reader(std::FILE* file, reg_file_mode mode, bool check, section_keys* keys = nullptr)
+        : file_(file), mode_(mode), check_(check), keys_(keys) {}
 
     // false, with the line and the reason in problem, at the first line that cannot be
     // applied whole; nothing more is applied then.
@@ -144,6 +155,7 @@ class reg_file_reader {
         // [-KEY] deletes KEY with everything below it on import; a removal passes over it.
         if (path[0] == '-') {
             if (mode_ == reg_file_mode::import && !check_) delete_path_key(path.c_str() + 1, form_);
+            if (keys_) keys_->all = false;
             return;
         }
         if (mode_ == reg_file_mode::remove && section_marked_) {
@@ -154,11 +166,22 @@ class reg_file_reader {
         if (!split_key_path(path.c_str(), subkey)) return;  // not a key path: values ignored
         if (check_) {
             section_open_ = true;
+            if (keys_) {
+                reg_key key;
+                if (keys_->all) {
+                    key = open_path_key(path.c_str(), false, form_);
+                    if (!key) fail("the key cannot be opened or created");
+                }
+                keys_->keys.push_back(std::move(key));
+            }
             return;
         }
+        if (keys_ && keys_->next < keys_->keys.size()) key_ = std::move(keys_->keys[keys_->next++]);
         // A removal only ever opens keys that exist.
-        key_ = mode_ == reg_file_mode::import ? open_path_key(path.c_str(), false, form_)
-                                              : open_existing_path_key(path.c_str(), form_);
+        if (!key_) {
+            key_ = mode_ == reg_file_mode::import ? open_path_key(path.c_str(), false, form_)
+                                                  : open_existing_path_key(path.c_str(), form_);
+        }
         section_open_ = static_cast<bool>(key_);
         if (!key_ && mode_ == reg_file_mode::import) fail("the key cannot be opened or created");
     }
@@ -300,6 +323,7 @@ class reg_file_reader {
     reg_input* input_ = nullptr;
     reg_file_mode mode_;
     bool check_;
+    section_keys* keys_;
     bool utf16_ = false;
     text_form form_ = text_form::code_page;
     bool code_page_strings_ = false;
@@ -324,12 +348,23 @@ int apply_reg_file(const char* file_name, reg_file_mode mode, reg_file_problem* 
     file_ptr file(file_name ? open_file(file_name, "rb") : nullptr);
     if (!file) return 1;
     // A file with a line that cannot be applied whole changes nothing: the transaction is
-    // abandoned, and where that cannot undo everything, every line is weighed first.
-    if (!backend_undoes_whole_transactions()) {
-        if (!reg_file_reader(file.get(), mode, true).run(report)) return 1;
-        if (std::fseek(file.get(), 0, SEEK_SET) != 0) return 1;
+    // abandoned. Where that cannot undo everything, every line is weighed and every
+    // section's key opened first; a value written after that is refused only in want of
+    // room, and then the transaction undoes what it can.
+    section_keys keys;
+    const bool weigh = !backend_undoes_whole_transactions();
+    section_keys* opened = weigh && mode == reg_file_mode::import ? &keys : nullptr;
+    if (weigh) {
+        const bool whole = reg_file_reader(file.get(), mode, true, opened).run(report);
+        if (!whole) backend_abandon_transaction();  // the keys it made go again
+        if (!whole || std::fseek(file.get(), 0, SEEK_SET) != 0) return 1;
     }
-    if (!reg_file_reader(file.get(), mode, false).run(report)) {
+    // With every key open before the first write, the former values need not be kept:
+    // an import over values that are there costs no read of each.
+    if (opened && keys.all) backend_keep_former_values(false);
+    const bool applied = reg_file_reader(file.get(), mode, false, opened).run(report);
+    backend_keep_former_values(true);
+    if (!applied) {
         // What the registry refused undoes what went before it.
         backend_abandon_transaction();
         return 1;
