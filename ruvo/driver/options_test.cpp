@@ -183,8 +183,8 @@ TEST_F(options_test, document_cannot_choose_a_program_or_a_command) {
         {"-makeindex_prog=makeindex", &driver_settings::makeindex_prog, "makeindex", false},
         {"-makeindex_prog=MENDEX.EXE", &driver_settings::makeindex_prog, "MENDEX.EXE", false},
         // Only along PATH: never a program in a folder of the document's choice.
-        {"-makeindex_prog=C:\\tex\\bin\\MENDEX.EXE", &driver_settings::makeindex_prog,
-         "cctmkind", true},
+        {"-makeindex_prog=C:\\tex\\bin\\MENDEX.EXE", &driver_settings::makeindex_prog, "cctmkind",
+         true},
         {"-makeindex_prog=/usr/bin/xindy", &driver_settings::makeindex_prog, "cctmkind", true},
         {"-makeindex_prog=./makeindex", &driver_settings::makeindex_prog, "cctmkind", true},
         {"-makeindex_prog=upmendex.exe", &driver_settings::makeindex_prog, "upmendex.exe", false},
@@ -203,12 +203,17 @@ TEST_F(options_test, document_cannot_choose_a_program_or_a_command) {
         {"-dvips_opts=-h /etc/passwd", &driver_settings::dvips_opts, "", true},
         {"-makeindex_opts=-o /tmp/x", &driver_settings::makeindex_opts, "", true},
         {"-glossary_opts=-s ../x.ist", &driver_settings::glossary_opts, "-s gglo.ist", true},
+        // Checked as the index program's options: a style of its own, but no output.
+        {"-glossary_opts=-s gglo.ist -o victim.txt", &driver_settings::glossary_opts, "-s gglo.ist",
+         true},
+        {"-glossary_opts=-s my.ist -l", &driver_settings::glossary_opts, "-s my.ist -l", false},
         {"-patchdvi_opts=C:x", &driver_settings::patchdvi_opts, "-b", true},
         {"-gbk2uni_opts=-s /x", &driver_settings::gbk2uni_opts, "-s", true},
         {"-dvipdfmx_opts=-D \"sh -c x\"", &driver_settings::dvipdfmx_opts, "", true},
         {"-dvipdfmx_opts=-vD x", &driver_settings::dvipdfmx_opts, "", true},
         {"-dvipdfmx_opts=-d 5 -p a4", &driver_settings::dvipdfmx_opts, "-d 5 -p a4", false},
-        {"-bibtex_opts=-R0", &driver_settings::bibtex_opts, "-R0", false},
+        {"-bibtex_opts=-R0", &driver_settings::bibtex_opts, "", true},
+        {"-bibtex_opts=-terse", &driver_settings::bibtex_opts, "-terse", false},
     };
     for (const auto& c : cases) {
         settings = driver_settings{};
