@@ -183,8 +183,8 @@ TEST_F(options_test, document_cannot_choose_a_program_or_a_command) {
         {"-makeindex_prog=makeindex", &driver_settings::makeindex_prog, "makeindex", false},
         {"-makeindex_prog=MENDEX.EXE", &driver_settings::makeindex_prog, "MENDEX.EXE", false},
         // Only along PATH: never a program in a folder of the document's choice.
-        {"-makeindex_prog=C:\\tex\\bin\\MENDEX.EXE", &driver_settings::makeindex_prog, "cctmkind",
-         true},
+        {"-makeindex_prog=C:\\tex\\bin\\MENDEX.EXE", &driver_settings::makeindex_prog,
+         "cctmkind", true},
         {"-makeindex_prog=/usr/bin/xindy", &driver_settings::makeindex_prog, "cctmkind", true},
         {"-makeindex_prog=./makeindex", &driver_settings::makeindex_prog, "cctmkind", true},
         {"-makeindex_prog=upmendex.exe", &driver_settings::makeindex_prog, "upmendex.exe", false},
