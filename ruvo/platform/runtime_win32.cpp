@@ -144,8 +144,15 @@ std::FILE* create_unique_file(const char* name_template, const char* mode, std::
 }
 
 // The C runtime's rename refuses an existing target; deleting it first would leave a moment
-// without the user's file.
+// without the user's file. ReplaceFileA keeps the replaced file's access rights and
+// attributes; it needs an existing file (not a link) there, and when it fails without a
+// change, the move does the work as for a new file.
 int replace_file(const char* from, const char* to) {
+    DWORD attributes = GetFileAttributesA(to);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        !(attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+        ReplaceFileA(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return 0;
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }
 
