@@ -70,6 +70,7 @@ struct file_status {
     // (nanoseconds on POSIX, 100 ns on Windows): edits within one second still differ.
     std::int64_t mtime = 0;
     bool is_directory = false;
+    bool is_regular = false;  // a plain file: no directory, device or pipe
 };
 
 // 0 and the status, or nonzero when the file cannot be examined.

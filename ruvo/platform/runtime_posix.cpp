@@ -182,6 +182,7 @@ int stat_file(const char* path, file_status& status) {
     status.size = st.st_size;
     status.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     status.is_directory = S_ISDIR(st.st_mode);
+    status.is_regular = S_ISREG(st.st_mode);
     return 0;
 }
 

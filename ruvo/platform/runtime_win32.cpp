@@ -200,6 +200,7 @@ int stat_file(const char* path, file_status& status) {
     if (_stati64(path, &st) != 0) return 1;
     status.size = st.st_size;
     status.is_directory = (st.st_mode & _S_IFDIR) != 0;
+    status.is_regular = (st.st_mode & _S_IFREG) != 0;
     // The C runtime gives whole seconds; the file system keeps 100 ns.
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
