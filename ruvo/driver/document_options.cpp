@@ -309,6 +309,14 @@ int parse_document_option(driver_settings& settings, const char* text) {
     const option_row& row = option_table[index];
     if (row.kind != option_kind::string) {
         store_option(settings, row, option_text);
+        if (row.integer_setting == &driver_settings::latex_runs &&
+            settings.latex_runs > document_latex_runs_limit) {
+            settings.latex_runs = document_latex_runs_limit;
+            std::fprintf(stderr,
+                         "Warning: option \"-%s\" in the document asks for more than %d TeX "
+                         "runs; %d at most here, more can be given on the command line.\n",
+                         option_text, document_latex_runs_limit, document_latex_runs_limit);
+        }
         return 1;
     }
     std::string kept = settings.*row.string_setting;

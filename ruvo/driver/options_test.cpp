@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ruvo/driver/document_options.h"
+
 namespace ruvo {
 namespace {
 
@@ -171,6 +173,31 @@ TEST_F(options_test, document_cannot_enable_shell_escape) {
     const char* passed[] = {"--src-specials", "-no-shell-escape", "&myformat",
                             "-interaction=nonstopmode"};
     for (const char* text : passed) EXPECT_EQ(parse_document_option(text), 0) << text;
+}
+
+// A document may not keep TeX running without end; the command line may ask for any number.
+TEST_F(options_test, latex_runs_from_a_document_are_capped) {
+    struct {
+        const char* text;
+        int runs;
+        bool warned;
+    } cases[] = {
+        {"-latex-runs=2000000000", document_latex_runs_limit, true},
+        {"-latex-runs=11", document_latex_runs_limit, true},
+        {"-latex-runs=10", 10, false},
+        {"-latex-runs=2", 2, false},
+        {"-latex-runs=0", 0, false},
+    };
+    for (const auto& c : cases) {
+        settings = driver_settings{};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(parse_document_option(c.text), 1);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(settings.latex_runs, c.runs) << c.text;
+        EXPECT_EQ(err.rfind("Warning: option \"", 0) == 0, c.warned) << c.text << err;
+    }
+    EXPECT_EQ(parse_option("-latex-runs=2000000000"), 1);
+    EXPECT_EQ(settings.latex_runs, 2000000000);
 }
 
 TEST_F(options_test, document_cannot_choose_a_program_or_a_command) {
