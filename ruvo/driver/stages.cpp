@@ -7,6 +7,7 @@
 #include "ruvo/restore/convert_log.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
+#include "ruvo/driver/tool_outputs.h"
 #include "ruvo/machinery/exit_cleanup.h"
 #include "ruvo/preprocess/preprocess.h"
 
@@ -48,6 +49,7 @@ bool check_aux(const build_job& job, const aux_facts& facts, bool first_cycle,
                build_outcome& outcome) {
     if (!is_fresh(job.world(), job.build, "aux")) return false;
     if (first_cycle && job.settings.run_bibtex) {
+        remove_links_at(job.world(), bibtex_outputs(job.build.base_name));
         // A failing or missing bibtex does not stop the build; one that cannot be started
         // makes its exit status.
         if (job.runner.run_command(bibtex_command(job.settings, job.build), on_failure::go_on) ==
@@ -100,6 +102,7 @@ void restore_log_names(build_outcome& outcome, const build_context& build) {
 // gbk2uni after every run that wrote the bookmarks; true when they changed.
 bool check_out(const build_job& job) {
     if (!is_fresh(job.world(), job.build, "out")) return false;
+    remove_links_at(job.world(), gbk2uni_outputs(job.build.base_name));
     job.runner.run_command(gbk2uni_command(job.settings, job.build), on_failure::abort);
     return changed(job, "out");
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ruvo/driver/stages.h"
+#include "ruvo/driver/tool_outputs.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -38,6 +39,7 @@ bool run_index_pass(const build_job& job, const index_pass& pass, bool written_b
     append_comment_line(world, input, command);
     if (is_fresh(world, job.build, pass.output_ext) && comp_md5(world, job.build, pass.input_ext) == 0)
         return false;
+    remove_links_at(world, index_outputs(base, pass));
     job.runner.run_command(command, on_failure::abort);
     return true;
 }
