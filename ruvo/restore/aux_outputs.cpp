@@ -3,46 +3,51 @@
 
 #include <cstdio>
 
-#include "ruvo/restore/recorder_names.h"
-#include "ruvo/restore/synctex_names.h"
 #include "ruvo/machinery/replacement.h"
 #include "ruvo/platform/runtime.h"
+#include "ruvo/restore/recorder_names.h"
+#include "ruvo/restore/synctex_names.h"
 
 namespace ruvo {
-namespace {
-
-// Writes `text` as the new `user` file with the access rights of `temp`.
-bool write_replacing(const std::string& temp, const std::string& user, const std::string& text) {
-    file_replacement replacement(system_world(), user);
-    std::FILE* f = replacement.open("wb");
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) return false;
-    copy_file_mode(temp.c_str(), replacement.temp_name().c_str());
-    return replacement.commit() == 0;
-}
-
-}  // namespace
-
 int restore_aux_output(const std::string& temp, const std::string& user, aux_kind kind,
                        const temp_name_lookup& lookup, bool verbose) {
     file_status status;
     if (stat_file(temp.c_str(), status) != 0 || status.is_directory) return 0;
     if (verbose)
         std::fprintf(stderr, "+++ Converting \"%s\" --> \"%s\"\n", temp.c_str(), user.c_str());
-    std::string in, out, error = "read error";
+    std::string error = "read error";
     long changed = -1;
-    if (read_whole_file(system_world(), temp, in)) {
-        changed = kind == aux_kind::recorder
-                      ? restore_recorder_names(in, lookup, out)
-                      : restore_synctex_names(in, kind == aux_kind::synctex_gz, lookup, out, error);
+    // The file streams through: memory does not grow with its size.
+    file_replacement replacement(system_world(), user);
+    std::FILE* in = std::fopen(temp.c_str(), "rb");
+    std::FILE* out = in ? replacement.open("wb") : nullptr;
+    if (in && !out) {
+        std::fclose(in);
+        std::fprintf(stderr, "Warning: cannot write %s completely, the data is kept in %s.\n",
+                     user.c_str(), temp.c_str());
+        return 1;
     }
-    if (changed < 0) {
+    if (in) {
+        changed = kind == aux_kind::recorder
+                      ? restore_recorder_names(in, lookup, out, error)
+                      : restore_synctex_names(in, kind == aux_kind::synctex_gz, lookup, out, error);
+        std::fclose(in);
+    }
+    if (changed < 0 && error != "write error") {
         std::fprintf(stderr, "Warning: cannot read %s completely (%s), it keeps its name.\n",
                      temp.c_str(), error.c_str());
         return 1;
     }
-    bool ok = changed == 0 ? replace_file(temp.c_str(), user.c_str()) == 0
-                           : write_replacing(temp, user, out);
-    if (ok && changed > 0) delete_file(temp.c_str());
+    bool ok = false;
+    if (changed == 0) {
+        // Nothing to change: the file itself takes the user's name.
+        replacement.discard();
+        ok = replace_file(temp.c_str(), user.c_str()) == 0;
+    } else if (changed > 0) {
+        copy_file_mode(temp.c_str(), replacement.temp_name().c_str());
+        ok = replacement.commit() == 0;
+        if (ok) delete_file(temp.c_str());
+    }
     if (!ok) {
         std::fprintf(stderr, "Warning: cannot write %s completely, the data is kept in %s.\n",
                      user.c_str(), temp.c_str());

@@ -79,7 +79,7 @@ TEST_F(aux_outputs, a_damaged_file_keeps_its_name_and_the_users_file_stays) {
     write("thesis.synctex.gz", "the user's");
     EXPECT_EQ(run(),
               "Warning: cannot read ruvotemp_thesis.synctex.gz completely (incomplete gzip "
-              "trailer), it keeps its name.\n");
+              "file), it keeps its name.\n");
     EXPECT_EQ(read("ruvotemp_thesis.synctex.gz"), gz);
     EXPECT_EQ(read("thesis.synctex.gz"), "the user's");
 }
