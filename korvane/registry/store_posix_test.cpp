@@ -150,6 +150,19 @@ TEST_F(store, KeepsNamesAsFirstWrittenAndComparesThemWithoutCase) {
     EXPECT_EQ(stored_value_count(key()), 1);
 }
 
+// As in the registry: a path with an empty element names no key to delete, though opening it
+// passes over the empty element; the key and its parent stay.
+TEST_F(store, ADeletionAtAPathWithAnEmptyElementDeletesNothing) {
+    ASSERT_EQ(write_path_string("1", key("Kept").c_str(), "v"), 0);
+    for (std::string path : {"HKEY_CURRENT_USER\\\\" + subkey(), key() + "\\", key() + "\\\\Kept",
+                             key("Kept") + "\\"}) {
+        EXPECT_NE(delete_path_key(path.c_str()), 0) << path;
+        EXPECT_EQ(stored(key("Kept"), "v"), sz("1")) << path;
+    }
+    EXPECT_EQ(delete_path_key(key("Kept").c_str()), 0);
+    EXPECT_FALSE(key_exists(key("Kept")));
+}
+
 TEST_F(store, AHandleOfADeletedKeyWritesNothing) {
     reg_key k = open_path_key(key("Gone").c_str(), false);
     ASSERT_TRUE(k);
