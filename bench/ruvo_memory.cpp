@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
         // measurement counts (the copy streams too).
         std::string temp = file + ".ruvotemp";
         if (copy(file, temp) != 0) return 1;
-        result = ruvo::restore_aux_output(temp, file + ".out", kind, lookup, false);
+        result = ruvo::restore_aux_output(ruvo::system_world(), temp, file + ".out", kind, lookup,
+                                          false);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

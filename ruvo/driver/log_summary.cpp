@@ -11,10 +11,9 @@ namespace {
 
 // Bounds that keep the reading of a runaway log in memory of its own size: a logical line
 // is kept up to this length (TeX wraps at 79, a message is far shorter), the files open at
-// once up to this depth, undefined labels up to this number (the count stops there).
+// once up to this depth (undefined labels are bounded where they are kept).
 constexpr std::size_t logical_line_limit = 1 << 16;
 constexpr std::size_t open_file_limit = 1024;
-constexpr std::size_t undefined_key_limit = 1 << 16;
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -70,19 +69,6 @@ long context_line(const std::string& line) {
     return std::stol(line.substr(2, std::min<std::size_t>(p - 2, 9)));
 }
 
-// The keys of "Reference `key' on page ... undefined" and the same for citations.
-void undefined_keys(const std::string& line, std::string_view what, std::set<std::string>& keys) {
-    if (line.find("undefined") == std::string::npos) return;
-    for (std::size_t pos = line.find(what); pos != std::string::npos;
-         pos = line.find(what, pos + 1)) {
-        std::size_t open = pos + what.size();
-        if (open >= line.size() || (line[open] != '`' && line[open] != '\'')) continue;
-        std::size_t close = line.find("' on page", open + 1);
-        if (close == std::string::npos) continue;
-        if (keys.size() < undefined_key_limit) keys.insert(line.substr(open + 1, close - open - 1));
-    }
-}
-
 class log_reader {
   public:
     void line(const std::string& text) {
@@ -118,8 +104,8 @@ class log_reader {
             box_lines_ = 3;
             return;
         }
-        undefined_keys(text, "Reference ", references_);
-        undefined_keys(text, "Citation ", citations_);
+        references_.take(text, "Reference ", current_file());
+        citations_.take(text, "Citation ", current_file());
         scan_parentheses(text);
     }
 
@@ -129,8 +115,10 @@ class log_reader {
         errors& shown = errors_.count > 0 ? errors_ : stops_;
         summary.errors = std::move(shown.first);
         summary.more_errors = shown.count - summary.errors.size();
-        summary.undefined_references = references_.size();
-        summary.undefined_citations = citations_.size();
+        summary.undefined_references = references_.keys.size();
+        summary.undefined_citations = citations_.keys.size();
+        summary.reference_uses = std::move(references_.uses);
+        summary.citation_uses = std::move(citations_.uses);
         return summary;
     }
 
@@ -199,7 +187,7 @@ class log_reader {
     tex_error* current_ = &dropped_;
     std::vector<std::string> open_;
     std::size_t deeper_ = 0;
-    std::set<std::string> references_, citations_;
+    undefined_keys_seen references_, citations_;
     bool in_block_ = false;
     bool waiting_ = false;
     int box_lines_ = 0;
@@ -286,7 +274,7 @@ log_summary summarize_log_file(build_world& world, const std::string& path) {
 }
 
 void write_log_summary(std::FILE* out, const log_summary& summary, const std::string& main_file,
-                       bool bibtex_on) {
+                       bool bibtex_on, const char* bibliography_program) {
     if (summary.empty()) return;
     std::fprintf(out, "\n");
     std::size_t shown = 0;
@@ -303,6 +291,8 @@ void write_log_summary(std::FILE* out, const log_summary& summary, const std::st
         std::size_t more = all - reported_error_limit;
         std::fprintf(out, "... and %zu more error%s.\n", more, more == 1 ? "" : "s");
     }
+    write_undefined_uses(out, summary.reference_uses, "Reference", "references", main_file);
+    write_undefined_uses(out, summary.citation_uses, "Citation", "citations", main_file);
     if (summary.undefined_references > 0 || summary.undefined_citations > 0) {
         std::fprintf(out, "Undefined references: %zu, undefined citations: %zu.\n",
                      summary.undefined_references, summary.undefined_citations);
@@ -310,7 +300,8 @@ void write_log_summary(std::FILE* out, const log_summary& summary, const std::st
     if (summary.undefined_citations > 0 && !bibtex_on) {
         std::fprintf(out,
                      "Option -bibtex (or a line %%&-bibtex at the top of the document) runs "
-                     "bibtex for the citations.\n");
+                     "%s for the citations.\n",
+                     bibliography_program);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "ruvo/platform/runtime.h"
 
+#include <utility>
+
 namespace ruvo {
 
 exit_cleanup& exit_record() {
@@ -12,8 +14,21 @@ exit_cleanup& exit_record() {
     return record;
 }
 
+void record_start_dir() {
+    exit_cleanup& r = exit_record();
+    std::string dir;
+    if (get_current_dir(dir) != 0) return;
+    if (!dir.empty() && dir.back() == '\\') dir += '.';
+    r.start_dir = dir;
+}
+
 void cleanup_at_exit() {
     exit_cleanup& r = exit_record();
+    if (r.last_words) {
+        std::function<void()> words = std::move(r.last_words);
+        r.last_words = nullptr;
+        words();
+    }
     if (!r.unfinished_copy.empty()) delete_file(r.unfinished_copy.c_str());
     for (const std::string& name : r.unfinished_replacements) delete_file(name.c_str());
     if (!r.scratch_name.empty()) delete_file(r.scratch_name.c_str());

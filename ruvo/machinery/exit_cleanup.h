@@ -1,8 +1,10 @@
 // What the clean-up at exit must know. It is the one piece of state that outlives the records
 // of a build: the exit hooks run on every way out of the process, the fatal ones included,
-// and see nothing but this.
+// and see nothing but this. Running where no build's world is in reach any more, the
+// clean-up calls the runtime itself.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,16 @@ struct exit_cleanup {
     std::string unfinished_copy;
     // Files written to replace others (file_replacement) and not yet renamed into place.
     std::vector<std::string> unfinished_replacements;
+    // What the build must still tell the user should it end before its report (TeX's
+    // errors after a fatal tool); run first, once.
+    std::function<void()> last_words;
 };
 
 // The record; its first use registers cleanup_at_exit with the runtime.
 exit_cleanup& exit_record();
+
+// Takes the current folder as start_dir (kept as it was when the folder cannot be read).
+void record_start_dir();
 
 // Deletes the unfinished copy and replacements and the scratch file (failures are ignored), then
 // makes start_dir the current folder again.

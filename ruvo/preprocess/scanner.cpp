@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ruvo/machinery/world.h"
+#include "ruvo/preprocess/declared_names.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -230,6 +231,7 @@ void scanner::refill() {
 
 void scanner::run() {
     write(scan_stamp);
+    write(declared_name_prologue(self_.source_path, self_.copy_name));
     for (;;) {
         if (pos_ == end_ || pos_ > scan_refill_offset) {
             refill();
@@ -687,12 +689,6 @@ bool emit_name(const cmd_row& row, bool ctx, std::string_view name, file_lookup&
     else if (row.kind == kind_asset)
         std::fprintf(list, "%s\n<nop>\n", resolved.c_str());
     return true;
-}
-
-file_lookup::file_lookup() : world_(&system_world()) {}
-
-int scan_source(const char* source_path, const char* list_path, bool ctx, std::FILE* out) {
-    return scan_source(system_world(), source_path, list_path, ctx, out);
 }
 
 int scan_source(build_world& world, const char* source_path, const char* list_path, bool ctx,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ruvo/machinery/world.h"
+#include "ruvo/preprocess/declared_names.h"
 #include "ruvo/machinery/test_folder.h"
 
 namespace ruvo {
@@ -29,7 +30,7 @@ class scanner_test : public scratch_folder_test {
         scan_result r;
         std::FILE* out = std::fopen("out.tex", "w");
         ::testing::internal::CaptureStderr();
-        r.code = scan_source("src.tex", "src.lst", ctx, out);
+        r.code = scan_source(system_world(), "src.tex", "src.lst", ctx, out);
         r.errors = ::testing::internal::GetCapturedStderr();
         std::fclose(out);
         std::string copy = read_file("out.tex");
@@ -322,14 +323,17 @@ TEST_F(scanner_test, file_in_a_folder_declares_the_name_of_its_copy) {
         ASSERT_EQ(scan_source(system_world(), "sub/mine.sty", "src.lst", false, out, c.copy_name),
                   0);
         std::fclose(out);
-        EXPECT_EQ(read_file("out.tex"), std::string(scan_stamp) + c.copy) << c.copy_name;
+        std::string copy = read_file("out.tex");
+        // A renamed package also gets the prologue that keeps its name for LaTeX.
+        std::string prologue = declared_name_prologue("sub/mine.sty", c.copy_name);
+        EXPECT_EQ(copy, std::string(scan_stamp) + prologue + c.copy) << c.copy_name;
     }
 }
 
 TEST_F(scanner_test, stamp_and_first_line_share_a_line) {
     write_file("src.tex", "\\documentclass{article}\n");
     std::FILE* out = std::fopen("out.tex", "w");
-    ASSERT_EQ(scan_source("src.tex", "src.lst", false, out), 0);
+    ASSERT_EQ(scan_source(system_world(), "src.tex", "src.lst", false, out), 0);
     std::fclose(out);
     EXPECT_EQ(read_file("out.tex"),
               "\\def\\RuvoPreproc{Created by ruvo v0.2.14, don't edit!}\\documentclass{article}\n");
@@ -388,11 +392,11 @@ TEST_F(scanner_test, nested_and_unclosed_arguments) {
 TEST_F(scanner_test, open_failures) {
     std::FILE* out = std::fopen("out.tex", "w");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(scan_source("missing.tex", "src.lst", false, out), 1);
+    EXPECT_EQ(scan_source(system_world(), "missing.tex", "src.lst", false, out), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open input file \"missing.tex\"\n");
     write_file("src.tex", "text");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(scan_source("src.tex", "no/such/dir/src.lst", false, out), 2);
+    EXPECT_EQ(scan_source(system_world(), "src.tex", "no/such/dir/src.lst", false, out), 2);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Cannot open list file \"no/such/dir/src.lst\"\n");
     std::fclose(out);

@@ -4,27 +4,40 @@
 #include <cstdio>
 
 #include "ruvo/machinery/replacement.h"
-#include "ruvo/platform/runtime.h"
+#include "ruvo/machinery/world.h"
 #include "ruvo/restore/recorder_names.h"
 #include "ruvo/restore/synctex_names.h"
 
 namespace ruvo {
-int restore_aux_output(const std::string& temp, const std::string& user, aux_kind kind,
-                       const temp_name_lookup& lookup, bool verbose) {
+namespace {
+
+// TeX's own file under the user's name, once it is on the disk.
+bool move_synced(build_world& world, const std::string& temp, const std::string& user) {
+    return world.sync_file(temp) == 0 && world.replace_file(temp, user) == 0;
+}
+
+void warn_not_written(const std::string& temp, const std::string& user) {
+    std::fprintf(stderr, "Warning: cannot write %s completely, the data is kept in %s.\n",
+                 user.c_str(), temp.c_str());
+}
+
+}  // namespace
+
+int restore_aux_output(build_world& world, const std::string& temp, const std::string& user,
+                       aux_kind kind, const temp_name_lookup& lookup, bool verbose) {
     file_status status;
-    if (stat_file(temp.c_str(), status) != 0 || status.is_directory) return 0;
+    if (world.stat_file(temp, status) != 0 || status.is_directory) return 0;
     if (verbose)
         std::fprintf(stderr, "+++ Converting \"%s\" --> \"%s\"\n", temp.c_str(), user.c_str());
     std::string error = "read error";
     long changed = -1;
     // The file streams through: memory does not grow with its size.
-    file_replacement replacement(system_world(), user);
-    std::FILE* in = std::fopen(temp.c_str(), "rb");
+    file_replacement replacement(world, user);
+    std::FILE* in = world.open_file(temp, "rb");
     std::FILE* out = in ? replacement.open("wb") : nullptr;
     if (in && !out) {
         std::fclose(in);
-        std::fprintf(stderr, "Warning: cannot write %s completely, the data is kept in %s.\n",
-                     user.c_str(), temp.c_str());
+        warn_not_written(temp, user);
         return 1;
     }
     if (in) {
@@ -42,22 +55,22 @@ int restore_aux_output(const std::string& temp, const std::string& user, aux_kin
     if (changed == 0) {
         // Nothing to change: the file itself takes the user's name.
         replacement.discard();
-        ok = replace_file(temp.c_str(), user.c_str()) == 0;
+        ok = move_synced(world, temp, user);
     } else if (changed > 0) {
-        copy_file_mode(temp.c_str(), replacement.temp_name().c_str());
+        world.copy_file_mode(temp, replacement.temp_name());
         ok = replacement.commit() == 0;
-        if (ok) delete_file(temp.c_str());
+        if (ok) world.delete_file(temp);
     }
     if (!ok) {
-        std::fprintf(stderr, "Warning: cannot write %s completely, the data is kept in %s.\n",
-                     user.c_str(), temp.c_str());
+        warn_not_written(temp, user);
         return 1;
     }
     return 0;
 }
 
-void restore_aux_outputs(const std::string& temp_base, const std::string& user_base,
-                         const temp_name_lookup& lookup, bool verbose) {
+void restore_aux_outputs(build_world& world, const std::string& temp_base,
+                         const std::string& user_base, const temp_name_lookup& lookup,
+                         bool verbose) {
     static const struct {
         const char* ext;
         aux_kind kind;
@@ -65,7 +78,7 @@ void restore_aux_outputs(const std::string& temp_base, const std::string& user_b
                  {".synctex", aux_kind::synctex},
                  {".fls", aux_kind::recorder}};
     for (const auto& f : files)
-        restore_aux_output(temp_base + f.ext, user_base + f.ext, f.kind, lookup, verbose);
+        restore_aux_output(world, temp_base + f.ext, user_base + f.ext, f.kind, lookup, verbose);
 }
 
 }  // namespace ruvo
