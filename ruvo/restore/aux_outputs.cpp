@@ -1,6 +1,7 @@
 // Reading, converting and safely replacing the SyncTeX and recorder files of a build.
 #include "ruvo/restore/aux_outputs.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "ruvo/machinery/replacement.h"
@@ -14,6 +15,20 @@ namespace {
 // TeX's own file under the user's name, once it is on the disk.
 bool move_synced(build_world& world, const std::string& temp, const std::string& user) {
     return world.sync_file(temp) == 0 && world.replace_file(temp, user) == 0;
+}
+
+// A compressed SyncTeX file up to this size is edited whole, its deflate blocks away from the
+// edits copied bit for bit (fast); a larger one streams through and is compressed again, in
+// memory that does not grow with it.
+constexpr std::int64_t gzip_edit_limit = 4 << 20;
+
+// The edited content of a small compressed file, converted in memory: the lines changed, or
+// -1 with error set.
+long convert_in_memory(build_world& world, const std::string& temp, const temp_name_lookup& lookup,
+                       std::string& out, std::string& error) {
+    std::string in;
+    if (!read_whole_file(world, temp, in)) return -1;
+    return restore_synctex_names(in, true, lookup, out, error);
 }
 
 void warn_not_written(const std::string& temp, const std::string& user) {
@@ -31,14 +46,21 @@ int restore_aux_output(build_world& world, const std::string& temp, const std::s
         std::fprintf(stderr, "+++ Converting \"%s\" --> \"%s\"\n", temp.c_str(), user.c_str());
     std::string error = "read error";
     long changed = -1;
-    // The file streams through: memory does not grow with its size.
+    std::string edited;
+    bool whole = kind == aux_kind::synctex_gz && status.size <= gzip_edit_limit;
+    if (whole) changed = convert_in_memory(world, temp, lookup, edited, error);
+    // Otherwise the file streams through: memory does not grow with its size.
     file_replacement replacement(world, user);
-    std::FILE* in = world.open_file(temp, "rb");
-    std::FILE* out = in ? replacement.open("wb") : nullptr;
-    if (in && !out) {
-        std::fclose(in);
+    std::FILE* in = whole ? nullptr : world.open_file(temp, "rb");
+    std::FILE* out = in || changed > 0 ? replacement.open("wb") : nullptr;
+    if ((in || changed > 0) && !out) {
+        if (in) std::fclose(in);
         warn_not_written(temp, user);
         return 1;
+    }
+    if (changed > 0 && std::fwrite(edited.data(), 1, edited.size(), out) != edited.size()) {
+        error = "write error";
+        changed = -1;
     }
     if (in) {
         changed = kind == aux_kind::recorder
