@@ -153,8 +153,10 @@ class log_reader {
     void scan_parentheses(const std::string& text) {
         for (std::size_t p = 0; p < text.size(); ++p) {
             if (text[p] == ')') {
-                if (deeper_ > 0) --deeper_;
-                else if (!open_.empty()) open_.pop_back();
+                if (deeper_ > 0)
+                    --deeper_;
+                else if (!open_.empty())
+                    open_.pop_back();
             } else if (text[p] == '(') {
                 std::size_t start = p + 1;
                 std::size_t end;
@@ -169,8 +171,10 @@ class log_reader {
                     name = text.substr(start, end - start);
                     --end;  // a parenthesis right after the name is read next
                 }
-                if (open_.size() < open_file_limit) open_.push_back(std::move(name));
-                else ++deeper_;
+                if (open_.size() < open_file_limit)
+                    open_.push_back(std::move(name));
+                else
+                    ++deeper_;
                 p = end;
             }
         }

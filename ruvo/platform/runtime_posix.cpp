@@ -116,8 +116,7 @@ int replace_file(const char* from, const char* to) {
     // The new file takes the access rights of the file it replaces (not of what a link there
     // points to; a link is replaced, never followed).
     struct stat st;
-    if (lstat(to, &st) == 0 && S_ISREG(st.st_mode) && chmod(from, st.st_mode & 0777) != 0)
-        return 1;
+    if (lstat(to, &st) == 0 && S_ISREG(st.st_mode) && chmod(from, st.st_mode & 0777) != 0) return 1;
     return std::rename(from, to) == 0 ? 0 : 1;
 }
 
