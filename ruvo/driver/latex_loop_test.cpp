@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ruvo/driver/stages.h"
-#include "ruvo/machinery/test_support.h"
 #include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/machinery/scripted_world.h"
+#include "ruvo/machinery/test_support.h"
 
 namespace ruvo {
 namespace {
@@ -244,7 +244,6 @@ TEST_F(stage_two_test, latex_loop_and_index_passes) {
         for (const auto& e : fs::directory_iterator(".")) {
             if (e.path().filename() != build.main_temp_name) fs::remove(e.path());
         }
-        build.digests = md5_table{};  // a new build
         leave(c.before);
         leave(c.after_copy, 30);
         for (int i : c.sorted_before) {
@@ -252,7 +251,8 @@ TEST_F(stage_two_test, latex_loop_and_index_passes) {
             std::string input = std::string(base) + "." + index_passes[i].input_ext;
             std::FILE* f = std::fopen(input.c_str(), "a");
             ASSERT_NE(f, nullptr);
-            std::fprintf(f, "\n%% %s\n", index_command(settings, build, index_passes[i]).c_str());
+            std::fprintf(f, "\n%% %s\n",
+                         index_command(settings, build, index_passes[i], {}).c_str());
             std::fclose(f);
             age(input, 30);
         }
@@ -330,7 +330,7 @@ TEST_F(stage_two_test, dvips_dvipdfmx_and_patchdvi_are_fatal) {
             if (c.force_patchdvi) {
                 decide_patchdvi(job(), outcome);
             } else {
-                build.outputs_renamed = true;
+                outcome.outputs_renamed = true;
                 run_stage_three(job(), outcome);
             }
         };

@@ -19,7 +19,8 @@ void append_comment_line(build_world& world, const std::string& input, const std
 
 }  // namespace
 
-bool run_index_pass(const build_job& job, const index_pass& pass, bool written_by_tex) {
+bool run_index_pass(const build_job& job, const index_pass& pass, const glossary_style& style,
+                    bool written_by_tex, md5_table& digests) {
     build_world& world = job.world();
     const std::string& base = job.build.base_name;
     std::string input = base + "." + pass.input_ext;
@@ -34,9 +35,10 @@ bool run_index_pass(const build_job& job, const index_pass& pass, bool written_b
         job.runner.run_command(uncct_command(job.build, pass), on_failure::abort);
         job.runner.move_file(job.build.scratch_name, input);
     }
-    std::string command = index_command(job.settings, job.build, pass);
+    std::string command = index_command(job.settings, job.build, pass, style);
     append_comment_line(world, input, command);
-    if (is_fresh(world, job.build, pass.output_ext) && comp_md5(world, job.build, pass.input_ext) == 0)
+    if (is_fresh(world, job.build, pass.output_ext) &&
+        comp_md5(world, digests, base, pass.input_ext) == 0)
         return false;
     job.runner.run_command(command, on_failure::abort);
     return true;

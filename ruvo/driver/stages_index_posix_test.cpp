@@ -39,7 +39,8 @@ class index_pass_test : public testing_support::scratch_folder_test {
     }
     // The remembered digest of "idx" starts from zero in every test: a new build.
     bool run_index_pass(const index_pass& pass, bool written_by_tex = true) {
-        return ruvo::run_index_pass(build_job{settings, build, runner}, pass, written_by_tex);
+        return ruvo::run_index_pass(build_job{settings, build, runner}, pass, style, written_by_tex,
+                                    digests);
     }
     void TearDown() override {
         unsetenv("SORT_STATUS");
@@ -56,6 +57,8 @@ class index_pass_test : public testing_support::scratch_folder_test {
     const index_pass& index = index_passes[0];
     driver_settings settings;
     build_context build;
+    glossary_style style;
+    md5_table digests;
     command_runner runner{system_world(), false};
     const std::string comment = "\n% ./sorter.sh -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n";
 };
@@ -159,9 +162,8 @@ TEST_F(index_pass_test, glossary_acronym_and_nomenclature_styles) {
         SCOPED_TRACE(c.what);
         fs::remove("calls.log");
         const index_pass& pass = index_passes[c.pass];
-        build.digests = md5_table{};
-        build.glossary_style = c.style;
-        build.glossary_letter_order = c.letter_order;
+        digests = md5_table{};
+        style = glossary_style{c.style, c.letter_order};
         settings = driver_settings{};
         settings.makeindex_prog = "./sorter.sh";
         if (c.user_options) {

@@ -18,7 +18,7 @@ void run_stage_three(const build_job& job, const build_outcome& outcome) {
     const driver_settings& settings = job.settings;
     if (settings.dvi_driver == 0) return;
     print_stage_banner(settings, 3);
-    const std::string& base = job.build.output_base();
+    const std::string& base = output_base(job.build, outcome);
     if (settings.dvi_driver == 1) {
         remove_link(job.world(), base + ".ps");
         job.runner.run_command(dvips_command(settings, base), on_failure::abort);

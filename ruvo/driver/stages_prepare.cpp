@@ -1,7 +1,5 @@
-// What comes before the TeX runs: the settings' last adjustment, the .xref file and Stage 1.
+// What comes before the TeX runs: the settings' last adjustment and Stage 1.
 #include <cstdio>
-#include <memory>
-#include <utility>
 
 #include "ruvo/driver/stages.h"
 #include "ruvo/preprocess/preprocess.h"
@@ -14,25 +12,6 @@ void adjust_dvi_driver(driver_settings& s) {
     } else if (s.dvi_driver != 0) {
         s.run_patchdvi = true;
     }
-}
-
-std::string xref_name_of(std::string_view path) {
-    std::string name(path.substr(0, file_ext_pos(path)));
-    name += ".xref";
-    return name;
-}
-
-void open_xref_file(const build_job& job) {
-    if (!job.settings.make_xref) return;
-    build_context& build = job.build;
-    std::string name = xref_name_of(build.input_path);
-    auto out = std::make_unique<file_replacement>(job.world(), name);
-    build.xref_file = out->open("w+");
-    if (!build.xref_file) return;
-    build.xref_out = std::move(out);
-    // Fully buffered; the stream owns the buffer, so it lives exactly as long as the file.
-    std::setvbuf(build.xref_file, nullptr, _IOFBF, xref_stream_buffer);
-    build.xref_path = name;
 }
 
 void print_stage_banner(const driver_settings& settings, int stage) {
@@ -48,11 +27,13 @@ preprocess_options preprocess_options_of(const driver_settings& settings) {
     return options;
 }
 
-void run_stage_one(const build_job& job) {
-    print_stage_banner(job.settings, 1);
-    open_xref_file(job);
-    preprocess_inputs(preprocess_options_of(job.settings), job.build, job.runner,
-                      job.build.input_path.c_str());
+void run_stage_one(const driver_settings& settings, const command_runner& runner, std::FILE* xref,
+                   build_context& build) {
+    print_stage_banner(settings, 1);
+    preprocess_inputs(preprocess_options_of(settings), build, runner, build.input_path.c_str(),
+                      xref);
+    // The later stages look names up by key.
+    sort_fnmap(build.fnmap);
 }
 
 }  // namespace ruvo

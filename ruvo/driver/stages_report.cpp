@@ -14,7 +14,8 @@ void option_line(std::FILE* out, const char* format, const std::string& value) {
 void write_statistics(std::FILE* out, const driver_settings& settings, const build_context& build,
                       const build_outcome& outcome) {
     std::fprintf(out, "\nStatistics:\n");
-    std::fprintf(out, "  Input file(s) preprocessed by `%s'.\n", preprocessing_tools_name(settings, build));
+    std::fprintf(out, "  Input file(s) preprocessed by `%s'.\n",
+                 preprocessing_tools_name(settings, build));
     if (outcome.tex_runs > 1) {
         std::fprintf(out, "  '%s' has been run %d times.\n", format_name(settings),
                      outcome.tex_runs);
@@ -39,21 +40,16 @@ const char* preprocessing_tools_name(const driver_settings& settings, const buil
     return settings.run_cctspace ? "cctspace | cctconv" : "cctconv";
 }
 
-void write_report(std::FILE* out, const driver_settings& settings, build_context& build,
-                  const build_outcome& outcome) {
+void write_report(std::FILE* out, const build_job& job, const build_outcome& outcome) {
+    const driver_settings& settings = job.settings;
+    const build_context& build = job.build;
     if (settings.verbose) write_statistics(out, settings, build, outcome);
-    if (build.xref_file) {
+    if (!outcome.xref.path.empty()) {
         // The name of the file as it was opened, beside the main document.
-        std::fprintf(out, "  cross references written in \"%s\".\n", build.xref_path.c_str());
-        if (!build.xref_out) {
-            std::fclose(build.xref_file);
-        } else if (build.xref_out->commit() != 0) {
-            std::fprintf(out, "Warning: cannot write %s completely, it is left as it was.\n",
-                         build.xref_path.c_str());
-            build.old_output_kept = true;
-        }
-        build.xref_file = nullptr;
-        build.xref_out.reset();
+        const char* xref = outcome.xref.path.c_str();
+        std::fprintf(out, "  cross references written in \"%s\".\n", xref);
+        if (!outcome.xref.complete)
+            std::fprintf(out, "Warning: cannot write %s completely, it is left as it was.\n", xref);
     }
     // What the user must act on, also when quiet.
     write_log_summary(out, outcome.log, build.input_path, settings.run_bibtex);
@@ -64,7 +60,7 @@ void write_report(std::FILE* out, const driver_settings& settings, build_context
     if (outcome.tex_exit_code == -1) {
         std::fprintf(out, "\nWarning: \"%s\" could not be started.\n", format_name(settings));
     } else if (outcome.tex_exit_code != 0) {
-        std::string log = build.output_base() + ".log";
+        std::string log = output_base(build, outcome) + ".log";
         std::fprintf(out, "\nWarning: \"%s\" reported an error, see \"%s\".\n",
                      format_name(settings), log.c_str());
     }

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "ruvo/machinery/test_support.h"
 #include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/machinery/exit_cleanup.h"
 #include "ruvo/machinery/scripted_world.h"
+#include "ruvo/machinery/test_support.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -27,7 +27,7 @@ class stages_state : public ::testing::Test {
     }
     std::string report_of(const build_outcome& outcome) {
         std::FILE* out = std::tmpfile();
-        write_report(out, settings, build, outcome);
+        write_report(out, build_job{settings, build, runner}, outcome);
         std::rewind(out);
         std::string text;
         for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
@@ -36,6 +36,7 @@ class stages_state : public ::testing::Test {
     }
     driver_settings settings;
     build_context build;
+    command_runner runner{system_world(), false};
 };
 
 using command_stages = stages_state;
@@ -47,9 +48,9 @@ TEST_F(command_stages, every_command_line_byte_for_byte) {
     EXPECT_EQ(gbk2uni_command(settings, build), "gbk2uni -s \"ruvotemp_thesis.out\"");
     EXPECT_EQ(uncct_command(build, index_passes[0]),
               "uncct \"ruvotemp_thesis.idx\" \"ruvotemp_.a1b2c3\"");
-    EXPECT_EQ(index_command(settings, build, index_passes[0]),
+    EXPECT_EQ(index_command(settings, build, index_passes[0], {}),
               "cctmkind -o \"ruvotemp_thesis.ind\"  \"ruvotemp_thesis.idx\"");
-    EXPECT_EQ(index_command(settings, build, index_passes[1]),
+    EXPECT_EQ(index_command(settings, build, index_passes[1], {}),
               "cctmkind -o \"ruvotemp_thesis.gls\" -s gglo.ist \"ruvotemp_thesis.glo\"");
     EXPECT_EQ(patchdvi_command(settings, build),
               "patchdvi -b -q -y -r600 \"ruvotemp_thesis.dvi\" ruvotemp_.dvi");
@@ -78,15 +79,14 @@ TEST_F(command_stages, options_and_unset_settings_fill_their_places) {
          "\"ruvotemp_thesis.tex\""},
         {bibtex_command(settings, build), "bibtex -min-crossrefs=2 -terse \"ruvotemp_thesis\""},
         {gbk2uni_command(settings, build), "gbk2uni  \"ruvotemp_thesis.out\""},
-        {index_command(settings, build, index_passes[0]),
+        {index_command(settings, build, index_passes[0], {}),
          "makeindex -o \"ruvotemp_thesis.ind\" -s my.ist \"ruvotemp_thesis.idx\""},
-        {index_command(settings, build, index_passes[1]),
+        {index_command(settings, build, index_passes[1], {}),
          "makeindex -o \"ruvotemp_thesis.gls\"  \"ruvotemp_thesis.glo\""},
         {patchdvi_command(settings, build),
          "patchdvi  -q -y -r300 \"ruvotemp_thesis.dvi\" ruvotemp_.dvi"},
         {dvips_command(settings, build.base_name), "dvips -D 300 -Ppdf \"ruvotemp_thesis\""},
-        {dvipdfmx_command(settings, build.base_name),
-         "dvipdfmx -r 300 -p a4 \"ruvotemp_thesis\""},
+        {dvipdfmx_command(settings, build.base_name), "dvipdfmx -r 300 -p a4 \"ruvotemp_thesis\""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
 }
@@ -109,6 +109,37 @@ TEST(adjust_dvi_driver, pdf_formats_drop_stage_three_drivers_force_patchdvi) {
         adjust_dvi_driver(s);
         EXPECT_EQ(s.dvi_driver, c.want_driver) << c.format << " " << c.driver;
         EXPECT_EQ(s.run_patchdvi, c.want_patchdvi) << c.format << " " << c.driver;
+    }
+}
+
+// Whatever the stages found, the status comes from the outcome alone.
+TEST(build_status, one_for_a_failure_or_a_user_file_left_as_it_was) {
+    struct {
+        const char* what;
+        void (*set)(build_outcome&);
+        int status;
+    } cases[] = {
+        {"nothing wrong", [](build_outcome&) {}, 0},
+        {"rerun advised", [](build_outcome& o) { o.rerun_advised = true; }, 0},
+        {"TeX failed", [](build_outcome& o) { o.tex_exit_code = 1; }, 1},
+        {"TeX missing", [](build_outcome& o) { o.tex_exit_code = -1; }, 1},
+        {"bibtex missing", [](build_outcome& o) { o.bibtex_not_started = true; }, 1},
+        {"an output kept", [](build_outcome& o) { o.old_output_kept = true; }, 1},
+        {"the .xref kept",
+         [](build_outcome& o) {
+             o.xref = {"doc.xref", false};
+         },
+         1},
+        {"the .xref written",
+         [](build_outcome& o) {
+             o.xref = {"doc.xref", true};
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        build_outcome outcome;
+        c.set(outcome);
+        EXPECT_EQ(build_status(outcome), c.status) << c.what;
     }
 }
 
@@ -176,8 +207,8 @@ TEST_F(report_stages, every_line_under_its_condition) {
 // A failed or missing TeX: the code, what it means and where to look; no advice to run again.
 TEST_F(report_stages, tex_failure_names_the_log) {
     settings.verbose = false;
-    build.outputs_renamed = true;
     build_outcome outcome;
+    outcome.outputs_renamed = true;
     outcome.tex_runs = 1;
     outcome.tex_exit_code = 1;
     EXPECT_EQ(report_of(outcome),
@@ -191,12 +222,11 @@ TEST_F(report_stages, tex_failure_names_the_log) {
 
 TEST_F(report_stages, quiet_keeps_the_xref_line_and_the_warnings) {
     settings.verbose = false;
-    build.xref_file = std::tmpfile();
-    build.xref_path = "thesis.xref";
     build_outcome outcome;
+    outcome.xref.path = "thesis.xref";
     outcome.tex_runs = 2;
     outcome.tex_exit_code = 1;
-    build.outputs_renamed = true;
+    outcome.outputs_renamed = true;
     outcome.log.errors.push_back({"chapters/intro.tex", 13, "Undefined control sequence."});
     outcome.log.undefined_citations = 1;
     EXPECT_EQ(report_of(outcome),
@@ -210,11 +240,11 @@ TEST_F(report_stages, quiet_keeps_the_xref_line_and_the_warnings) {
     outcome.rerun_advised = true;
     outcome.tex_exit_code = 0;
     outcome.log = log_summary{};
+    outcome.xref = xref_result{};
     build.program_path = "/usr/bin/cctlatex";
     EXPECT_EQ(report_of(outcome),
               "\nWarning: you may need to run \"cctlatex\" again to get cross references "
               "right.\n");
-    EXPECT_EQ(build.xref_file, nullptr);  // closed by the report
 }
 
 // A whole run of the program on a scripted world: the tools write what they would.

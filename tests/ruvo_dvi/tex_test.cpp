@@ -87,9 +87,10 @@ class ruvo_dvi_tex : public testing::Test {
         write("ruvotemp_chap2.tex", chap2);
         write("ruvotemp_3d.tex", three);
         build.fnmap = {{"thesis.tex", "thesis.tex"},
-                 {"chap1.tex", "chap1.tex"},
-                 {"chapters/second/chap2.tex", "chap2.tex"},
-                 {"3d.tex", "3d.tex"}};
+                       {"chap1.tex", "chap1.tex"},
+                       {"chapters/second/chap2.tex", "chap2.tex"},
+                       {"3d.tex", "3d.tex"}};
+        sort_fnmap(build.fnmap);  // as Stage 1 leaves it
         build.base_name = "ruvotemp_thesis";
         build.user_base_name = "thesis";
         build.main_temp_name = "ruvotemp_thesis.tex";
@@ -107,7 +108,7 @@ class ruvo_dvi_tex : public testing::Test {
     }
     void rename_outputs() {
         command_runner runner(system_world(), settings.verbose);
-        ruvo::rename_outputs(build_job{settings, build, runner});
+        ruvo::rename_outputs(build_job{settings, build, runner}, outcome);
     }
     // dvitype's listing of a file; fails the test when dvitype finds the file broken.
     std::string dvitype(const char* name) {
@@ -120,6 +121,7 @@ class ruvo_dvi_tex : public testing::Test {
     fs::path old_dir, dir;
     driver_settings settings;
     build_context build;
+    build_outcome outcome;
 };
 
 TEST_F(ruvo_dvi_tex, user_dvi_is_valid_and_names_the_users_files) {
@@ -166,7 +168,7 @@ TEST_F(ruvo_dvi_tex, user_log_names_the_users_files) {
     // Files that are not inputs keep their names.
     EXPECT_NE(log.find("ruvotemp_thesis.aux"), std::string::npos) << log;
     EXPECT_NE(log.find("ruvotemp_chap1.aux"), std::string::npos) << log;
-    EXPECT_EQ(build.output_base(), "thesis");
+    EXPECT_EQ(output_base(build, outcome), "thesis");
 }
 
 // The validator itself: dvitype notices a back pointer that is off.
