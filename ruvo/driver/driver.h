@@ -7,14 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "ruvo/machinery/build_context.h"
 #include "ruvo/machinery/command_runner.h"
 #include "ruvo/machinery/world.h"
-#include "ruvo/machinery/build_context.h"
 
 namespace ruvo {
 
 constexpr std::size_t line_buffer_size = 16384;
-constexpr std::size_t line_read_limit = line_buffer_size - 1;  // characters per read
 constexpr std::size_t path_buffer_size = 260;
 // The input argument must leave room for ".ctx" or ".tex" and the NUL.
 constexpr std::size_t input_name_limit = path_buffer_size - 5;
@@ -33,6 +32,11 @@ constexpr int format_latex = 4;
 constexpr int format_amslatex = 5;
 constexpr int format_pdflatex = 6;
 
+// What Stage 3 runs on the DVI file: the values of driver_settings::dvi_driver.
+constexpr int dvi_driver_none = 0;
+constexpr int dvi_driver_dvips = 1;
+constexpr int dvi_driver_dvipdfmx = 2;
+
 // The options of one run, from the built-in values, the program's own name, the "%&" lines
 // and the command line, in that order. A string setting that is empty is "none" (an option
 // value that ends up empty sets none), and a command line writes it as an empty text.
@@ -46,7 +50,7 @@ struct driver_settings {
     int max_depth = 8;
     bool force_patchdvi = false;
     bool force_tilde = false;
-    int dvi_driver = 0;  // 0 none, 1 dvips, 2 dvipdfmx
+    int dvi_driver = dvi_driver_none;
     bool run_bibtex = false;
     bool force_pre = false;
     bool make_xref = false;
@@ -105,8 +109,7 @@ void choose_format_from_name(driver_settings& settings, const char* argv0);
 
 // Reads the block of "%&" lines at the top of an open document into the settings and
 // build.tex_options. Refused texts never reach tex_options.
-void read_document_options(driver_settings& settings, build_context& build,
-                           std::FILE* document);
+void read_document_options(driver_settings& settings, build_context& build, std::FILE* document);
 
 enum class document_open { opened, not_found, name_too_long };
 

@@ -316,9 +316,9 @@ TEST_F(stage_two_test, dvips_dvipdfmx_and_patchdvi_are_fatal) {
         const char* sequence;
         const char* line;
     } cases[] = {
-        {"dvips", 1, false, "!dvips", "dvips -D 600  \"doc\""},
-        {"dvipdfmx", 2, false, "!dvipdfmx", "dvipdfmx -r 600  \"doc\""},
-        {"patchdvi", 0, true, "!patchdvi",
+        {"dvips", dvi_driver_dvips, false, "!dvips", "dvips -D 600  \"doc\""},
+        {"dvipdfmx", dvi_driver_dvipdfmx, false, "!dvipdfmx", "dvipdfmx -r 600  \"doc\""},
+        {"patchdvi", dvi_driver_none, true, "!patchdvi",
          "patchdvi -b -q -y -r600 \"ruvotemp_doc.dvi\" ruvotemp_.dvi"},
     };
     for (const auto& c : cases) {

@@ -7,8 +7,8 @@
 
 #include "ruvo/driver/stages.h"
 #include "ruvo/dvi/dvi.h"
-#include "ruvo/dvi/stdio_file.h"
 #include "ruvo/machinery/replacement.h"
+#include "ruvo/machinery/stdio_file.h"
 #include "ruvo/preprocess/preprocess.h"
 #include "ruvo/restore/aux_outputs.h"
 #include "ruvo/restore/convert_log.h"

@@ -16,13 +16,13 @@ void remove_link(build_world& world, const std::string& name) {
 
 void run_stage_three(const build_job& job, const build_outcome& outcome) {
     const driver_settings& settings = job.settings;
-    if (settings.dvi_driver == 0) return;
+    if (settings.dvi_driver == dvi_driver_none) return;
     print_stage_banner(settings, 3);
     const std::string& base = output_base(job.build, outcome);
-    if (settings.dvi_driver == 1) {
+    if (settings.dvi_driver == dvi_driver_dvips) {
         remove_link(job.world(), base + ".ps");
         job.runner.run_command(dvips_command(settings, base), on_failure::abort);
-    } else if (settings.dvi_driver == 2) {
+    } else if (settings.dvi_driver == dvi_driver_dvipdfmx) {
         // dvipdfmx cannot read CCT's fonts.
         if (outcome.cct_dvi) {
             std::fprintf(stderr,

@@ -8,8 +8,8 @@ namespace ruvo {
 
 void adjust_dvi_driver(driver_settings& s) {
     if (s.tex_format == format_pdflatex || s.tex_format == format_pdftex) {
-        s.dvi_driver = 0;
-    } else if (s.dvi_driver != 0) {
+        s.dvi_driver = dvi_driver_none;
+    } else if (s.dvi_driver != dvi_driver_none) {
         s.run_patchdvi = true;
     }
 }

@@ -24,10 +24,10 @@ void write_statistics(std::FILE* out, const driver_settings& settings, const bui
     option_line(out, "  bibtex options:    `%s'\n", settings.bibtex_opts);
     option_line(out, "  makeindex options: `%s'\n", settings.makeindex_opts);
     option_line(out, "  glossary options:  `%s'\n", settings.glossary_opts);
-    if (settings.dvi_driver == 1) {
+    if (settings.dvi_driver == dvi_driver_dvips) {
         std::fprintf(out, "  dvips options:     `-D %d %s'\n", settings.dpi,
                      settings.dvips_opts.c_str());
-    } else if (settings.dvi_driver == 2) {
+    } else if (settings.dvi_driver == dvi_driver_dvipdfmx) {
         std::fprintf(out, "  dvipdfmx options:  `-r %d %s'\n", settings.dpi,
                      settings.dvipdfmx_opts.c_str());
     }

@@ -181,7 +181,7 @@ TEST_F(report_stages, every_line_under_its_condition) {
     settings.bibtex_opts = "-terse";
     settings.makeindex_opts = "-l";
     settings.gbk2uni_opts.clear();
-    settings.dvi_driver = 1;
+    settings.dvi_driver = dvi_driver_dvips;
     settings.dpi = 300;
     build_outcome outcome;
     outcome.tex_runs = 3;
@@ -199,7 +199,7 @@ TEST_F(report_stages, every_line_under_its_condition) {
               "\nWarning: you may need to run \"ruvo.exe\" again to get cross references "
               "right.\n"
               "\n");
-    settings.dvi_driver = 2;
+    settings.dvi_driver = dvi_driver_dvipdfmx;
     settings.dvipdfmx_opts = "-p a4";
     EXPECT_NE(report_of(outcome).find("  dvipdfmx options:  `-r 300 -p a4'\n"), std::string::npos);
 }

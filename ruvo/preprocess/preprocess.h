@@ -34,10 +34,4 @@ struct preprocess_options {
 void preprocess_inputs(const preprocess_options& options, build_context& build,
                        const command_runner& runner, const char* path, std::FILE* xref = nullptr);
 
-// Registers one file, preprocesses it when needed, writes its cross-reference lines and
-// follows its list file.
-void add_to_fnmap(const preprocess_options& options, build_context& build,
-                  const command_runner& runner, const char* path, const char* temp_name,
-                  std::FILE* xref = nullptr);
-
 }  // namespace ruvo

@@ -289,12 +289,6 @@ void follow_list(const stage_one& s, const std::string& list_name) {
 
 }  // namespace
 
-void add_to_fnmap(const preprocess_options& options, build_context& build,
-                  const command_runner& runner, const char* path, const char* temp_name,
-                  std::FILE* xref) {
-    register_and_preprocess(stage_one{options, build, runner, xref}, path, temp_name);
-}
-
 void preprocess_inputs(const preprocess_options& options, build_context& build,
                        const command_runner& runner, const char* path, std::FILE* xref) {
     stage_one s{options, build, runner, xref};
