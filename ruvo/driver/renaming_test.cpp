@@ -38,7 +38,7 @@ bytes temp_dvi() {
 }
 
 // Each test runs in a fresh folder with the state that Stage 2 leaves.
-class renaming : public testing::Test {
+class renaming_test : public testing::Test {
   protected:
     void SetUp() override {
         old_dir = fs::current_path();
@@ -81,7 +81,7 @@ class renaming : public testing::Test {
     build_outcome outcome;
 };
 
-TEST_F(renaming, restores_names_in_dvi_and_log) {
+TEST_F(renaming_test, restores_names_in_dvi_and_log) {
     rename_outputs();
     EXPECT_TRUE(outcome.outputs_renamed);
     EXPECT_EQ(output_base(build, outcome), "thesis");
@@ -97,7 +97,7 @@ TEST_F(renaming, restores_names_in_dvi_and_log) {
     expect_files({"thesis.dvi", "thesis.log", "thesis.pdf"});
 }
 
-TEST_F(renaming, verbose_names_both_conversions) {
+TEST_F(renaming_test, verbose_names_both_conversions) {
     settings.verbose = true;
     std::remove("ruvotemp_thesis.pdf");
     testing::internal::CaptureStderr();
@@ -107,7 +107,7 @@ TEST_F(renaming, verbose_names_both_conversions) {
               "+++ Converting \"ruvotemp_thesis.log\" --> \"thesis.log\"\n");
 }
 
-TEST_F(renaming, synctex_and_recorder_files_follow_the_log) {
+TEST_F(renaming_test, synctex_and_recorder_files_follow_the_log) {
     settings.verbose = 1;
     std::remove("ruvotemp_thesis.pdf");
     spit("ruvotemp_thesis.synctex.gz",
@@ -136,7 +136,7 @@ TEST_F(renaming, synctex_and_recorder_files_follow_the_log) {
     EXPECT_FALSE(fs::exists("ruvotemp_thesis.fls"));
 }
 
-TEST_F(renaming, empty_map_only_renames) {
+TEST_F(renaming_test, empty_map_only_renames) {
     build.fnmap.clear();
     rename_outputs();
     EXPECT_EQ(dvi_test::read_file("thesis.dvi"), temp_dvi());
@@ -145,7 +145,7 @@ TEST_F(renaming, empty_map_only_renames) {
     EXPECT_EQ(output_base(build, outcome), "thesis");
 }
 
-TEST_F(renaming, pdf_format_leaves_the_dvi_alone) {
+TEST_F(renaming_test, pdf_format_leaves_the_dvi_alone) {
     settings.tex_format = format_pdflatex;
     rename_outputs();
     EXPECT_EQ(dvi_test::read_file("ruvotemp_thesis.dvi"), temp_dvi());
@@ -156,7 +156,7 @@ TEST_F(renaming, pdf_format_leaves_the_dvi_alone) {
 
 // An output that is not complete (a full disk, a killed TeX) never takes the user's name: the
 // user's file stays, the new one keeps its temporary name, and the build's status will say so.
-TEST_F(renaming, invalid_dvi_keeps_the_users_file) {
+TEST_F(renaming_test, invalid_dvi_keeps_the_users_file) {
     spit("ruvotemp_thesis.dvi", "not a dvi file");
     spit("thesis.dvi", "the older DVI file");
     testing::internal::CaptureStderr();
@@ -171,7 +171,7 @@ TEST_F(renaming, invalid_dvi_keeps_the_users_file) {
     expect_files({"ruvotemp_thesis.dvi", "thesis.dvi", "thesis.log", "thesis.pdf"});
 }
 
-TEST_F(renaming, dvi_cut_short_keeps_the_users_file) {
+TEST_F(renaming_test, dvi_cut_short_keeps_the_users_file) {
     bytes cut = temp_dvi();
     cut.resize(cut.size() - 8);
     dvi_test::write_file("ruvotemp_thesis.dvi", cut);
@@ -189,7 +189,7 @@ TEST_F(renaming, dvi_cut_short_keeps_the_users_file) {
     expect_files({"ruvotemp_thesis.dvi", "thesis.dvi", "thesis.log", "thesis.pdf"});
 }
 
-TEST_F(renaming, dvi_without_map_is_checked_too) {
+TEST_F(renaming_test, dvi_without_map_is_checked_too) {
     build.fnmap.clear();
     spit("ruvotemp_thesis.dvi", "not a dvi file");
     testing::internal::CaptureStderr();
@@ -200,7 +200,7 @@ TEST_F(renaming, dvi_without_map_is_checked_too) {
     EXPECT_TRUE(outcome.old_output_kept);
 }
 
-TEST_F(renaming, pdf_cut_short_keeps_the_users_file) {
+TEST_F(renaming_test, pdf_cut_short_keeps_the_users_file) {
     spit("ruvotemp_thesis.pdf", whole_pdf.substr(0, whole_pdf.size() - 7));
     spit("thesis.pdf", "the older PDF file");
     testing::internal::CaptureStderr();
@@ -212,7 +212,7 @@ TEST_F(renaming, pdf_cut_short_keeps_the_users_file) {
     EXPECT_TRUE(fs::exists("thesis.dvi"));  // the others are renamed as ever
 }
 
-TEST_F(renaming, full_disk_keeps_the_users_log) {
+TEST_F(renaming_test, full_disk_keeps_the_users_log) {
     spit("thesis.log", "the older log\n");
     world.full_disk = true;
     testing::internal::CaptureStderr();
@@ -227,7 +227,7 @@ TEST_F(renaming, full_disk_keeps_the_users_log) {
 }
 
 // Links shipped with the document under the user's names are replaced, never written through.
-TEST_F(renaming, links_at_the_users_names_are_replaced) {
+TEST_F(renaming_test, links_at_the_users_names_are_replaced) {
     spit("canary", "canary\n");
     std::error_code ec;
     for (const char* name : {"thesis.dvi", "thesis.log", "thesis.pdf"}) {
@@ -244,7 +244,7 @@ TEST_F(renaming, links_at_the_users_names_are_replaced) {
     expect_files({"canary", "thesis.dvi", "thesis.log", "thesis.pdf"});
 }
 
-TEST_F(renaming, missing_outputs_are_no_error) {
+TEST_F(renaming_test, missing_outputs_are_no_error) {
     std::remove("ruvotemp_thesis.dvi");
     std::remove("ruvotemp_thesis.log");
     std::remove("ruvotemp_thesis.pdf");

@@ -39,9 +39,9 @@ class stages_state : public ::testing::Test {
     command_runner runner{system_world(), false};
 };
 
-using command_stages = stages_state;
+using command_line_test = stages_state;
 
-TEST_F(command_stages, every_command_line_byte_for_byte) {
+TEST_F(command_line_test, every_command_line_byte_for_byte) {
     const std::string latex = "latex --translate-file=cp8bit.tcx \"ruvotemp_thesis.tex\"";
     EXPECT_EQ(tex_command(settings, build), latex);
     EXPECT_EQ(bibtex_command(settings, build), "bibtex  \"ruvotemp_thesis\"");
@@ -58,7 +58,7 @@ TEST_F(command_stages, every_command_line_byte_for_byte) {
     EXPECT_EQ(dvipdfmx_command(settings, "thesis"), "dvipdfmx -r 600  \"thesis\"");
 }
 
-TEST_F(command_stages, options_and_unset_settings_fill_their_places) {
+TEST_F(command_line_test, options_and_unset_settings_fill_their_places) {
     settings.tex_format = format_pdflatex;
     build.tex_options += " -interaction=nonstopmode &myfmt";
     settings.bibtex_opts = "-min-crossrefs=2 -terse";
@@ -155,9 +155,9 @@ TEST(xref_name_of, replaces_or_appends_the_extension) {
     for (const auto& c : cases) EXPECT_EQ(xref_name_of(c.input), c.xref) << c.input;
 }
 
-using report_stages = stages_state;
+using report_test = stages_state;
 
-TEST_F(report_stages, tools_name_follows_document_kind_and_cctspace) {
+TEST_F(report_test, tools_name_follows_document_kind_and_cctspace) {
     EXPECT_STREQ(preprocessing_tools_name(settings, build), "cctspace | cctconv");
     settings.run_cctspace = false;
     EXPECT_STREQ(preprocessing_tools_name(settings, build), "cctconv");
@@ -165,7 +165,7 @@ TEST_F(report_stages, tools_name_follows_document_kind_and_cctspace) {
     EXPECT_STREQ(preprocessing_tools_name(settings, build), "cct.exe");
 }
 
-TEST_F(report_stages, statistics_with_defaults_and_one_run) {
+TEST_F(report_test, statistics_with_defaults_and_one_run) {
     build_outcome outcome;
     outcome.tex_runs = 1;
     EXPECT_EQ(report_of(outcome),
@@ -176,7 +176,7 @@ TEST_F(report_stages, statistics_with_defaults_and_one_run) {
               "\n");
 }
 
-TEST_F(report_stages, every_line_under_its_condition) {
+TEST_F(report_test, every_line_under_its_condition) {
     settings.tex_format = format_amslatex;
     settings.bibtex_opts = "-terse";
     settings.makeindex_opts = "-l";
@@ -205,7 +205,7 @@ TEST_F(report_stages, every_line_under_its_condition) {
 }
 
 // A failed or missing TeX: the code, what it means and where to look; no advice to run again.
-TEST_F(report_stages, tex_failure_names_the_log) {
+TEST_F(report_test, tex_failure_names_the_log) {
     settings.verbose = false;
     build_outcome outcome;
     outcome.outputs_renamed = true;
@@ -220,7 +220,7 @@ TEST_F(report_stages, tex_failure_names_the_log) {
               "\nWarning: \"latex\" could not be started.\n");
 }
 
-TEST_F(report_stages, quiet_keeps_the_xref_line_and_the_warnings) {
+TEST_F(report_test, quiet_keeps_the_xref_line_and_the_warnings) {
     settings.verbose = false;
     build_outcome outcome;
     outcome.xref.path = "thesis.xref";
@@ -248,7 +248,7 @@ TEST_F(report_stages, quiet_keeps_the_xref_line_and_the_warnings) {
 }
 
 // A whole run of the program on a scripted world: the tools write what they would.
-class scripted_build : public testing_support::scratch_folder_test {
+class scripted_build_test : public testing_support::scratch_folder_test {
   protected:
     void TearDown() override {
         exit_record() = exit_cleanup{};
@@ -275,7 +275,7 @@ class scripted_build : public testing_support::scratch_folder_test {
     }
 };
 
-TEST_F(scripted_build, stages_in_order_and_the_users_files) {
+TEST_F(scripted_build_test, stages_in_order_and_the_users_files) {
     testing_support::scripted_world world;
     std::string err;
     EXPECT_EQ(run_pdflatex(world,
@@ -295,7 +295,7 @@ TEST_F(scripted_build, stages_in_order_and_the_users_files) {
 }
 
 // A PDF that TeX could not finish leaves the user's; the status says so, the rest goes on.
-TEST_F(scripted_build, incomplete_output_gives_status_one) {
+TEST_F(scripted_build_test, incomplete_output_gives_status_one) {
     write("doc.pdf", "the older PDF");
     testing_support::scripted_world world;
     std::string err;
@@ -312,7 +312,7 @@ TEST_F(scripted_build, incomplete_output_gives_status_one) {
 
 // Links shipped under names that the build writes lead nowhere: those under the build's own
 // names are gone before any tool runs, the .xref and the user's outputs replace theirs.
-TEST_F(scripted_build, links_shipped_with_the_document_are_not_written_through) {
+TEST_F(scripted_build_test, links_shipped_with_the_document_are_not_written_through) {
     using testing_support::scripted_run;
     write("doc.tex", "\\documentclass{article}\n\\input{chap}\n");
     write("chap.tex", "text\n");

@@ -5,7 +5,7 @@
 
 #include "ruvo/machinery/file_names.h"
 #include "ruvo/machinery/md5_change.h"
-#include "ruvo/machinery/test_folder.h"
+#include "ruvo/machinery/test_support.h"
 #include "ruvo/machinery/world.h"
 
 namespace ruvo {

@@ -13,7 +13,7 @@
 
 #include "ruvo/machinery/build_context.h"
 #include "ruvo/machinery/command_runner.h"
-#include "ruvo/machinery/test_folder.h"
+#include "ruvo/machinery/test_support.h"
 #include "ruvo/platform/runtime.h"
 #include "ruvo/preprocess/preprocess.h"
 #include "ruvo/preprocess/scanner.h"

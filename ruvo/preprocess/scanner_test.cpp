@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ruvo/machinery/test_support.h"
 #include "ruvo/machinery/world.h"
-#include "ruvo/machinery/test_folder.h"
 
 namespace ruvo {
 namespace {

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "ruvo/machinery/command_runner.h"
-#include "ruvo/platform/runtime.h"
 #include "ruvo/machinery/build_context.h"
+#include "ruvo/machinery/command_runner.h"
+#include "ruvo/machinery/test_support.h"
+#include "ruvo/platform/runtime.h"
 #include "ruvo/preprocess/preprocess.h"
-#include "ruvo/machinery/test_folder.h"
 
 namespace ruvo::testing_support {
 

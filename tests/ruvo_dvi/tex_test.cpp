@@ -51,7 +51,7 @@ std::vector<std::string> specials(const std::string& listing) {
     return out;
 }
 
-class ruvo_dvi_tex : public testing::Test {
+class ruvo_dvi_tex_test : public testing::Test {
   protected:
     void SetUp() override {
         if (!have("latex")) GTEST_SKIP() << "latex is not installed: real-TeX test skipped";
@@ -124,7 +124,7 @@ class ruvo_dvi_tex : public testing::Test {
     build_outcome outcome;
 };
 
-TEST_F(ruvo_dvi_tex, user_dvi_is_valid_and_names_the_users_files) {
+TEST_F(ruvo_dvi_tex_test, user_dvi_is_valid_and_names_the_users_files) {
     std::string before = dvitype("original.dvi");
     rename_outputs();
     ASSERT_TRUE(fs::exists("thesis.dvi"));
@@ -154,7 +154,7 @@ TEST_F(ruvo_dvi_tex, user_dvi_is_valid_and_names_the_users_files) {
     EXPECT_EQ(patchdvi_check("thesis"), 0);
 }
 
-TEST_F(ruvo_dvi_tex, user_log_names_the_users_files) {
+TEST_F(ruvo_dvi_tex_test, user_log_names_the_users_files) {
     rename_outputs();
     std::string log = read("thesis.log");
     EXPECT_FALSE(fs::exists("ruvotemp_thesis.log"));
@@ -172,7 +172,7 @@ TEST_F(ruvo_dvi_tex, user_log_names_the_users_files) {
 }
 
 // The validator itself: dvitype notices a back pointer that is off.
-TEST_F(ruvo_dvi_tex, dvitype_notices_a_broken_back_pointer) {
+TEST_F(ruvo_dvi_tex_test, dvitype_notices_a_broken_back_pointer) {
     std::string data = read("original.dvi");
     // The last page's bop, found through the last-page pointer of post.
     std::size_t post_post = data.find_last_not_of('\xdf') - 5;
