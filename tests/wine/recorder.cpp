@@ -9,6 +9,9 @@
 // format writes NAME.log, in which TeX names the file it read, and NAME.aux beside its input
 // NAME.tex, the same on every run (so a first build takes two runs).
 // Every other program only records. An argument "exit=N" makes the exit status N.
+// Built a second time as argrec, which logs to argrec.log: the command runner's tests call it
+// by its own name, and a copy of it among a document's files shows by its log whether ruvo
+// ever started a program from there.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,10 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#ifndef RECORDER_LOG
+#define RECORDER_LOG "recorder.log"
+#endif
 
 namespace {
 
@@ -73,7 +80,7 @@ int write_tex_outputs(const std::string& input) {
 
 int main(int argc, char** argv) {
     std::string name = own_name(argc > 0 ? argv[0] : "");
-    std::FILE* log = std::fopen("recorder.log", "ab");
+    std::FILE* log = std::fopen(RECORDER_LOG, "ab");
     if (!log) return 100;
     std::fprintf(log, "%s\n", name.c_str());
     int status = 0;
