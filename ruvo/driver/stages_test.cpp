@@ -310,6 +310,37 @@ TEST_F(scripted_build_test, incomplete_output_gives_status_one) {
     EXPECT_EQ(read("doc.log"), "(doc.tex)\n");
 }
 
+// On a full disk the .xref file, like the log, leaves the old one, and the status says so.
+TEST_F(scripted_build_test, incomplete_xref_keeps_the_old_one) {
+    using testing_support::scripted_run;
+    write("doc.tex", "\\documentclass{article}\n");
+    write("doc.xref", "the older lines");
+    testing_support::scripted_world world;
+    world.script = {
+        {"cctspace", {scripted_run{0, {{"ruvotemp_doc.tex", "spaced"}}}}},
+        {"cctconv", {scripted_run{0, {{"ruvotemp_doc.tex", "converted"}}}}},
+        {"pdflatex",
+         {scripted_run{0,
+                       {{"ruvotemp_doc.aux", "\\relax\n"},
+                        {"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
+                        {"ruvotemp_doc.pdf", "%PDF-1.5\n%%EOF\n"}}}}},
+    };
+    world.full_disk = true;
+    char program[] = "ruvo", quiet[] = "-quiet", format[] = "-pdflatex", xref[] = "-xref",
+         doc[] = "doc.tex";
+    char* argv[] = {program, quiet, format, xref, doc, nullptr};
+    ::testing::internal::CaptureStderr();
+    int status = driver_main(5, argv, world);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err,
+              "Warning: cannot write doc.log completely, the log is kept in ruvotemp_doc.log.\n"
+              "  cross references written in \"doc.xref\".\n"
+              "Warning: cannot write doc.xref completely, it is left as it was.\n");
+    EXPECT_EQ(read("doc.xref"), "the older lines");
+    EXPECT_EQ(read("doc.pdf"), "%PDF-1.5\n%%EOF\n");
+}
+
 // Links shipped under names that the build writes lead nowhere: those under the build's own
 // names are gone before any tool runs, the .xref and the user's outputs replace theirs.
 TEST_F(scripted_build_test, links_shipped_with_the_document_are_not_written_through) {
