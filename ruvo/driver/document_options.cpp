@@ -10,7 +10,7 @@
 #include "ruvo/driver/driver.h"
 #include "ruvo/driver/options_internal.h"
 #include "ruvo/machinery/text.h"
-#include "ruvo/platform/runtime.h"
+#include "ruvo/platform/command_line.h"
 
 namespace ruvo {
 
