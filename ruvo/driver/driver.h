@@ -18,8 +18,8 @@ constexpr std::size_t path_buffer_size = 260;
 // The input argument must leave room for ".ctx" or ".tex" and the NUL.
 constexpr std::size_t input_name_limit = path_buffer_size - 5;
 constexpr std::size_t document_stream_buffer = 32768;
-constexpr int format_count = 7;
-constexpr int option_count = 29;
+constexpr int format_count = 9;
+constexpr int option_count = 31;
 constexpr std::size_t usage_column = 28;
 constexpr const char* version_text = "0.2.14";
 
@@ -31,6 +31,9 @@ constexpr int format_pdftex = 3;
 constexpr int format_latex = 4;
 constexpr int format_amslatex = 5;
 constexpr int format_pdflatex = 6;
+// Engines of UTF-8 sources that write PDF themselves.
+constexpr int format_xelatex = 7;
+constexpr int format_lualatex = 8;
 
 // What Stage 3 runs on the DVI file: the values of driver_settings::dvi_driver.
 constexpr int dvi_driver_none = 0;

@@ -15,6 +15,7 @@
 #include "ruvo/machinery/stdio_file.h"
 #include "ruvo/machinery/text.h"
 #include "ruvo/machinery/world.h"
+#include "ruvo/preprocess/declared_names.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -218,6 +219,7 @@ void scanner::refill() {
 
 void scanner::run() {
     write(scan_stamp);
+    write(declared_name_prologue(self_.source_path, self_.copy_name));
     for (;;) {
         if (pos_ == end_ || pos_ > scan_refill_offset) {
             refill();
