@@ -105,7 +105,7 @@ struct pass_inputs {
 };
 
 // What earlier builds left: the files of the change test by extension, the chapters' .aux.
-// Only remembered: a first look is no change.
+// Taken only for the first run's files to be compared with.
 void take_starting_digests(const build_job& job, change_test& test) {
     for (const char* ext : other_starting_digests) changed(job, test, ext);
     for (const index_pass& pass : index_passes) changed(job, test, pass.input_ext);
