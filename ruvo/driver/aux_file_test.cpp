@@ -41,6 +41,14 @@ TEST(read_aux_text, chapters_and_glossary_style) {
          false},
         // The style reaches the sorting program as one argument.
         {"a style that would look like an option", "\\@istfilename{-o x.ist}\n", {}, "", false},
+        {"a style that ends in a backslash", "\\@istfilename{x\\}\n", {}, "", false},
+        {"a style with a backslash", "\\@istfilename{sub\\x.ist}\n", {}, "", false},
+        {"a style outside the folder", "\\@istfilename{/etc/passwd}\n", {}, "", false},
+        {"a style above the folder", "\\@istfilename{../x.ist}\n", {}, "", false},
+        {"a style on a drive", "\\@istfilename{C:x.ist}\n", {}, "", false},
+        {"a style from home", "\\@istfilename{~/x.ist}\n", {}, "", false},
+        {"a style in a subfolder", "\\@istfilename{sub/x.ist}\n", {}, "sub/x.ist", false},
+        {"a style with blanks", "\\@istfilename{\"my doc\".ist}\n", {}, "my doc.ist", false},
         {"an unclosed group", "\\@input{ruvotemp_ch1.aux\n\\@istfilename{}\n", {}, "", false},
         {"nothing", "\\relax\n", {}, "", false},
     };
@@ -54,9 +62,9 @@ TEST(read_aux_text, chapters_and_glossary_style) {
     }
 }
 
-using aux_files = testing_support::scratch_folder_test;
+using aux_file_test = testing_support::scratch_folder_test;
 
-TEST_F(aux_files, followed_recursively_each_once) {
+TEST_F(aux_file_test, followed_recursively_each_once) {
     write("ruvotemp_doc.aux",
           "\\@input{ruvotemp_a.aux}\n\\@input{ruvotemp_b.aux}\n"
           "\\@istfilename{ruvotemp_doc.ist}\n");
@@ -71,7 +79,7 @@ TEST_F(aux_files, followed_recursively_each_once) {
 
 // A chain doc -> c1 -> c2 -> ...: the file at the nesting limit is read, the one it names
 // is listed but not read, nothing deeper is seen.
-TEST_F(aux_files, chain_followed_to_the_nesting_limit_and_no_deeper) {
+TEST_F(aux_file_test, chain_followed_to_the_nesting_limit_and_no_deeper) {
     auto chain_name = [](int depth) { return "ruvotemp_c" + std::to_string(depth) + ".aux"; };
     struct {
         int style_at;  // the depth of the file that names a glossary style
