@@ -2,7 +2,9 @@
 """Importing 10,000 and 100,000 values under Wine: Korvane.exe +regf against Wine's
 regedit /s importing the same file, best of 3 each, in one prefix with one wineserver.
 The files are as regedit exports them (UTF-16, sections of 1,000 values: strings, dwords,
-binary, expandable strings) and the same in 8-bit REGEDIT4 form. Each timed import writes
+binary, expandable strings) and the same in 8-bit REGEDIT4 form; one more has a key of its
+own for each value, as an export of HKEY_CLASSES_ROOT has, and the last is imported again
+over the values it holds. Each timed import writes
 into a key that the run before has deleted, so every run does the same work.
 Usage: korvane_import_wine.py WINDOWS_BIN
 """
@@ -18,10 +20,15 @@ RUNS = 3
 TARGET = 1.0  # Korvane's time over regedit's
 
 
-def write_reg_file(path, values, utf16):
+def write_reg_file(path, values, utf16, per_key=1000):
     lines = ["Windows Registry Editor Version 5.00" if utf16 else "REGEDIT4", ""]
     for i in range(values):
-        if i % 1000 == 0:
+        if per_key == 1:
+            # A key of its own for each value, as in an export of HKEY_CLASSES_ROOT.
+            if i % 100 == 0:
+                lines += ["", "[%s\\S%03d]" % (KEY, i // 100)]
+            lines += ["", "[%s\\S%03d\\K%05d]" % (KEY, i // 100, i)]
+        elif i % 1000 == 0:
             lines += ["", "[%s\\S%03d]" % (KEY, i // 1000)]
         name = '"value%06d"=' % i
         kind = i % 4
@@ -72,19 +79,28 @@ def main():
         server = subprocess.Popen(["wineserver", "-f", "-p"], env=env)
         delete = lambda: subprocess.run([wine, "reg", "delete", KEY, "/f"], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        print("%-30s %12s %12s %8s  %s" % ("import (best of %d)" % RUNS, "Korvane s",
-                                          "regedit s", "ratio", "target"))
-        for values in (10000, 100000):
-            for utf16 in (True, False):
-                path = os.path.join(scratch, "bench-%d-%s.reg" % (values, utf16))
-                write_reg_file(path, values, utf16)
-                winpath = "Z:" + path.replace("/", "\\")
-                ours = best_of(RUNS, [wine, korvane, "+regf", winpath], env, delete)
-                theirs = best_of(RUNS, [wine, "regedit", "/s", winpath], env, delete)
-                ratio = ours / theirs
-                print("%-30s %12.3f %12.3f %8.2f  <= %.1f of regedit /s: %s" % (
-                    "%d values, %s" % (values, "UTF-16" if utf16 else "8-bit"), ours, theirs,
-                    ratio, TARGET, "met" if ratio <= TARGET else "NOT met"))
+        print("%-36s %10s %10s %7s  %s" % ("import (best of %d)" % RUNS, "Korvane s",
+                                            "regedit s", "ratio", "target"))
+        # (values, UTF-16, values per key, into values that are there already)
+        runs = [(values, utf16, 1000, False) for values in (10000, 100000)
+                for utf16 in (True, False)]
+        runs += [(10000, True, 1, False), (100000, True, 1000, True)]
+        for values, utf16, per_key, again in runs:
+            path = os.path.join(scratch, "bench-%d-%s-%d.reg" % (values, utf16, per_key))
+            write_reg_file(path, values, utf16, per_key)
+            winpath = "Z:" + path.replace("/", "\\")
+            # An import again over what the file holds: the values are there before each run.
+            before = (lambda: None) if again else delete
+            if again:
+                subprocess.run([wine, "regedit", "/s", winpath], env=env)
+            ours = best_of(RUNS, [wine, korvane, "+regf", winpath], env, before)
+            theirs = best_of(RUNS, [wine, "regedit", "/s", winpath], env, before)
+            ratio = ours / theirs
+            what = "%d values, %s%s%s" % (values, "UTF-16" if utf16 else "8-bit",
+                                          ", a key each" if per_key == 1 else "",
+                                          ", again" if again else "")
+            print("%-36s %10.3f %10.3f %7.2f  <= %.1f of regedit /s: %s" % (
+                what, ours, theirs, ratio, TARGET, "met" if ratio <= TARGET else "NOT met"))
         delete()
     finally:
         if server:
