@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Importing 10,000 and 100,000 values under Wine: Korvane.exe +regf against Wine's
-regedit /s importing the same file, best of 3 each, in one prefix with one wineserver.
+regedit /s importing the same file, best of 3 each (the two taking turns), in one prefix
+with one wineserver.
 The files are as regedit exports them (UTF-16, sections of 1,000 values: strings, dwords,
 binary, expandable strings) and the same in 8-bit REGEDIT4 form; one more has a key of its
 own for each value, as an export of HKEY_CLASSES_ROOT has, and the last is imported again
@@ -46,16 +47,24 @@ def write_reg_file(path, values, utf16, per_key=1000):
         f.write(b"\xff\xfe" + text.encode("utf-16-le") if utf16 else text.encode("ascii"))
 
 
-def best_of(runs, command, env, before):
-    best = None
+def timed(command, env, before):
+    before()
+    start = time.perf_counter()
+    r = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    took = time.perf_counter() - start
+    if r.returncode != 0:
+        raise RuntimeError("%s ended with %d" % (" ".join(command), r.returncode))
+    return took
+
+
+def best_of_each(runs, commands, env, before):
+    """The best time of each command over runs rounds, the commands taking turns within a
+    round: a machine whose load changes then weighs on both alike."""
+    best = [None] * len(commands)
     for _ in range(runs):
-        before()
-        start = time.perf_counter()
-        r = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        took = time.perf_counter() - start
-        if r.returncode != 0:
-            raise RuntimeError("%s ended with %d" % (" ".join(command), r.returncode))
-        best = took if best is None else min(best, took)
+        for i, command in enumerate(commands):
+            took = timed(command, env, before)
+            best[i] = took if best[i] is None else min(best[i], took)
     return best
 
 
@@ -93,8 +102,8 @@ def main():
             before = (lambda: None) if again else delete
             if again:
                 subprocess.run([wine, "regedit", "/s", winpath], env=env)
-            ours = best_of(RUNS, [wine, korvane, "+regf", winpath], env, before)
-            theirs = best_of(RUNS, [wine, "regedit", "/s", winpath], env, before)
+            ours, theirs = best_of_each(RUNS, [[wine, korvane, "+regf", winpath],
+                                               [wine, "regedit", "/s", winpath]], env, before)
             ratio = ours / theirs
             what = "%d values, %s%s%s" % (values, "UTF-16" if utf16 else "8-bit",
                                           ", a key each" if per_key == 1 else "",
