@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ruvo/driver/driver.h"
+#include "ruvo/driver/incremental_build.h"
 #include "ruvo/machinery/exit_cleanup.h"
 #include "ruvo/machinery/fatal.h"
 #include "ruvo/platform/runtime.h"
@@ -134,7 +135,7 @@ int driver_main(int argc, char** argv, build_world& world) {
     if (settings.show_help) return print_usage(settings, program);
     if (settings.clean_mode) return clean_temporary_files(world, settings.verbose);
     if (!input) return print_usage(settings, program);
-    return run_build(settings, build, world);
+    return build_when_changed(settings, build, world);
 }
 
 }  // namespace ruvo

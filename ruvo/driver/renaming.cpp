@@ -68,6 +68,8 @@ void restore_dvi(const build_job& job) {
         return;
     }
     patched.discard();
+    // The user gets TeX's own DVI file: complete, but not what a build with room gives.
+    job.build.outputs_partial = true;
     rename_if_complete(job, ".dvi", dvi_complete);
 }
 

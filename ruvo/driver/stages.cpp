@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ruvo/driver/aux_file.h"
+#include "ruvo/driver/build_inputs.h"
 #include "ruvo/restore/convert_log.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
@@ -152,6 +153,7 @@ void run_stage_two(const build_job& job, build_outcome& outcome) {
     decide_patchdvi(job, outcome);
     // The log as TeX wrote it, before its lines change length with the names.
     outcome.log = summarize_log_file(job.world(), job.build.base_name + ".log");
+    take_recorder_file(job.world(), job.build);
     rename_outputs(job);
     restore_log_names(outcome, job.build);
 }
@@ -175,6 +177,8 @@ int run_build(const driver_settings& options, build_context& build, build_world&
     if (settings.tex_format != format_true) run_stage_two(job, outcome);
     run_stage_three(job, outcome);
     write_report(stderr, settings, build, outcome);
+    build.finished_clean = outcome.tex_runs > 0 && !outcome.rerun_advised &&
+                           outcome.log.empty() && !build.outputs_partial;
     return build.old_output_kept ? 1 : build_status(outcome);
 }
 

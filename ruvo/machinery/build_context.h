@@ -63,6 +63,14 @@ struct build_context {
     // of the build is then not 0.
     bool old_output_kept = false;
 
+    // For the up-to-date record: ruvo asked TeX for its recorder (the user did not), the
+    // recorder text of the last TeX run, and whether the build ended without a rerun advised
+    // or anything left for the user to act on.
+    bool own_recorder = false;
+    std::string recorder_text;
+    bool finished_clean = false;
+    bool outputs_partial = false;  // an output is not the one a build with room writes
+
     // The base name of the outputs for Stage 3: the user's once the renaming step has run.
     const std::string& output_base() const {
         return outputs_renamed ? user_base_name : base_name;

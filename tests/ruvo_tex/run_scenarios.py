@@ -169,6 +169,8 @@ def cmr10():
     return open(subprocess.check_output(["kpsewhich", "cmr10.tfm"], text=True).strip(), "rb").read()
 
 
+UP_TO_DATE = "+++ Outputs of \"doc.tex\" are up to date.\n"
+
 # ---- checks ----------------------------------------------------------------------------
 
 def tex_runs(err, fmt):
@@ -199,7 +201,7 @@ def build(args, **expect):
 
 SCENARIOS = [
     # --- run counts ---
-    ("plain document: two runs, then one on a rebuild that reuses every copy", {"doc.tex": PLAIN}, [
+    ("plain document: two runs, then none on an unchanged rebuild", {"doc.tex": PLAIN}, [
         build(["doc"], runs=2, files=["doc.dvi", "doc.log", "ruvotemp_doc.aux", "ruvotemp_doc.tex"],
               no_files=["ruvotemp_doc.dvi", "ruvotemp_doc.log"],
               has=["Input file(s) preprocessed by `cctspace | cctconv'.", "'latex' has been run 2 times."],
@@ -207,7 +209,7 @@ SCENARIOS = [
               order=[RULE + " Ruvo: Stage 1\n", "+++ ruvoscan: doc.tex",
                      RULE + " Ruvo: Stage 2\n", "+++ latex --translate-file=cp8bit.tcx",
                      "+++ Converting \"ruvotemp_doc.dvi\" --> \"doc.dvi\"", "\nStatistics:\n"]),
-        build(["doc"], runs=1, lacks=["ruvoscan", "+++ cctspace", "has been run", "Warning"]),
+        build(["doc"], runs=0, has=[UP_TO_DATE], lacks=["ruvoscan", "+++ cctspace", "has been run", "Warning"]),
     ]),
     ("latex-runs 1 with a changing .aux: one run, then the advice", {"doc.tex": LABEL}, [
         build(["-latex-runs=1", "doc"], runs=1,
@@ -250,7 +252,7 @@ SCENARIOS = [
         build(["doc"], runs=3, has=["+++ cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n"],
               file_ends={"ruvotemp_doc.idx": "\n% cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n"},
               file_has={"ruvotemp_doc.ind": "digest"}),
-        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+        build(["doc"], runs=0, has=[UP_TO_DATE], lacks=["+++ cctmkind"]),
         build(["-makeindex_opts=-l", "doc"],
               has=["+++ cctmkind -o \"ruvotemp_doc.ind\" -l \"ruvotemp_doc.idx\"\n",
                    "  makeindex options: `-l'\n"],
@@ -343,7 +345,7 @@ SCENARIOS = [
         build(["doc"], runs=2, dvi_text=["See Section 1."]),
         build(["doc"], runs=2, dvi_text=["See Section 2."],
               setup=lambda d: write_text(d, "chapters/ch1.tex", "\\section{Z}\n" + MOVING_CHAPTER)),
-        build(["doc"], runs=1, dvi_text=["See Section 2."]),
+        build(["doc"], runs=0, has=[UP_TO_DATE], dvi_text=["See Section 2."]),
     ]),
     ("an undefined macro in an input file: status 1, the user's file and line", UNDEFINED_IN_CHAPTER, [
         build(["doc"], status=1, runs=1,
@@ -366,7 +368,7 @@ SCENARIOS = [
               hand=(["latex doc", "makeindex -s doc.ist -t doc.glg -o doc.gls doc.glo",
                      "makeindex -s doc.ist -t doc.alg -o doc.acr doc.acn", "latex doc", "latex doc"],
                     [("ruvotemp_doc.gls", "doc.gls"), ("ruvotemp_doc.acr", "doc.acr")])),
-        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+        build(["doc"], runs=0, has=[UP_TO_DATE], lacks=["+++ cctmkind"]),
         build(["-glossary_opts=-s ruvotemp_doc.ist", "doc"],
               has=["+++ cctmkind -o \"ruvotemp_doc.gls\" -s ruvotemp_doc.ist \"ruvotemp_doc.glo\"\n"]),
     ]),
@@ -377,13 +379,13 @@ SCENARIOS = [
               dvi_text=["Nomenclature", "speed of the build"],
               hand=(["latex doc", "makeindex doc.nlo -s nomencl.ist -o doc.nls", "latex doc"],
                     [("ruvotemp_doc.nls", "doc.nls")])),
-        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+        build(["doc"], runs=0, has=[UP_TO_DATE], lacks=["+++ cctmkind"]),
     ]),
     ("the index dropped from the document: no index pass from the leftover .idx", {"doc.tex": INDEX}, [
         build(["doc"], runs=3, has=["+++ cctmkind"]),
         build(["doc"], lacks=["+++ cctmkind"], files=["ruvotemp_doc.idx"],
               setup=lambda d: write_text(d, "doc.tex", PLAIN)),
-        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+        build(["doc"], runs=0, has=[UP_TO_DATE], lacks=["+++ cctmkind"]),
     ]),
     ("a name with a point of its own: the CCT font test reads the DVI file TeX wrote", {
         "paper-v1.2.tex": CCT_FONT, "ccdummy.tfm": cmr10}, [
@@ -400,7 +402,7 @@ SCENARIOS = [
     ("one of ruvo's options with two dashes goes to TeX with a warning", {"doc.tex": PLAIN}, [
         build(["--bibtex", "doc"],
               has=["Warning: \"--bibtex\" goes to TeX; ruvo's own option is \"-bibtex\".\n",
-                   "+++ latex --translate-file=cp8bit.tcx --bibtex \"ruvotemp_doc.tex\""],
+                   "+++ latex --translate-file=cp8bit.tcx --bibtex -recorder \"ruvotemp_doc.tex\""],
               lacks=["+++ bibtex"]),
     ]),
     # --- names of input files ---
@@ -412,7 +414,7 @@ SCENARIOS = [
               file_has={"thesis.log": "(Chapter2/chapter.tex"},
               dvi_words=("thesis.dvi", {w: 1 for w in CHAPTER_WORDS}),
               dvi_names=("thesis.dvi", ["Chapter1/chapter.tex", "Chapter3/chapter.tex"])),
-        build(["-src-specials", "thesis"], runs=1, lacks=["ruvoscan"],
+        build(["-src-specials", "thesis"], runs=0, has=["+++ Outputs of \"thesis.tex\" are up to date.\n"], lacks=["ruvoscan"],
               dvi_words=("thesis.dvi", {w: 1 for w in CHAPTER_WORDS})),
     ]),
     ("names with blanks: a quoted chapter preprocessed, the names and the error line restored",
