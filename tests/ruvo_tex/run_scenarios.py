@@ -170,6 +170,7 @@ def cmr10():
 
 
 UP_TO_DATE = "+++ Outputs of \"doc.tex\" are up to date.\n"
+THESIS_UP_TO_DATE = "+++ Outputs of \"thesis.tex\" are up to date.\n"
 
 # ---- checks ----------------------------------------------------------------------------
 
@@ -193,7 +194,8 @@ def in_order(err, texts):
 #   (a link to ruvo under that name), hide (programs left off PATH), dvi_names, file_lacks
 #   {name: regular expression}, synctex (pdf, [(file, line, word)]): the synctex command's
 #   forward search to each line and its inverse search back, and the word at that place
-#   dvi_words (dvi file, {word: times in its text})
+#   dvi_words (dvi file, {word: times in its text}), untouched (files whose bytes and time
+#   stamps the build leaves as they were)
 def build(args, **expect):
     expect["args"] = args
     return expect
@@ -435,6 +437,26 @@ SCENARIOS = [
               dvi_words=("doc.dvi", {"Selfword.": 1}), timeout=60),
     ]),
     # --- the example thesis ---
+    ("examples/thesis built twice: nothing runs, the PDF untouched; edits of a chapter, the .bib "
+     "and the local package each build again", "thesis", [
+        build(["-dvipdfmx", "thesis"], runs=3, files=["thesis.pdf", "ruvotemp_thesis.built"],
+              no_files=[r"thesis\.fls"]),
+        build(["-dvipdfmx", "thesis"], runs=0, counts={"+++ ": 1}, has=[THESIS_UP_TO_DATE],
+              untouched=["thesis.pdf", "thesis.dvi", "thesis.log"]),
+        build(["-dvipdfmx", "thesis"], runs=0, has=[THESIS_UP_TO_DATE], untouched=["thesis.pdf"],
+              setup=lambda d: os.utime(os.path.join(d, "chapters", "intro.tex"))),
+        build(["-dvipdfmx", "thesis"], runs=1,
+              has=["+++ ruvoscan: chapters/results.tex", "+++ dvipdfmx"], dvi_text=["Addedresultword"],
+              setup=lambda d: append_text(d, "chapters/results.tex", "\nAddedresultword.\n")),
+        build(["-dvipdfmx", "thesis"], runs=0, has=[THESIS_UP_TO_DATE]),
+        build(["-dvipdfmx", "thesis"], lacks=["ruvoscan"], has=["+++ bibtex"],
+              setup=lambda d: append_text(d, "refs.bib", "\n@misc{unused, title={Unused}}\n")),
+        build(["-dvipdfmx", "thesis"], runs=0, has=[THESIS_UP_TO_DATE]),
+        build(["-dvipdfmx", "thesis"], has=["+++ ruvoscan: thesisdefs.sty"],
+              setup=lambda d: append_text(d, "thesisdefs.sty", "\n% a comment\n")),
+        build(["-dvipdfmx", "thesis"], runs=0, has=[THESIS_UP_TO_DATE]),
+        build(["-dvipdfmx", "-force-pre", "thesis"], has=["+++ ruvoscan: thesis.tex", "+++ dvipdfmx"]),
+    ]),
     # --- SyncTeX and recorder files under the user's names ---
     ("examples/thesis with synctex, recorder and dvipdfmx: editors find the user's files", "thesis", [
         build(["-synctex=1", "-recorder", "-dvipdfmx", "thesis"], runs=3,
@@ -684,6 +706,20 @@ def write_text(folder, name, text):
         f.write(text)
 
 
+def append_text(folder, name, text):
+    with open(os.path.join(folder, name), "a") as f:
+        f.write(text)
+
+
+def stamps(folder, names):
+    """Content and time stamp of each file (None when missing)."""
+    out = {}
+    for n in names:
+        path = os.path.join(folder, n)
+        out[n] = (read(folder, n), os.stat(path).st_mtime_ns) if os.path.exists(path) else None
+    return out
+
+
 def read(folder, name):
     try:
         with open(os.path.join(folder, name), "rb") as f:
@@ -718,8 +754,12 @@ def main():
         try:
             prepare(folder, files)
             for i, step in enumerate(steps, 1):
+                before = stamps(folder, step.get("untouched", []))
                 status, err, _ = run_build(folder, step, scratch)
                 problems = check(folder, step, status, err, files, scratch)
+                after = stamps(folder, step.get("untouched", []))
+                problems += [f"{n} was written (or its time stamp changed)" for n in before
+                             if before[n] is None or before[n] != after[n]]
                 if problems:
                     failures += 1
                     print(f"FAIL {title} (build {i}: ruvo {' '.join(step['args'])})")
