@@ -337,6 +337,17 @@ const std::vector<reg_case>& cases() {
          "",
          true},
         {"an empty file", "", reg_file_import, {}, {{"", false}}},
+        {"[-KEY] alone deletes only that key: its parent's values and its siblings stay",
+         std::string(header) + "[-@KEY@\\Gone]\n",
+         reg_file_import,
+         {{"", "", sz("parent")},
+          {"", "Keep", sz("k")},
+          {"Sibling", "S", sz("s")},
+          {"GoneToo", "T", sz("t")}},
+         {{"Gone", false}, {"Gone\\Deep", false}, {"", true}, {"Sibling", true}},
+         std::string(header) +
+             "[@KEY@]\n@=\"parent\"\n\"Keep\"=\"k\"\n[@KEY@\\Gone\\Deep]\n\"D\"=\"4\"\n"
+             "[@KEY@\\Sibling]\n\"S\"=\"s\"\n[@KEY@\\GoneToo]\n\"T\"=\"t\"\n"},
     };
     return all;
 }

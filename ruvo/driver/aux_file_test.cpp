@@ -69,5 +69,29 @@ TEST_F(aux_files, followed_recursively_each_once) {
     EXPECT_TRUE(read_aux_file(system_world(), "missing.aux").included.empty());
 }
 
+// A chain doc -> c1 -> c2 -> ...: the file at the nesting limit is read, the one it names
+// is listed but not read, nothing deeper is seen.
+TEST_F(aux_files, chain_followed_to_the_nesting_limit_and_no_deeper) {
+    auto chain_name = [](int depth) { return "ruvotemp_c" + std::to_string(depth) + ".aux"; };
+    struct {
+        int style_at;  // the depth of the file that names a glossary style
+        const char* style;
+    } cases[] = {{aux_nesting_limit, "ruvotemp_at_limit.ist"}, {aux_nesting_limit + 1, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("style at depth " + std::to_string(c.style_at));
+        write("ruvotemp_doc.aux", "\\@input{" + chain_name(1) + "}\n");
+        names want;
+        for (int depth = 1; depth <= aux_nesting_limit + 3; ++depth) {
+            std::string text = "\\@input{" + chain_name(depth + 1) + "}\n";
+            if (depth == c.style_at) text += "\\@istfilename{ruvotemp_at_limit.ist}\n";
+            write(chain_name(depth), text);
+            if (depth <= aux_nesting_limit + 1) want.push_back(chain_name(depth));
+        }
+        aux_facts facts = read_aux_file(system_world(), "ruvotemp_doc.aux");
+        EXPECT_EQ(facts.included, want);
+        EXPECT_EQ(facts.glossary_style, c.style);
+    }
+}
+
 }  // namespace
 }  // namespace ruvo

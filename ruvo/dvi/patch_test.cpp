@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ruvo/dvi/dvi.h"
+#include "ruvo/dvi/dvi_stream.h"
 #include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/machinery/file_names.h"
 
@@ -125,6 +126,39 @@ TEST(patch_dvi_file, large_file_keeps_every_page_and_pointer) {
     EXPECT_EQ(b.post_prev, b.bop_at.back());
     EXPECT_EQ(b.post_post_q, b.post_at);
     EXPECT_EQ(b.specials, want);
+}
+
+// A special larger than the writer's block (an inline PostScript figure) goes to the file in
+// one write: the pages after it, post and post_post still point at the right bytes.
+TEST(patch_dvi_file, special_larger_than_a_write_block_moves_no_later_pointer) {
+    std::string figure(dvi_io_block + dvi_io_block / 2 + 3, 'p');
+    dvi_builder d;
+    d.bop(1).special("src:1ruvotemp_chap1.tex").text("One").eop();
+    d.bop(2).special(figure, 3).special("src:7ruvotemp_chap1.tex").eop();
+    d.bop(3).special("src:9ruvotemp_chap1.tex").text("Three").eop();
+    d.bop(4).text("Four").eop();
+    d.post().fnt_def("", "cmr10").post_post();
+    patch_result r = patch(d.b, chapter_map("chapters/part1/sub/chap1.tex"));
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.messages, "");
+    auto a = walk(d.b), b = walk(r.out);
+    ASSERT_TRUE(b.complete);
+    ASSERT_EQ(b.bop_at.size(), 4u);
+    EXPECT_EQ(b.specials[1], figure);
+    EXPECT_EQ(b.specials[3], "src:9chapters/part1/sub/chap1.tex");
+    // Each rewritten special is 10 bytes longer; the figure keeps its size and form.
+    EXPECT_EQ(b.special_ops[1], 241);
+    EXPECT_EQ(b.bop_at[2], a.bop_at[2] + 20);
+    EXPECT_EQ(b.bop_at[3], a.bop_at[3] + 30);
+    EXPECT_EQ(b.bop_prev[0], 0xFFFFFFFFu);
+    for (std::size_t i = 1; i < b.bop_at.size(); ++i)
+        EXPECT_EQ(b.bop_prev[i], b.bop_at[i - 1]) << "page " << i + 1;
+    EXPECT_EQ(b.post_prev, b.bop_at[3]);
+    EXPECT_EQ(b.post_at, a.post_at + 30);
+    EXPECT_EQ(b.post_post_q, b.post_at);
+    EXPECT_EQ(r.out.size() % 4, 0u);
+    EXPECT_GE(b.trailer, 4u);
+    EXPECT_LE(b.trailer, 7u);
 }
 
 TEST(patch_dvi_file, large_file_without_names_to_restore_is_copied_byte_for_byte) {
