@@ -80,8 +80,7 @@ document_open open_main_document(build_world& world, build_context& build, const
     return *document ? document_open::opened : document_open::not_found;
 }
 
-void read_document_options(driver_settings& settings, build_context& build,
-                           std::FILE* document) {
+void read_document_options(driver_settings& settings, build_context& build, std::FILE* document) {
     std::vector<char> line(line_buffer_size);
     while (std::fgets(line.data(), static_cast<int>(line.size()), document)) {
         if (line[0] != '%') break;
@@ -100,9 +99,8 @@ int driver_main(int argc, char** argv) {
     return driver_main(argc, argv, system_world());
 }
 
-int driver_main(int argc, char** argv, build_world& world) {
-    driver_settings settings;
-    build_context build;
+int start_up(int argc, char** argv, build_world& world, driver_settings& settings,
+             build_context& build) {
     if (argc > 0 && argv[0]) build.program_path = argv[0];
     const char* program = build.program_path.c_str();
     read_start_dir();
@@ -122,6 +120,10 @@ int driver_main(int argc, char** argv, build_world& world) {
         }
         read_document_options(settings, build, document);
         std::fclose(document);
+        // A document must not keep the program running: only the user starts the watch.
+        if (settings.watch)
+            std::fprintf(stderr, "Warning: -watch is taken from the command line only.\n");
+        settings.watch = false;
     }
     build.ctx_document = same_name_ignoring_case(file_ext(build.input_path), ".ctx");
     for (int i = 1; i < argc; ++i) {
@@ -135,6 +137,15 @@ int driver_main(int argc, char** argv, build_world& world) {
     if (settings.show_help) return print_usage(settings, program);
     if (settings.clean_mode) return clean_temporary_files(world, settings.verbose);
     if (!input) return print_usage(settings, program);
+    return -1;
+}
+
+int driver_main(int argc, char** argv, build_world& world) {
+    driver_settings settings;
+    build_context build;
+    int status = start_up(argc, argv, world, settings, build);
+    if (status >= 0) return status;
+    if (settings.watch) return watch_builds(argc, argv, world);
     return build_when_changed(settings, build, world);
 }
 

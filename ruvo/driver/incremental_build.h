@@ -16,4 +16,9 @@ namespace ruvo {
 int build_when_changed(const driver_settings& settings, build_context& build, build_world& world,
                        std::vector<std::string>* read_files = nullptr);
 
+// The watch mode: the whole run of argv (start-up and build_when_changed), again after each
+// change of a file it read inside the document's folder or of the main document, until
+// Ctrl-C or Ctrl-Break. Ends with the status of the last build.
+int watch_builds(int argc, char** argv, build_world& world);
+
 }  // namespace ruvo

@@ -158,7 +158,9 @@ TEST_F(up_to_date_build, touched_files_get_their_new_time_stamps_without_a_build
     file_status now;
     ASSERT_EQ(stat_file("local.sty", now), 0);
     for (const recorded_file& f : after.inputs) {
-        if (f.path == "local.sty") EXPECT_EQ(f.mtime, now.mtime);
+        if (f.path == "local.sty") {
+            EXPECT_EQ(f.mtime, now.mtime);
+        }
     }
     EXPECT_NE(before.inputs.size(), 0u);
     EXPECT_EQ(before.inputs.size(), after.inputs.size());
