@@ -122,8 +122,11 @@ std::string build_options_key(const driver_settings& s, const build_context& bui
     // Texts in hex: any byte may stand in them.
     for (const std::string* text :
          {&s.gbk2uni_opts, &s.bibtex_opts, &s.makeindex_prog, &s.makeindex_opts, &s.glossary_opts,
-          &s.dvips_opts, &s.dvipdfmx_opts, &s.patchdvi_opts, &build.tex_options, &build.input_path})
-        key += " " + hex_bytes(*text);
+          &s.dvips_opts, &s.dvipdfmx_opts, &s.patchdvi_opts, &build.tex_options,
+          &build.input_path}) {
+        key += ' ';
+        key += hex_bytes(*text);
+    }
     return key;
 }
 
