@@ -1,6 +1,7 @@
 // Runtime services on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,15 @@ extern char** environ;
 
 namespace ruvo {
 namespace {
+
+// Stage 1 takes and gives back the same few buffers for every input file; with the C
+// library's defaults each round maps or trims memory anew (system calls and page faults for
+// every file). They are kept instead.
+[[maybe_unused]] const bool heap_kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return true;
+}();
 
 bool ends_with_exe(const std::string& name) {
     if (name.size() < 4) return false;
