@@ -55,7 +55,13 @@ int main(int argc, char** argv) {
     // Open the store first, so that its creation is not counted.
     korvane::create_path_key("HKEY_CURRENT_USER\\Software");
     const auto start = std::chrono::steady_clock::now();
-    const int rc = korvane::apply_reg_file(file.c_str(), korvane::reg_file_import);
+    int rc = 0;
+    {
+        // One transaction, as the operation word runs the import.
+        korvane::registry_transaction transaction;
+        rc = korvane::apply_reg_file(file.c_str(), korvane::reg_file_mode::import);
+        if (transaction.commit() != 0) rc = 1;
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char check[korvane::registry_value_buffer_size];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ruvo/dvi/dvi.h"
+#include "ruvo/machinery/world.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace {
@@ -217,7 +218,8 @@ int bench_patch(std::uint64_t megabytes, const std::string& dir) {
         double dd = time_dd(in, copy);
         if (dd < best_dd) best_dd = dd;
         auto t = clock_type::now();
-        int result = ruvo::patch_dvi_file(in.c_str(), out.c_str(), map.data(), map.size());
+        int result = ruvo::patch_dvi_file(ruvo::system_world(), in.c_str(), out.c_str(), map.data(),
+                                          map.size());
         double p = seconds_since(t);
         if (result != 0) {
             std::fprintf(stderr, "patch_dvi_file failed: %d\n", result);
@@ -253,7 +255,7 @@ int bench_check(const std::string& dir) {
         for (int r = 0; r < 5; ++r) {
             auto t = clock_type::now();
             for (int i = 0; i < calls; ++i)
-                if (ruvo::patchdvi_check(name.c_str()) != 0) std::exit(1);
+                if (ruvo::patchdvi_check(ruvo::system_world(), name.c_str()) != 0) std::exit(1);
             double s = seconds_since(t) / calls;
             if (s < best) best = s;
         }
@@ -295,7 +297,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "rewrite" && argc > 3) {
         auto map = bench_map();
-        return ruvo::patch_dvi_file(argv[2], argv[3], map.data(), map.size());
+        return ruvo::patch_dvi_file(ruvo::system_world(), argv[2], argv[3], map.data(), map.size());
     }
     std::fprintf(stderr,
                  "usage: bench_ruvo_dvi patch [MB] [DIR] | check [DIR] | "

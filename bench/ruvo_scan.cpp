@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ruvo/machinery/world.h"
 #include "ruvo/preprocess/scanner.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
     }
     std::vector<char> buffer(ruvo::scan_stream_buffer);
     std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
-    int result = ruvo::scan_source(argv[1], list.c_str(), argc > 3, out);
+    int result = ruvo::scan_source(ruvo::system_world(), argv[1], list.c_str(), argc > 3, out);
     long bytes = std::ftell(out);
     std::fclose(out);
     double seconds =

@@ -29,6 +29,9 @@ class copying_tools : public ruvo::build_world {
     int stat_file(const std::string& p, ruvo::file_status& s) override {
         return ruvo::system_world().stat_file(p, s);
     }
+    int list_directory(const std::string& p, std::vector<ruvo::dir_entry>& e) override {
+        return ruvo::system_world().list_directory(p, e);
+    }
     int delete_file(const std::string& p) override { return ruvo::system_world().delete_file(p); }
     int rename_file(const std::string& a, const std::string& b) override {
         return ruvo::system_world().rename_file(a, b);
@@ -43,8 +46,12 @@ class copying_tools : public ruvo::build_world {
                                   std::string& name) override {
         return ruvo::system_world().create_unique_file(t, mode, name);
     }
+    int sync_file(const std::string& p) override { return ruvo::system_world().sync_file(p); }
     int replace_file(const std::string& from, const std::string& to) override {
         return ruvo::system_world().replace_file(from, to);
+    }
+    int copy_file_mode(const std::string& from, const std::string& to) override {
+        return ruvo::system_world().copy_file_mode(from, to);
     }
     bool is_symbolic_link(const std::string& p) override {
         return ruvo::system_world().is_symbolic_link(p);

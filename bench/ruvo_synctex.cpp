@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "ruvo/machinery/world.h"
 #include "ruvo/restore/aux_outputs.h"
 
 namespace {
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < 5; ++r) {
         std::ofstream(copy, std::ios::binary) << original;
         auto t = clock_type::now();
-        int result = ruvo::restore_aux_output(copy, dir + "/big.synctex.gz",
+        int result = ruvo::restore_aux_output(ruvo::system_world(), copy, dir + "/big.synctex.gz",
                                               ruvo::aux_kind::synctex_gz, lookup, false);
         double s = seconds_since(t);
         if (result != 0) return 1;

@@ -9,7 +9,6 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/korvane_scratch.h"
-#include "korvane/environment/environment.h"
 #include "korvane/frontend/dispatcher.h"
 
 namespace {
@@ -17,9 +16,9 @@ namespace {
 korvane::operations fuzz_operations() {
     korvane::operations ops = korvane::default_operations();
     korvane::operations real = ops;
-    ops.detect_miktex = [](std::string&, std::string&) { return 0; };
+    ops.detect_miktex = [](std::string&, std::string&) { return korvane::miktex_kind::none; };
     ops.broadcast_environment_change = [] {};
-    ops.apply_reg_file = [real](const char* file, int mode) {
+    ops.apply_reg_file = [real](const char* file, korvane::reg_file_mode mode) {
         if (std::string_view(file).find('/') != std::string_view::npos) return 1;
         return real.apply_reg_file(file, mode);
     };
@@ -49,7 +48,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const korvane::operations ops = fuzz_operations();
     fuzz::reset_registry();
-    korvane::environment_changed = false;
     std::vector<std::string> args;
     if (size > 0) args = fuzz::split(fuzz::as_text(data, size), '\0');
     int status = korvane::run_korvane(args, ops);

@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::write_file("in.reg", encoded(fuzz::as_text(data + 1, size - 1), data[0] % 3));
     // 1 is the answer for a file that cannot be applied whole (a line too long, a UTF-16
     // line that cannot be decoded, a text the store refuses); nothing else may come back.
-    for (int mode : {korvane::reg_file_import, korvane::reg_file_remove}) {
+    for (korvane::reg_file_mode mode :
+         {korvane::reg_file_mode::import, korvane::reg_file_mode::remove}) {
+        korvane::registry_transaction transaction;  // as the operation word runs it
         const int result = korvane::apply_reg_file("in.reg", mode);
         if (result != 0 && result != 1) fuzz::fail("apply_reg_file gave neither 0 nor 1");
     }

@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "ruvo/dvi/dvi.h"
+#include "ruvo/machinery/world.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace {
@@ -24,7 +25,7 @@ int patch_catching(const char* in, const char* out, bool& cut_short) {
     int caught = open("messages.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(caught, 2);
     close(caught);
-    int result = ruvo::patch_dvi_file(in, out, map.data(), map.size());
+    int result = ruvo::patch_dvi_file(ruvo::system_world(), in, out, map.data(), map.size());
     std::fflush(stderr);
     dup2(saved, 2);
     close(saved);
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool cut_short = false;
     int result = patch_catching("in.dvi", "out.dvi", cut_short);
     if (result != ruvo::patch_ok || cut_short) return 0;
-    if (ruvo::patch_dvi_file("out.dvi", "again.dvi", map.data(), map.size()) != ruvo::patch_ok)
+    if (ruvo::patch_dvi_file(ruvo::system_world(), "out.dvi", "again.dvi", map.data(),
+                             map.size()) != ruvo::patch_ok)
         fuzz::fail("the copy of a DVI file is refused as input");
     if (fuzz::read_file("out.dvi") != fuzz::read_file("again.dvi"))
         fuzz::fail("copying a copied DVI file changed it");

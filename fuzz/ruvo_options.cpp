@@ -11,7 +11,7 @@
 #include "fuzz/fuzz_input.h"
 #include "ruvo/driver/document_options.h"
 #include "ruvo/driver/driver.h"
-#include "ruvo/platform/runtime.h"
+#include "ruvo/platform/command_line.h"
 
 namespace {
 

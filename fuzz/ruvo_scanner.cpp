@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::write_file("doc.tex", fuzz::as_text(data, size));
     for (bool ctx : {false, true}) {
-        if (ruvo::scan_source("doc.tex", "doc.tex.lst", ctx, copy_sink) != 0)
+        if (ruvo::scan_source(ruvo::system_world(), "doc.tex", "doc.tex.lst", ctx, copy_sink) != 0)
             fuzz::fail("scan_source could not read its source or create its list");
         check_list("doc.tex.lst");
         // The next level reads the list back; every pair it finds was written as one.

@@ -37,18 +37,16 @@ constexpr std::size_t miktex_setting_limit = 261;
 // The first line of findtexmf's answer.
 constexpr std::size_t findtexmf_line_limit = 259;
 
-// miktex_kind
-constexpr int miktex_none = 0;
-constexpr int miktex_normal = 1;
-constexpr int miktex_direct_cd = 2;
+// What the MiKTeX probe found.
+enum class miktex_kind { none, normal, direct_cd };
 
 // "-javaw": JavaHome under the latest subkey of the Java key. 0 found, 1 not (text empty).
 int detect_java(std::string& text);
 
 // "+javaw [ENV]": sets the system variable `variable` to JavaHome\bin\javaw.exe, replacing
 // its old value. 0 written; 1 no Java (or a home too long for a path); else the write's
-// result.
-int add_javaw_variable(const char* variable);
+// result. Sets `changed` when the variable is written.
+int add_javaw_variable(const char* variable, bool& changed);
 
 // "-gswin32c": the directory of GS_DLL under the greatest version of GNU, GPL and AFPL
 // Ghostscript. 0 found; 1 none, or a GS_DLL without a backslash (then left as it is).
@@ -56,8 +54,9 @@ int detect_ghostscript(std::string& text);
 
 // "+gswin32c": unless gswin32c.exe is found in the current directory or along the process
 // variable Path, adds the Ghostscript directory at the start of the system Path. 0 nothing
-// to do or added; 2 no Ghostscript; otherwise env_add_path's result.
-int add_ghostscript_to_path();
+// to do or added; 2 no Ghostscript; otherwise env_add_path's result. Sets `changed` when the
+// Path is written.
+int add_ghostscript_to_path(bool& changed);
 
 // "-WinEdt": the Install Root of WinEdt, the current user's first. 0 found, 1 not.
 int detect_winedt(std::string& text);
@@ -66,8 +65,7 @@ int detect_winedt(std::string& text);
 // it is longer than miktex_setting_limit.
 bool read_miktex_setting(const char* value_name, std::string& text);
 
-// "-miktex": the kind (miktex_none, miktex_normal, miktex_direct_cd), the TeXMF root and the
-// local root.
-int detect_miktex(std::string& root, std::string& local_root);
+// "-miktex": the kind of installation, the TeXMF root and the local root.
+miktex_kind detect_miktex(std::string& root, std::string& local_root);
 
 }  // namespace korvane

@@ -23,13 +23,13 @@ int detect_ghostscript(std::string& text) {
     return 0;
 }
 
-int add_ghostscript_to_path() {
+int add_ghostscript_to_path(bool& changed) {
     std::string found;
     if (search_along_variable(ghostscript_console, "Path", found) == 0) return 0;
     std::string directory;
     if (detect_ghostscript(directory) != 0 || directory.size() > probe_path_limit) return 2;
     // The system's Path, at its start, whatever the switches say.
-    return env_add_path(directory, "Path", false, false);
+    return env_add_path(directory, "Path", false, false, changed);
 }
 
 }  // namespace korvane

@@ -21,12 +21,12 @@ int detect_java(std::string& text) {
     return 0;
 }
 
-int add_javaw_variable(const char* variable) {
+int add_javaw_variable(const char* variable, bool& changed) {
     std::string javaw;
     if (detect_java(javaw) != 0 || javaw.size() > probe_path_limit) return 1;
     if (append_component(javaw, javaw_component) != 0) return 1;
     // Always the system's variable, whatever the scope switch says.
-    return write_env_variable(javaw.c_str(), variable, false);
+    return write_env_variable(javaw.c_str(), variable, false, changed);
 }
 
 }  // namespace korvane

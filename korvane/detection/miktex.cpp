@@ -57,20 +57,20 @@ bool read_miktex_setting(const char* value_name, std::string& text) {
     return false;
 }
 
-int detect_miktex(std::string& root, std::string& local_root) {
+miktex_kind detect_miktex(std::string& root, std::string& local_root) {
     root.clear();
     local_root.clear();
-    if (!find_texmf_root(root)) return miktex_none;
-    int kind = miktex_normal;
+    if (!find_texmf_root(root)) return miktex_kind::none;
+    miktex_kind kind = miktex_kind::normal;
     if (is_direct_cd(root)) {
         if (!get_env_var("MD_LOCALROOT", local_root)) local_root = miktex_default_local_root;
-        if (local_root.size() > probe_path_limit) return miktex_none;
-        kind = miktex_direct_cd;
+        if (local_root.size() > probe_path_limit) return miktex_kind::none;
+        kind = miktex_kind::direct_cd;
     } else if (!read_miktex_setting(miktex_local_root_value, local_root) &&
                !ask_findtexmf("findtexmf.exe psfonts_t1.map", map_suffix, local_root)) {
-        return miktex_none;
+        return miktex_kind::none;
     }
-    if (compare_no_case(root.c_str(), local_root.c_str()) == 0) return miktex_none;
+    if (compare_no_case(root.c_str(), local_root.c_str()) == 0) return miktex_kind::none;
     return kind;
 }
 

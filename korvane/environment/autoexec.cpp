@@ -12,8 +12,6 @@ namespace korvane {
 
 namespace {
 
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
 // The line text (without the leading newline of an addition) for each case.
 std::string plain_line(const char* name, const char* path) {
     return std::string("set ") + name + "=" + path + "\n";

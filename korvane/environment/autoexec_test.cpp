@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "korvane/environment/environment.h"
 #include "korvane/platform/system.h"
 #include "korvane/platform/test_scratch.h"
+#include "korvane/registry/registry.h"
 
 namespace korvane {
 namespace {
@@ -155,21 +157,26 @@ TEST_F(autoexec_test, windows_9x_sends_path_edits_to_the_file) {
     os_version version;
     ASSERT_EQ(query_os_version(version), 0);
     if (version.platform_id == platform_win32_nt) GTEST_SKIP() << "an NT-family system";
-    environment_changed = false;
+    bool changed = false;
     write_text("@echo off\n");
-    ASSERT_EQ(env_add_path("C:\\nine", name(), true, true), 0);
+    ASSERT_EQ(env_add_path("C:\\nine", name(), true, true, changed), 0);
     EXPECT_EQ(file_text(), "@echo off\n\nset " + name_ + "=C:\\nine\n");
-    std::string value;
-    EXPECT_NE(read_env_variable(value, name(), true), 0);  // the registry is untouched
-    ASSERT_EQ(env_remove_path("C:\\nine", name(), true), 0);
+    std::vector<char> value(registry_value_buffer_size);
+    EXPECT_NE(read_key_value(value.data(), value.size(), root_key::current_user,
+                             user_environment_key, name()),
+              0);  // the registry is untouched
+    ASSERT_EQ(env_remove_path("C:\\nine", name(), true, changed), 0);
     EXPECT_EQ(file_text(), "@echo off\n");
-    EXPECT_FALSE(environment_changed);
+    EXPECT_FALSE(changed);
 
-    ASSERT_EQ(write_env_variable("v", name(), true), 0);  // "=env" still writes the registry
-    EXPECT_EQ(read_env_variable(value, name(), true), 0);
-    EXPECT_EQ(value, "v");
-    EXPECT_EQ(delete_env_variable(name(), true), 0);
-    environment_changed = false;
+    ASSERT_EQ(write_env_variable("v", name(), true, changed),
+              0);  // "=env" still writes the registry
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(read_key_value(value.data(), value.size(), root_key::current_user,
+                             user_environment_key, name()),
+              0);
+    EXPECT_STREQ(value.data(), "v");
+    EXPECT_EQ(delete_env_variable(name(), true, changed), 0);
 }
 
 }  // namespace

@@ -21,24 +21,22 @@ std::vector<std::string> log_lines() {
     return lines;
 }
 
-TEST(broadcast, only_a_changed_environment_is_told_once) {
+TEST(broadcast, each_change_is_told_once_and_a_failed_one_is_not_a_change) {
     std::filesystem::remove(korvane_home() + "/broadcasts.log");
-    environment_changed = false;
     const std::string name = "KorvaneTestVar" + std::to_string(test::random_number());
 
-    // A failed deletion sets nothing, so nothing is told.
-    EXPECT_NE(delete_env_variable(name.c_str(), true), 0);
-    broadcast_environment_change();
-    EXPECT_TRUE(log_lines().empty());
+    bool changed = false;
+    EXPECT_NE(delete_env_variable(name.c_str(), true, changed), 0);
+    EXPECT_FALSE(changed);
+    ASSERT_EQ(write_env_variable("x", name.c_str(), true, changed), 0);
+    EXPECT_TRUE(changed);
 
-    ASSERT_EQ(write_env_variable("x", name.c_str(), true), 0);
     broadcast_environment_change();
     std::vector<std::string> lines = log_lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("Environment"), std::string::npos) << lines[0];
 
-    delete_env_variable(name.c_str(), true);
-    environment_changed = false;
+    delete_env_variable(name.c_str(), true, changed);
 }
 
 }  // namespace

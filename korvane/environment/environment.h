@@ -13,16 +13,13 @@ namespace korvane {
 // A path list is ';'-separated directory entries; entries compare case-insensitively in the
 // current locale. Every operation reports 0 for success.
 
-// Capacity of the edit buffer, the process-wide text in which a list is edited.
+// Capacity of the edit buffer, the text in which one operation edits a list read from the
+// registry: what an edit makes of it holds at most edit_buffer_size - 1 characters.
 constexpr std::size_t edit_buffer_size = 65535;
 // Longest list that an insertion may produce.
 constexpr std::size_t path_list_limit = 32766;
 // Longest path, piece of a multi-path argument or resolved copy (264-byte buffers).
 constexpr std::size_t path_limit = 263;
-
-// The edit buffer shared by the path operations on variables and registry values. It never
-// holds more than edit_buffer_size - 1 characters.
-extern std::string edit_buffer;
 
 // Drops one final ';', then one final backslash unless it ends a drive root (C:\).
 void trim_path(std::string& text);
@@ -88,40 +85,38 @@ int remove_path(std::string& list, std::string_view path);
 int remove_paths(std::string& list, std::string_view paths);
 
 // "+regp" and "-regp": edit a REG_SZ value of a registry key path (value_name null or empty:
-// the key's default value). 1 the value could not be read; 2 the edit failed, nothing
-// written; otherwise the result of the write.
+// the key's default value). 1 the value could not be read; 2 the edit failed or would pass the
+// edit buffer, nothing written; otherwise the result of the write.
 int add_path_to_value(std::string_view path, const char* key_path, const char* value_name,
                       bool append_at_end);
 int remove_path_from_value(std::string_view path, const char* key_path, const char* value_name);
 
 // --- Persistent variables ------------------------------------------------------------
 
-// Set by every successful write or deletion of a variable, and by "-refresh".
-extern bool environment_changed;
-
-// Reads the variable NAME of the system (user_scope off) or the current user into `value`.
-// 0 read, 1 key not opened, 2 value not read (the registry's results).
-int read_env_variable(std::string& value, const char* name, bool user_scope);
+// The variables of the system (user_scope off) or of the current user. Each operation sets
+// `changed` when it writes or deletes a variable in the registry (never clears it), so that
+// the caller knows whether running programs must hear of it.
 
 // Writes VALUE to NAME. A new variable is REG_SZ; an existing one keeps its string type
-// (REG_EXPAND_SZ stays REG_EXPAND_SZ). 0 written (sets environment_changed), else non-zero.
-int write_env_variable(const char* value, const char* name, bool user_scope);
+// (REG_EXPAND_SZ stays REG_EXPAND_SZ). 0 written, else non-zero.
+int write_env_variable(const char* value, const char* name, bool user_scope, bool& changed);
 
-// Deletes NAME. 0 deleted (sets environment_changed), else non-zero.
-int delete_env_variable(const char* name, bool user_scope);
+// Deletes NAME. 0 deleted, else non-zero.
+int delete_env_variable(const char* name, bool user_scope, bool& changed);
 
 // Adds PATH to the variable NAME ("+path", "+env"). 0 added; 1 the version query failed or
-// the variable could not be read; 2 add_path refused; otherwise the write's result. On
-// Windows 9x: the result of autoexec_add_path.
-int env_add_path(std::string_view path, const char* name, bool user_scope, bool append_at_end);
+// the variable could not be read; 2 add_path refused, or its list would pass the edit buffer;
+// otherwise the write's result. On Windows 9x: the result of autoexec_add_path (the registry
+// is not changed).
+int env_add_path(std::string_view path, const char* name, bool user_scope, bool append_at_end,
+                 bool& changed);
 
 // Removes PATH from NAME ("-path", "-env" NAME PATH). 0 removed; 1 version query or read
 // failed; 2 remove_paths failed, nothing written; otherwise the write's result. On Windows
-// 9x: the result of autoexec_remove_path.
-int env_remove_path(std::string_view path, const char* name, bool user_scope);
+// 9x: the result of autoexec_remove_path (the registry is not changed).
+int env_remove_path(std::string_view path, const char* name, bool user_scope, bool& changed);
 
-// When environment_changed is set, tells running programs that the environment changed
-// (never blocks on a hung window); otherwise does nothing.
+// Tells running programs that the environment changed (never blocks on a hung window).
 void broadcast_environment_change();
 
 // --- AUTOEXEC.BAT (Windows 9x) -------------------------------------------------------

@@ -7,8 +7,6 @@
 
 namespace korvane {
 
-std::string edit_buffer;
-
 int find_path_entry(std::string_view list, std::string_view path, std::size_t& start,
                     std::size_t& end) {
     if (path.empty()) return 1;

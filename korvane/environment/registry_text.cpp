@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "korvane/environment/environment.h"
+
 namespace korvane {
 
 int read_string_value(std::string& text, unsigned long& type, root_key root, const char* subkey,
@@ -17,6 +19,15 @@ int read_string_value(std::string& text, unsigned long& type, root_key root, con
     text.assign(buffer.data());
     type = info.type;
     return reg_result_ok;
+}
+
+int edit_string_value(root_key root, const char* subkey, const char* value_name,
+                      const std::function<int(std::string& text)>& edit) {
+    std::string buffer;
+    unsigned long type = reg_sz;
+    if (read_string_value(buffer, type, root, subkey, value_name) != 0) return 1;
+    if (edit(buffer) != 0 || buffer.size() >= edit_buffer_size) return 2;
+    return write_key_string(buffer.c_str(), root, subkey, value_name, type);
 }
 
 }  // namespace korvane

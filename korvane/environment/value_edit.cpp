@@ -1,4 +1,5 @@
 // "+regp" and "-regp": path edits of a string value named by a registry key path.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,18 +12,12 @@ namespace korvane {
 
 namespace {
 
-template <typename Edit>
-int edit_value(const char* key_path, const char* value_name, Edit edit) {
-    registry_transaction transaction;
-    if (transaction.status() != 0) return 1;
+int edit_value(const char* key_path, const char* value_name,
+               const std::function<int(std::string& text)>& edit) {
     std::string subkey;
     std::optional<root_key> root = split_key_path(key_path, subkey);
     if (!root) return 1;
-    unsigned long type = reg_sz;
-    if (read_string_value(edit_buffer, type, *root, subkey.c_str(), value_name) != 0) return 1;
-    if (edit(edit_buffer) != 0) return 2;
-    // The value keeps its type: a REG_EXPAND_SZ list stays expandable.
-    return write_key_string(edit_buffer.c_str(), *root, subkey.c_str(), value_name, type);
+    return edit_string_value(*root, subkey.c_str(), value_name, edit);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "korvane/environment/environment.h"
+#include "korvane/environment/registry_text.h"
 #include "korvane/platform/system.h"
 #include "korvane/platform/test_scratch.h"
 #include "korvane/registry/registry.h"
@@ -51,7 +53,6 @@ class variables_test : public test::scratch_test {
   protected:
     void SetUp() override {
         scratch_test::SetUp();
-        environment_changed = false;
         make_dir("bin");
         make_dir("tools");
         name_ = "KorvaneTestVar" + std::to_string(test::random_number());
@@ -60,7 +61,6 @@ class variables_test : public test::scratch_test {
         for (bool user_scope : {false, true}) {
             delete_key_value(scope_root(user_scope), scope_key(user_scope), name_.c_str());
         }
-        environment_changed = false;
         scratch_test::TearDown();
     }
     void put(const std::string& text, bool user_scope, unsigned long type = reg_sz) {
@@ -71,57 +71,54 @@ class variables_test : public test::scratch_test {
     const char* name() const { return name_.c_str(); }
 
     std::string name_;
+    bool changed = false;  // what the operations report
 };
 
-TEST_F(variables_test, set_read_and_delete_a_new_variable) {
-    ASSERT_EQ(write_env_variable("C:\\some;value", name(), false), 0);
-    EXPECT_TRUE(environment_changed);
+TEST_F(variables_test, set_and_delete_a_new_variable) {
+    ASSERT_EQ(write_env_variable("C:\\some;value", name(), false, changed), 0);
+    EXPECT_TRUE(changed);
     stored s = stored_variable(name_, false);
     EXPECT_EQ(s.type, reg_sz);  // a new variable is REG_SZ
     EXPECT_EQ(s.text, "C:\\some;value");
-    std::string value;
-    EXPECT_EQ(read_env_variable(value, name(), false), 0);
-    EXPECT_EQ(value, "C:\\some;value");
-    EXPECT_NE(read_env_variable(value, name(), true), 0);  // the user has none
+    EXPECT_NE(stored_variable(name_, true).result, 0);  // the user has none
 
-    environment_changed = false;
-    EXPECT_EQ(delete_env_variable(name(), false), 0);
-    EXPECT_TRUE(environment_changed);
+    changed = false;
+    EXPECT_EQ(delete_env_variable(name(), false, changed), 0);
+    EXPECT_TRUE(changed);
     EXPECT_NE(stored_variable(name_, false).result, 0);
 }
 
 TEST_F(variables_test, failures_leave_the_flag_and_the_registry_alone) {
     SKIP_UNLESS_NT();
     // "+env" and "-env" on a variable that does not exist: 1, and nothing is created.
-    EXPECT_EQ(env_add_path(at("bin"), name(), false, false), 1);
-    EXPECT_EQ(env_remove_path(at("bin"), name(), false), 1);
+    EXPECT_EQ(env_add_path(at("bin"), name(), false, false, changed), 1);
+    EXPECT_EQ(env_remove_path(at("bin"), name(), false, changed), 1);
     EXPECT_NE(stored_variable(name_, false).result, 0);
     // Deleting a missing variable fails.
-    EXPECT_NE(delete_env_variable(name(), false), 0);
+    EXPECT_NE(delete_env_variable(name(), false, changed), 0);
     // A refused edit writes nothing.
     put("a;b", false);
-    EXPECT_EQ(env_add_path(at("missing"), name(), false, false), 2);
-    EXPECT_EQ(env_remove_path("c", name(), false), 2);
-    EXPECT_EQ(env_remove_path("a;c", name(), false), 2);
+    EXPECT_EQ(env_add_path(at("missing"), name(), false, false, changed), 2);
+    EXPECT_EQ(env_remove_path("c", name(), false, changed), 2);
+    EXPECT_EQ(env_remove_path("a;c", name(), false, changed), 2);
     EXPECT_EQ(stored_variable(name_, false).text, "a;b");
-    EXPECT_FALSE(environment_changed);
-    broadcast_environment_change();  // nothing to tell
+    EXPECT_FALSE(changed);
 }
 
 TEST_F(variables_test, the_user_scope_edits_the_users_variable_only) {
     SKIP_UNLESS_NT();
     put("C:\\system", false);
     // No variable of the user's own: the addition gives 1 and creates nothing.
-    EXPECT_EQ(env_add_path(at("bin"), name(), true, false), 1);
+    EXPECT_EQ(env_add_path(at("bin"), name(), true, false, changed), 1);
     EXPECT_NE(stored_variable(name_, true).result, 0);
-    EXPECT_FALSE(environment_changed);
+    EXPECT_FALSE(changed);
 
     put("C:\\user", true);
-    EXPECT_EQ(env_add_path(at("bin"), name(), true, true), 0);
-    EXPECT_TRUE(environment_changed);
+    EXPECT_EQ(env_add_path(at("bin"), name(), true, true, changed), 0);
+    EXPECT_TRUE(changed);
     EXPECT_EQ(stored_variable(name_, true).text, "C:\\user;" + at("bin"));
     EXPECT_EQ(stored_variable(name_, false).text, "C:\\system");
-    EXPECT_EQ(env_remove_path("c:\\USER", name(), true), 0);
+    EXPECT_EQ(env_remove_path("c:\\USER", name(), true, changed), 0);
     EXPECT_EQ(stored_variable(name_, true).text, at("bin"));
     EXPECT_EQ(stored_variable(name_, false).text, "C:\\system");
 }
@@ -129,17 +126,17 @@ TEST_F(variables_test, the_user_scope_edits_the_users_variable_only) {
 TEST_F(variables_test, an_expandable_variable_stays_expandable) {
     SKIP_UNLESS_NT();
     put("%SystemRoot%\\system32;%SystemRoot%", false, reg_expand_sz);
-    ASSERT_EQ(env_add_path(at("bin"), name(), false, false), 0);
+    ASSERT_EQ(env_add_path(at("bin"), name(), false, false, changed), 0);
     stored s = stored_variable(name_, false);
     EXPECT_EQ(s.type, reg_expand_sz);
     EXPECT_EQ(s.text, at("bin") + ";%SystemRoot%\\system32;%SystemRoot%");
 
-    ASSERT_EQ(env_remove_path(at("bin"), name(), false), 0);
+    ASSERT_EQ(env_remove_path(at("bin"), name(), false, changed), 0);
     s = stored_variable(name_, false);
     EXPECT_EQ(s.type, reg_expand_sz);
     EXPECT_EQ(s.text, "%SystemRoot%\\system32;%SystemRoot%");
 
-    ASSERT_EQ(write_env_variable("%SystemRoot%", name(), false), 0);
+    ASSERT_EQ(write_env_variable("%SystemRoot%", name(), false, changed), 0);
     EXPECT_EQ(stored_variable(name_, false).type, reg_expand_sz);
 }
 
@@ -151,18 +148,18 @@ TEST_F(variables_test, a_variable_that_holds_no_text_is_not_edited) {
         (std::string("HKEY_LOCAL_MACHINE\\") + system_environment_key).c_str(), false);
     ASSERT_TRUE(key);
     ASSERT_EQ(set_dword_value(number, key, name()), 0);
-    EXPECT_EQ(env_add_path(at("bin"), name(), false, false), 1);
+    EXPECT_EQ(env_add_path(at("bin"), name(), false, false, changed), 1);
     EXPECT_EQ(stored_variable(name_, false).type, reg_dword);
-    EXPECT_FALSE(environment_changed);
+    EXPECT_FALSE(changed);
 }
 
 TEST_F(variables_test, several_paths_in_one_argument) {
     SKIP_UNLESS_NT();
     put("a", false);
     enter("");
-    ASSERT_EQ(env_add_path(".\\bin;.\\missing;.\\tools", name(), false, true), 0);
+    ASSERT_EQ(env_add_path(".\\bin;.\\missing;.\\tools", name(), false, true, changed), 0);
     EXPECT_EQ(stored_variable(name_, false).text, "a;" + at("bin") + ";" + at("tools"));
-    ASSERT_EQ(env_remove_path(".\\tools;a", name(), false), 0);
+    ASSERT_EQ(env_remove_path(".\\tools;a", name(), false, changed), 0);
     EXPECT_EQ(stored_variable(name_, false).text, at("bin") + ";");
 }
 
@@ -218,6 +215,24 @@ TEST_F(value_edit_test, regp_keeps_an_expandable_type) {
     stored s = value("List");
     EXPECT_EQ(s.type, reg_expand_sz);
     EXPECT_EQ(s.text, "%ProgramFiles%\\x;" + at("bin"));
+}
+
+// The edit buffer holds edit_buffer_size - 1 characters: an edit whose result would need more
+// fails as a refused edit does, and nothing is written.
+TEST_F(value_edit_test, an_edit_past_the_edit_buffer_writes_nothing) {
+    ASSERT_EQ(write_path_string("C:\\one", key_.c_str(), "List"), 0);
+    std::string subkey;
+    const std::optional<root_key> root = split_key_path(key_.c_str(), subkey);
+    ASSERT_TRUE(root);
+    const auto grow_to = [](std::size_t size) {
+        return [size](std::string& text) {
+            text.resize(size, 'x');
+            return 0;
+        };
+    };
+    EXPECT_EQ(edit_string_value(*root, subkey.c_str(), "List", grow_to(edit_buffer_size)), 2);
+    EXPECT_EQ(value("List").text, "C:\\one");
+    EXPECT_EQ(edit_string_value(*root, subkey.c_str(), "List", grow_to(edit_buffer_size - 1)), 0);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct unusable_case {
 // same process may have opened a usable one).
 class unusable_registry : public ::testing::TestWithParam<unusable_case> {};
 
-TEST_P(unusable_registry, WordsReportNothingFound) {
+TEST_P(unusable_registry, words_report_nothing_found) {
     const unusable_case& c = GetParam();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

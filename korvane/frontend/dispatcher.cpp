@@ -50,6 +50,47 @@ void print_text(const std::string& text) {
     std::fputs(text.c_str(), stdout);
 }
 
+// The transaction of one operation word: begun here, ended when the word is done with the
+// registry, or at the end of the scope.
+class word_transaction {
+  public:
+    explicit word_transaction(const operations& ops)
+        : ops_(ops), begun_(ops.begin_transaction() == 0) {}
+    ~word_transaction() { end(); }
+    word_transaction(const word_transaction&) = delete;
+    word_transaction& operator=(const word_transaction&) = delete;
+    bool begun() const { return begun_; }
+    // True when everything the word did is kept.
+    bool end() {
+        if (!begun_) return false;
+        begun_ = false;
+        return ops_.end_transaction() == 0;
+    }
+
+  private:
+    const operations& ops_;
+    bool begun_;
+};
+
+// Each operation word runs as one transaction of the registry, so that its read-edit-write
+// cannot interleave with another process's. A transaction that cannot be begun (the store
+// stays locked) or kept (a full disk) fails the word.
+template <typename F>
+int in_transaction(const walk& w, F&& operation) {
+    word_transaction transaction(w.ops);
+    if (!transaction.begun()) return reg_result_key_failed;
+    const int result = operation();
+    if (!transaction.end() && result == 0) return reg_result_key_failed;
+    return result;
+}
+
+// A probe's result is what it prints: one whose transaction cannot be begun finds nothing.
+template <typename F>
+void probe(const walk& w, F&& operation) {
+    word_transaction transaction(w.ops);
+    if (transaction.begun()) operation();
+}
+
 outcome env_word(walk& w) {
     if (w.at(2) == 'x') return outcome::examples;
     if (w.at(3) == 'd') {
@@ -60,14 +101,21 @@ outcome env_word(walk& w) {
         const char* name = w.ahead(1);
         const char* text = w.ahead(2);
         w.consume(2);
+        bool& changed = w.state.environment_changed;
         switch (w.prefix()) {
             case '+':
-                return w.done(
-                    w.ops.env_add_path(text, name, w.state.user_scope, w.state.append_at_end));
+                return w.done(in_transaction(w, [&] {
+                    return w.ops.env_add_path(text, name, w.state.user_scope, w.state.append_at_end,
+                                              changed);
+                }));
             case '-':
-                return w.done(w.ops.env_remove_path(text, name, w.state.user_scope));
+                return w.done(in_transaction(w, [&] {
+                    return w.ops.env_remove_path(text, name, w.state.user_scope, changed);
+                }));
             case '=':
-                return w.done(w.ops.write_env_variable(text, name, w.state.user_scope));
+                return w.done(in_transaction(w, [&] {
+                    return w.ops.write_env_variable(text, name, w.state.user_scope, changed);
+                }));
             default:
                 return outcome::syntax_error;
         }
@@ -76,17 +124,19 @@ outcome env_word(walk& w) {
     if (w.left() == 1 && w.prefix() != '+') {
         const char* name = w.ahead(1);
         w.consume(1);
-        return w.done(w.ops.delete_env_variable(name, w.state.user_scope));
+        return w.done(in_transaction(w, [&] {
+            return w.ops.delete_env_variable(name, w.state.user_scope, w.state.environment_changed);
+        }));
     }
     return outcome::syntax_error;
 }
 
 outcome ghostscript_word(walk& w) {
     if (w.prefix() == '+') {
-        w.ops.add_ghostscript_to_path();
+        probe(w, [&] { w.ops.add_ghostscript_to_path(w.state.environment_changed); });
     } else {
         std::string text;
-        w.ops.detect_ghostscript(text);
+        probe(w, [&] { w.ops.detect_ghostscript(text); });
         print_text(text);
     }
     return outcome::finished;
@@ -94,10 +144,11 @@ outcome ghostscript_word(walk& w) {
 
 outcome java_word(walk& w) {
     if (w.prefix() == '+') {
-        w.ops.add_javaw_variable(w.left() >= 1 ? w.ahead(1) : default_java_variable);
+        const char* variable = w.left() >= 1 ? w.ahead(1) : default_java_variable;
+        probe(w, [&] { w.ops.add_javaw_variable(variable, w.state.environment_changed); });
     } else {
         std::string text;
-        w.ops.detect_java(text);
+        probe(w, [&] { w.ops.detect_java(text); });
         print_text(text);
     }
     return outcome::finished;
@@ -105,16 +156,18 @@ outcome java_word(walk& w) {
 
 outcome miktex_word(walk& w) {
     std::string root, local_root;
-    switch (w.ops.detect_miktex(root, local_root)) {
-        case 1:
+    miktex_kind kind = miktex_kind::none;
+    probe(w, [&] { kind = w.ops.detect_miktex(root, local_root); });
+    switch (kind) {
+        case miktex_kind::normal:
             std::printf("Normal MiKTeX installation:\nTeXMF=%s\nLocalTeXMF=%s\n", root.c_str(),
                         local_root.c_str());
             break;
-        case 2:
+        case miktex_kind::direct_cd:
             std::printf("MiKTeX DirectCD:\nTeXMF=%s\nLocalTeXMF=%s\n", root.c_str(),
                         local_root.c_str());
             break;
-        default:
+        case miktex_kind::none:
             std::fputs("No MiKTeX installation is detected!\n", stdout);
             break;
     }
@@ -131,12 +184,17 @@ outcome path_word(walk& w) {
     if (w.left() < 1) return outcome::syntax_error;
     const char* path = w.ahead(1);
     w.consume(1);
+    bool& changed = w.state.environment_changed;
     switch (w.prefix()) {
         case '+':
-            return w.done(
-                w.ops.env_add_path(path, "Path", w.state.user_scope, w.state.append_at_end));
+            return w.done(in_transaction(w, [&] {
+                return w.ops.env_add_path(path, "Path", w.state.user_scope, w.state.append_at_end,
+                                          changed);
+            }));
         case '-':
-            return w.done(w.ops.env_remove_path(path, "Path", w.state.user_scope));
+            return w.done(in_transaction(w, [&] {
+                return w.ops.env_remove_path(path, "Path", w.state.user_scope, changed);
+            }));
         default:
             return outcome::syntax_error;
     }
@@ -148,7 +206,7 @@ outcome plain_read(walk& w) {
     const char* key = w.ahead(1);
     const char* value = w.ahead(2);
     std::string text;
-    int result = w.ops.read_path_value(text, key, value);
+    int result = in_transaction(w, [&] { return w.ops.read_path_value(text, key, value); });
     if (result == 0) {
         if (w.state.raw_output)
             print_text(text);
@@ -165,7 +223,8 @@ outcome latest_read(walk& w) {
     const char* key = w.ahead(1);
     const char* value = w.ahead(2);
     std::string text, subkey;
-    int result = w.ops.read_latest_value(text, subkey, key, value);
+    int result =
+        in_transaction(w, [&] { return w.ops.read_latest_value(text, subkey, key, value); });
     if (result == 0) {
         if (w.state.raw_output)
             std::printf("%s\n%s", subkey.c_str(), text.c_str());
@@ -182,9 +241,11 @@ outcome reg_file_word(walk& w) {
     w.consume(1);
     switch (w.prefix()) {
         case '+':
-            return w.done(w.ops.apply_reg_file(file, 0));
+            return w.done(in_transaction(
+                w, [&] { return w.ops.apply_reg_file(file, reg_file_mode::import); }));
         case '-':
-            return w.done(w.ops.apply_reg_file(file, 1));
+            return w.done(in_transaction(
+                w, [&] { return w.ops.apply_reg_file(file, reg_file_mode::remove); }));
         default:
             return outcome::syntax_error;
     }
@@ -195,9 +256,9 @@ outcome reg_key_word(walk& w) {
     w.consume(1);
     switch (w.prefix()) {
         case '+':
-            return w.done(w.ops.create_path_key(key));
+            return w.done(in_transaction(w, [&] { return w.ops.create_path_key(key); }));
         case '-':
-            return w.done(w.ops.delete_path_key(key));
+            return w.done(in_transaction(w, [&] { return w.ops.delete_path_key(key); }));
         default:
             return outcome::syntax_error;
     }
@@ -212,9 +273,12 @@ outcome reg_path_word(walk& w) {
     w.consume(value ? 3 : 2);
     switch (w.prefix()) {
         case '+':
-            return w.done(w.ops.add_path_to_value(path, key, value, w.state.append_at_end));
+            return w.done(in_transaction(w, [&] {
+                return w.ops.add_path_to_value(path, key, value, w.state.append_at_end);
+            }));
         case '-':
-            return w.done(w.ops.remove_path_from_value(path, key, value));
+            return w.done(
+                in_transaction(w, [&] { return w.ops.remove_path_from_value(path, key, value); }));
         default:
             return outcome::syntax_error;
     }
@@ -227,13 +291,13 @@ outcome reg_value_word(walk& w) {
         const char* value = w.left() >= 3 ? w.ahead(2) : nullptr;
         const char* data = w.ahead(value ? 3 : 2);
         w.consume(value ? 3 : 2);
-        return w.done(w.ops.write_path_string(data, key, value));
+        return w.done(in_transaction(w, [&] { return w.ops.write_path_string(data, key, value); }));
     }
     if (w.prefix() == '-') {
         const char* key = w.ahead(1);
         const char* value = w.left() >= 2 ? w.ahead(2) : nullptr;
         w.consume(value ? 2 : 1);
-        return w.done(w.ops.delete_path_value(key, value));
+        return w.done(in_transaction(w, [&] { return w.ops.delete_path_value(key, value); }));
     }
     return outcome::syntax_error;
 }
@@ -285,7 +349,7 @@ outcome user_word(walk& w) {
 
 outcome winedt_word(walk& w) {
     std::string text;
-    w.ops.detect_winedt(text);
+    probe(w, [&] { w.ops.detect_winedt(text); });
     print_text(text);
     return outcome::finished;
 }
@@ -364,8 +428,8 @@ int run_korvane(const std::vector<std::string>& args, const operations& ops) {
                 return 1;
         }
     }
-    if (w.state.force_refresh) ops.mark_environment_changed();
-    if (!w.state.no_refresh) ops.broadcast_environment_change();
+    if (w.state.force_refresh) w.state.environment_changed = true;
+    if (!w.state.no_refresh && w.state.environment_changed) ops.broadcast_environment_change();
     return 0;
 }
 

@@ -5,18 +5,29 @@
 #include <string>
 #include <vector>
 
+#include "korvane/detection/detection.h"
+#include "korvane/registry/registry.h"
+
 namespace korvane {
 
 // The operations that the words call, as the walk sees them. The program binds them to the
 // environment, registry and detection layers (default_operations); tests bind fakes.
 // Every editing operation gives 0 for success. Texts are the arguments as typed; a null
-// value name stands for the key's default value.
+// value name stands for the key's default value. The operations on variables set `changed`
+// when they write or delete one.
 struct operations {
-    std::function<int(const char* path, const char* name, bool user_scope, bool append_at_end)>
+    // The one transaction of the registry around each operation word, begun by the walk
+    // before the word's operation and ended after it; 0 for success.
+    std::function<long()> begin_transaction;
+    std::function<long()> end_transaction;
+    std::function<int(const char* path, const char* name, bool user_scope, bool append_at_end,
+                      bool& changed)>
         env_add_path;
-    std::function<int(const char* path, const char* name, bool user_scope)> env_remove_path;
-    std::function<int(const char* value, const char* name, bool user_scope)> write_env_variable;
-    std::function<int(const char* name, bool user_scope)> delete_env_variable;
+    std::function<int(const char* path, const char* name, bool user_scope, bool& changed)>
+        env_remove_path;
+    std::function<int(const char* value, const char* name, bool user_scope, bool& changed)>
+        write_env_variable;
+    std::function<int(const char* name, bool user_scope, bool& changed)> delete_env_variable;
     std::function<int(const char* path, const char* key, const char* value, bool append_at_end)>
         add_path_to_value;
     std::function<int(const char* path, const char* key, const char* value)> remove_path_from_value;
@@ -24,24 +35,23 @@ struct operations {
     std::function<int(const char* key, const char* value)> delete_path_value;
     std::function<int(const char* key)> create_path_key;
     std::function<int(const char* key)> delete_path_key;
-    std::function<int(const char* file, int mode)> apply_reg_file;
+    std::function<int(const char* file, reg_file_mode mode)> apply_reg_file;
     // Reads give the value text up to its first NUL byte.
     std::function<int(std::string& text, const char* key, const char* value)> read_path_value;
     std::function<int(std::string& text, std::string& subkey, const char* key, const char* value)>
         read_latest_value;
-    // Probes: the directory texts, and for MiKTeX the kind (0 none, 1 normal, 2 DirectCD).
-    std::function<int(std::string& root, std::string& local_root)> detect_miktex;
+    // Probes: the directory texts, and for MiKTeX the kind.
+    std::function<miktex_kind(std::string& root, std::string& local_root)> detect_miktex;
     std::function<int(std::string& text)> detect_winedt;
     std::function<int(std::string& text)> detect_ghostscript;
-    std::function<int()> add_ghostscript_to_path;
+    std::function<int(bool& changed)> add_ghostscript_to_path;
     std::function<int(std::string& text)> detect_java;
-    std::function<int(const char* variable)> add_javaw_variable;
+    std::function<int(const char* variable, bool& changed)> add_javaw_variable;
     // The runtime locale (all categories); false when the name is refused.
     std::function<bool(const char* name)> set_locale;
     // Lower-casing in the current locale.
     std::function<std::string(const std::string& text)> lower_case;
-    // "-refresh" at the end of a run; then the broadcast, sent only after a change.
-    std::function<void()> mark_environment_changed;
+    // The broadcast at the end of a run that changed the environment.
     std::function<void()> broadcast_environment_change;
 };
 
@@ -54,6 +64,9 @@ struct dispatch_state {
     bool no_refresh = false;
     // 0 before the first operation, so that "-refresh" alone reports success.
     int last_result = 0;
+    // Set by the operations that write or delete a variable, and by "-refresh": the run ends
+    // with the broadcast unless "-norefresh" came last.
+    bool environment_changed = false;
 };
 
 // Walks args (without the program name), printing on standard output; gives the exit status.

@@ -16,32 +16,47 @@ std::string or_none(const char* value) {
     return value ? value : "(none)";
 }
 
-// Operations that record their calls; `result` is what every editing operation gives.
+// Operations that record their calls; `result` is what every editing operation gives, and
+// the operations on variables report a change when they succeed.
 struct recorder {
     std::vector<std::string> calls;
     std::string locale = "C";
     int result = 0;
+    long begin_result = 0;  // of the transactions
+    long end_result = 0;
 
     void log(const std::string& call) { calls.push_back(call); }
+    int variable_result(bool& changed) const {
+        if (result == 0) changed = true;
+        return result;
+    }
 
     operations ops() {
         operations o;
-        o.env_add_path = [this](const char* p, const char* n, bool u, bool e) {
+        o.begin_transaction = [this] {
+            log("begin");
+            return begin_result;
+        };
+        o.end_transaction = [this] {
+            log("end");
+            return end_result;
+        };
+        o.env_add_path = [this](const char* p, const char* n, bool u, bool e, bool& changed) {
             log("add " + std::string(n) + " " + p + (u ? " user" : " sys") +
                 (e ? " end" : " start"));
-            return result;
+            return variable_result(changed);
         };
-        o.env_remove_path = [this](const char* p, const char* n, bool u) {
+        o.env_remove_path = [this](const char* p, const char* n, bool u, bool& changed) {
             log("remove " + std::string(n) + " " + p + (u ? " user" : " sys"));
-            return result;
+            return variable_result(changed);
         };
-        o.write_env_variable = [this](const char* v, const char* n, bool u) {
+        o.write_env_variable = [this](const char* v, const char* n, bool u, bool& changed) {
             log("set " + std::string(n) + "=" + v + (u ? " user" : " sys"));
-            return result;
+            return variable_result(changed);
         };
-        o.delete_env_variable = [this](const char* n, bool u) {
+        o.delete_env_variable = [this](const char* n, bool u, bool& changed) {
             log("unset " + std::string(n) + (u ? " user" : " sys"));
-            return result;
+            return variable_result(changed);
         };
         o.add_path_to_value = [this](const char* p, const char* k, const char* v, bool e) {
             log("regp+ " + std::string(k) + " " + or_none(v) + " " + p + (e ? " end" : ""));
@@ -67,8 +82,8 @@ struct recorder {
             log("regk- " + std::string(k));
             return result;
         };
-        o.apply_reg_file = [this](const char* f, int mode) {
-            log("regf " + std::string(f) + " " + std::to_string(mode));
+        o.apply_reg_file = [this](const char* f, reg_file_mode mode) {
+            log("regf " + std::string(f) + (mode == reg_file_mode::import ? " import" : " remove"));
             return result;
         };
         o.read_path_value = [this](std::string& text, const char* k, const char* v) {
@@ -87,7 +102,7 @@ struct recorder {
             log("miktex");
             root = "R";
             local = "L";
-            return 2;
+            return miktex_kind::direct_cd;
         };
         o.detect_winedt = [this](std::string& t) {
             log("winedt");
@@ -99,18 +114,18 @@ struct recorder {
             t = "G";
             return 0;
         };
-        o.add_ghostscript_to_path = [this] {
+        o.add_ghostscript_to_path = [this](bool& changed) {
             log("gs+");
-            return 0;
+            return variable_result(changed);
         };
         o.detect_java = [this](std::string& t) {
             log("java");
             t = "J";
             return 0;
         };
-        o.add_javaw_variable = [this](const char* v) {
+        o.add_javaw_variable = [this](const char* v, bool& changed) {
             log("java+ " + std::string(v));
-            return 0;
+            return variable_result(changed);
         };
         o.set_locale = [this](const char* name) {
             if (std::string(name) == "bogus") return false;
@@ -124,20 +139,40 @@ struct recorder {
             for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return l;
         };
-        o.mark_environment_changed = [this] { log("changed"); };
         o.broadcast_environment_change = [this] { log("broadcast"); };
         return o;
     }
 };
 
-// Only the operation calls, without the lower-casing and the start locale.
+bool is_walk_call(const std::string& call) {
+    return call.rfind("lower ", 0) == 0 || call.rfind("locale ", 0) == 0;
+}
+
+// Only the operation calls, without the lower-casing, the start locale and the transactions.
 std::vector<std::string> operations_of(const std::vector<std::string>& calls) {
     std::vector<std::string> out;
     for (const std::string& c : calls) {
         if (c.rfind("lower ", 0) == 0 || c == "locale chinese-simplified") continue;
+        if (c == "begin" || c == "end") continue;
         out.push_back(c);
     }
     return out;
+}
+
+// True when every operation ran inside a transaction of its own, begun just before it and
+// ended just after it, and nothing else ran inside one.
+bool one_transaction_per_operation(const std::vector<std::string>& calls) {
+    std::vector<std::string> rest;
+    for (const std::string& c : calls) {
+        if (!is_walk_call(c)) rest.push_back(c);
+    }
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == "broadcast") continue;
+        if (rest[i] != "begin" || i + 2 >= rest.size() || rest[i + 2] != "end") return false;
+        if (rest[i + 1] == "begin" || rest[i + 1] == "end") return false;
+        i += 2;
+    }
+    return true;
 }
 
 struct walk_case {
@@ -147,7 +182,7 @@ struct walk_case {
     int status;
 };
 
-class FrontendWalk : public ::testing::TestWithParam<walk_case> {};
+class frontend_walk : public ::testing::TestWithParam<walk_case> {};
 
 // What a run prints for a syntax error: this line, then the help screen as -h shows it.
 const std::string syntax = "{SYNTAX}";
@@ -159,7 +194,7 @@ std::string expand_syntax(const std::string& out) {
     return "Syntax error occurs!\n" + ::testing::internal::GetCapturedStdout();
 }
 
-TEST_P(FrontendWalk, CallsOperationsWithTheArgumentsAsTyped) {
+TEST_P(frontend_walk, calls_operations_with_the_arguments_as_typed) {
     const walk_case& c = GetParam();
     std::string want = expand_syntax(c.out);
     recorder r;
@@ -168,13 +203,14 @@ TEST_P(FrontendWalk, CallsOperationsWithTheArgumentsAsTyped) {
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(operations_of(r.calls), c.calls);
+    EXPECT_TRUE(one_transaction_per_operation(r.calls)) << ::testing::PrintToString(r.calls);
     EXPECT_EQ(out, want);
 }
 
 const std::string K = "HKEY_CURRENT_USER\\Software\\T";
 
 INSTANTIATE_TEST_SUITE_P(
-    FrontendDispatch, FrontendWalk,
+    frontend_dispatch, frontend_walk,
     ::testing::Values(
         // Selection by the lower-cased copy; the operation gets the text as typed.
         walk_case{{"+PATH", "C:\\Tools"}, {"add Path C:\\Tools sys start", "broadcast"}, ok, 0},
@@ -186,20 +222,17 @@ INSTANTIATE_TEST_SUITE_P(
         walk_case{{"=uxyz", "+eqdq", "-qd"}, {}, syntax, 1},
         walk_case{{"=uxyz", "+eqdq", "+path", "p"}, {"add Path p user end", "broadcast"}, ok, 0},
         // Optional arguments are decided by counting alone.
-        walk_case{{"+regp", K, "-user"}, {"regp+ " + K + " (none) -user", "broadcast"}, ok, 0},
-        walk_case{{"+regp", K, "v", "p"}, {"regp+ " + K + " v p", "broadcast"}, ok, 0},
-        walk_case{{"-end", "+regp", K, "p"}, {"regp+ " + K + " (none) p end", "broadcast"}, ok, 0},
-        walk_case{{"-regp", K, "v", "p"}, {"regp- " + K + " v p", "broadcast"}, ok, 0},
-        walk_case{{"+regv", K, "d"}, {"regv+ " + K + " (none) d", "broadcast"}, ok, 0},
-        walk_case{{"=regv", K, "v", "d"}, {"regv+ " + K + " v d", "broadcast"}, ok, 0},
-        walk_case{{"-regv", K}, {"regv- " + K + " (none)", "broadcast"}, ok, 0},
-        walk_case{{"-regv", K, "-refresh"}, {"regv- " + K + " -refresh", "broadcast"}, ok, 0},
-        walk_case{{"+regk", K, "-regk", K},
-                  {"regk+ " + K, "regk- " + K, "broadcast"},
-                  std::string(ok) + ok,
-                  0},
+        walk_case{{"+regp", K, "-user"}, {"regp+ " + K + " (none) -user"}, ok, 0},
+        walk_case{{"+regp", K, "v", "p"}, {"regp+ " + K + " v p"}, ok, 0},
+        walk_case{{"-end", "+regp", K, "p"}, {"regp+ " + K + " (none) p end"}, ok, 0},
+        walk_case{{"-regp", K, "v", "p"}, {"regp- " + K + " v p"}, ok, 0},
+        walk_case{{"+regv", K, "d"}, {"regv+ " + K + " (none) d"}, ok, 0},
+        walk_case{{"=regv", K, "v", "d"}, {"regv+ " + K + " v d"}, ok, 0},
+        walk_case{{"-regv", K}, {"regv- " + K + " (none)"}, ok, 0},
+        walk_case{{"-regv", K, "-refresh"}, {"regv- " + K + " -refresh"}, ok, 0},
+        walk_case{{"+regk", K, "-regk", K}, {"regk+ " + K, "regk- " + K}, std::string(ok) + ok, 0},
         walk_case{{"+regf", "a.reg", "-regf", "b.reg"},
-                  {"regf a.reg 0", "regf b.reg 1", "broadcast"},
+                  {"regf a.reg import", "regf b.reg remove"},
                   std::string(ok) + ok,
                   0},
         walk_case{{"-env", "X", "-user"}, {"remove X -user sys", "broadcast"}, ok, 0},
@@ -234,19 +267,24 @@ INSTANTIATE_TEST_SUITE_P(
         walk_case{{"-gswin32c"}, {"gs"}, "G", 0}, walk_case{{"+gswin32c"}, {"gs+"}, "", 0},
         walk_case{{"-WinEdt"}, {"winedt"}, "W", 0},
         walk_case{{"-MiKTeX"}, {"miktex"}, "MiKTeX DirectCD:\nTeXMF=R\nLocalTeXMF=L\n", 0},
-        // Refresh words and the end of the run.
-        walk_case{{"-refresh"}, {"changed", "broadcast"}, ok, 0},
+        // The broadcast ends a run that changed a variable, or one with "-refresh".
+        walk_case{{"=env", "X", "v", "-no-refresh"}, {"set X=v sys"}, std::string(ok) + ok, 0},
+        walk_case{{"=env", "X", "v", "-regk", K},
+                  {"set X=v sys", "regk- " + K, "broadcast"},
+                  std::string(ok) + ok,
+                  0},
+        walk_case{{"-refresh"}, {"broadcast"}, ok, 0},
         walk_case{{"-refresh", "-no-refresh"}, {}, std::string(ok) + ok, 0},
-        walk_case{{"-no-refresh", "-refresh"}, {"changed", "broadcast"}, std::string(ok) + ok, 0},
-        walk_case{{"-user"}, {"broadcast"}, "", 0},
+        walk_case{{"-no-refresh", "-refresh"}, {"broadcast"}, std::string(ok) + ok, 0},
+        walk_case{{"-user"}, {}, "", 0},
         // A refused locale name changes nothing and the run goes on.
-        walk_case{{"-code-page", "bogus", "-user"}, {"broadcast"}, "", 0},
+        walk_case{{"-code-page", "bogus", "-user"}, {}, "", 0},
         walk_case{{"-lang", "chs", "-path", "P"},
                   {"locale chs", "remove Path P sys", "broadcast"},
                   ok,
                   0}));
 
-TEST(FrontendWalk, FailedOperationsPrintTheFailureAndTheRunGoesOn) {
+TEST(frontend_walk, failed_operations_print_the_failure_and_the_run_goes_on) {
     recorder r;
     r.result = 2;
     ::testing::internal::CaptureStdout();
@@ -258,7 +296,50 @@ TEST(FrontendWalk, FailedOperationsPrintTheFailureAndTheRunGoesOn) {
     EXPECT_EQ(operations_of(r.calls), (std::vector<std::string>{"add Path a sys start"}));
 }
 
-TEST(FrontendWalk, StartLocaleIsSetAfterTheFirstWordIsCheckedAndBeforeLowerCasing) {
+// A failed edit of a variable changes nothing, so the run ends without the broadcast.
+TEST(frontend_walk, only_a_change_is_broadcast) {
+    recorder r;
+    r.result = 1;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run_korvane({"+path", "a", "=env", "X", "v"}, r.ops()), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(fail) + fail);
+    EXPECT_EQ(operations_of(r.calls),
+              (std::vector<std::string>{"add Path a sys start", "set X=v sys"}));
+}
+
+// A word whose transaction cannot be begun is not run and fails; one whose transaction
+// cannot be kept fails although its operation succeeded. A probe then finds nothing.
+TEST(frontend_walk, a_word_fails_with_its_transaction) {
+    struct transaction_case {
+        long begin_result;
+        long end_result;
+        std::vector<std::string> args;
+        std::vector<std::string> calls;
+        std::string out;
+    };
+    const transaction_case cases[] = {
+        {5, 0, {"+path", "a"}, {}, fail},
+        {0, 29, {"+path", "a"}, {"add Path a sys start", "broadcast"}, fail},
+        {5, 0, {"-regr", K, "v"}, {}, fail},
+        {0, 29, {"-regr", K, "v"}, {"read " + K + " v"}, fail},
+        {5, 0, {"-miktex"}, {}, "No MiKTeX installation is detected!\n"},
+        {0, 29, {"-miktex"}, {"miktex"}, "MiKTeX DirectCD:\nTeXMF=R\nLocalTeXMF=L\n"},
+        {5, 0, {"-javaw"}, {}, ""},
+    };
+    for (const transaction_case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + std::to_string(c.begin_result) + " " +
+                     std::to_string(c.end_result));
+        recorder r;
+        r.begin_result = c.begin_result;
+        r.end_result = c.end_result;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(run_korvane(c.args, r.ops()), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(operations_of(r.calls), c.calls);
+    }
+}
+
+TEST(frontend_walk, start_locale_is_set_after_the_first_word_is_checked_and_before_lower_casing) {
     recorder r;
     ::testing::internal::CaptureStdout();
     run_korvane({"-Language", "chs", "-PATH", "x"}, r.ops());
@@ -277,7 +358,7 @@ TEST(FrontendWalk, StartLocaleIsSetAfterTheFirstWordIsCheckedAndBeforeLowerCasin
     EXPECT_EQ(out.rfind("Syntax error occurs!\n", 0), 0u);
 }
 
-TEST(FrontendMain, AnEmptyArgumentVectorShowsTheHelpScreen) {
+TEST(frontend_main, an_empty_argument_vector_shows_the_help_screen) {
     char* none[] = {nullptr};
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(korvane_main(0, none), 0);

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -59,14 +61,14 @@ constexpr unsigned attribute_directory = 0x10;
 int find_entry(const char* path, unsigned& attributes);
 
 // Opens a file by its Windows-form path with an fopen mode ("r", "w", "a+", "rb", ...).
-// Null when it cannot be opened. The caller closes it (see file_closer).
+// Null when it cannot be opened. The caller closes it (see file_ptr).
 std::FILE* open_file(const char* path, const char* mode);
 
 struct file_closer {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
+    void operator()(std::FILE* f) const { std::fclose(f); }
 };
+// An open file that closes itself.
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // Creates one directory. 0 on success or when it exists already.
 int make_directory(const char* path);
@@ -78,10 +80,15 @@ int delete_file(const char* path);
 int remove_directory(const char* path);
 
 // Looks for a file first in the current directory, then in each directory of the
-// process environment variable `variable` (entries separated by ';'; on POSIX a value
-// without ';' that begins with '/' is split at ':'), like _searchenv. 0 and the full
-// Windows-form path in `found` when it is there; non-zero and `found` emptied when not.
+// process environment variable `variable` (search_list_directories), like _searchenv. 0 and
+// the full Windows-form path in `found` when find_entry finds it there; non-zero and `found`
+// emptied when not.
 int search_along_variable(const char* file, const char* variable, std::string& found);
+
+// The directories of a search list such as the value of Path, in order, empty entries left
+// out: entries are separated by ';'. On POSIX a value without ';' that begins with '/' is split
+// at ':', and an entry that begins with '/' is given in Windows form.
+std::vector<std::string> search_list_directories(const std::string& value);
 
 // --- Command interpreter -------------------------------------------------------------
 

@@ -273,34 +273,21 @@ int remove_directory(const char* path) {
     return rmdir(p.c_str()) == 0 ? 0 : 1;
 }
 
-int search_along_variable(const char* file, const char* variable, std::string& found) {
-    found.clear();
+std::vector<std::string> search_list_directories(const std::string& value) {
+    const char separator =
+        (value.find(';') == std::string::npos && !value.empty() && value[0] == '/') ? ':' : ';';
     std::vector<std::string> dirs;
-    std::string cwd;
-    if (current_directory(cwd) == 0) dirs.push_back(cwd);
-    std::string value;
-    if (get_env_var(variable, value)) {
-        char sep =
-            (value.find(';') == std::string::npos && !value.empty() && value[0] == '/') ? ':' : ';';
-        size_t pos = 0;
-        while (pos <= value.size()) {
-            size_t end = value.find(sep, pos);
-            if (end == std::string::npos) end = value.size();
-            if (end > pos) dirs.push_back(value.substr(pos, end - pos));
-            pos = end + 1;
+    size_t pos = 0;
+    while (pos <= value.size()) {
+        size_t end = value.find(separator, pos);
+        if (end == std::string::npos) end = value.size();
+        if (end > pos) {
+            std::string dir = value.substr(pos, end - pos);
+            dirs.push_back(dir[0] == '/' ? windows_path(dir) : dir);
         }
+        pos = end + 1;
     }
-    for (std::string dir : dirs) {
-        if (dir[0] == '/') dir = windows_path(dir);
-        if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
-        std::string candidate = dir + file;
-        unsigned attributes = 0;
-        if (find_entry(candidate.c_str(), attributes) == 0) {
-            found = candidate;
-            return 0;
-        }
-    }
-    return 1;
+    return dirs;
 }
 
 int read_command_first_line(const char* command, std::string& line, std::size_t max_chars) {
@@ -321,8 +308,7 @@ int read_command_first_line(const char* command, std::string& line, std::size_t 
 }
 
 int broadcast_setting_change(const char* area) {
-    std::unique_ptr<std::FILE, file_closer> log(
-        std::fopen((korvane_home() + "/broadcasts.log").c_str(), "a"));
+    file_ptr log(std::fopen((korvane_home() + "/broadcasts.log").c_str(), "a"));
     if (!log) return 1;
     char stamp[32];
     std::time_t now = std::time(nullptr);

@@ -86,31 +86,16 @@ int remove_directory(const char* path) {
     return RemoveDirectoryA(path) ? 0 : 1;
 }
 
-int search_along_variable(const char* file, const char* variable, std::string& found) {
-    found.clear();
+std::vector<std::string> search_list_directories(const std::string& value) {
     std::vector<std::string> dirs;
-    std::string cwd;
-    if (current_directory(cwd) == 0) dirs.push_back(cwd);
-    std::string value;
-    if (get_env_var(variable, value)) {
-        size_t pos = 0;
-        while (pos <= value.size()) {
-            size_t end = value.find(';', pos);
-            if (end == std::string::npos) end = value.size();
-            if (end > pos) dirs.push_back(value.substr(pos, end - pos));
-            pos = end + 1;
-        }
+    size_t pos = 0;
+    while (pos <= value.size()) {
+        size_t end = value.find(';', pos);
+        if (end == std::string::npos) end = value.size();
+        if (end > pos) dirs.push_back(value.substr(pos, end - pos));
+        pos = end + 1;
     }
-    for (std::string dir : dirs) {
-        if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
-        std::string candidate = dir + file;
-        if (candidate.size() >= MAX_PATH) continue;
-        if (GetFileAttributesA(candidate.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            found = candidate;
-            return 0;
-        }
-    }
-    return 1;
+    return dirs;
 }
 
 int read_command_first_line(const char* command, std::string& line, std::size_t max_chars) {

@@ -1,6 +1,7 @@
-// Test support: a Korvane home of its own for the test program (the embedded registry,
-// drive C: and broadcasts.log live there on POSIX; ignored on Windows), and a scratch
-// folder under C:\ for each test, removed afterwards. Uses the neutral system interface
+// Test support of every Korvane test program: a Korvane home of its own for the program
+// (the embedded registry, drive C: and broadcasts.log live there on POSIX; ignored on Windows),
+// and a scratch folder under C:\ for each test, removed afterwards. The registry's scratch
+// keys are in registry/registry_test_support.h. Uses the neutral system interface
 // only, so the same tests run natively and under Wine.
 #pragma once
 

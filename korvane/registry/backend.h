@@ -59,7 +59,6 @@ class reg_key {
     ~reg_key() { close(); }
 
     explicit operator bool() const { return open_; }
-    bool is_open() const { return open_; }
     void close();
 
     // For the backend: the native handle (HKEY, or the store's key id) and its access.

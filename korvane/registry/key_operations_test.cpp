@@ -18,7 +18,7 @@ class key_operations : public test::scratch_key_test {
     char buffer_[registry_value_buffer_size] = {};
 };
 
-TEST_F(key_operations, WritesAndReadsAStringByKeyPathAndByRootAndSubkey) {
+TEST_F(key_operations, writes_and_reads_a_string_by_key_path_and_by_root_and_subkey) {
     ASSERT_EQ(write_path_string("C:\\tools", key().c_str(), "Dir"), 0);
     value_info info;
     ASSERT_EQ(read_path_value(buffer_, sizeof buffer_, key().c_str(), "Dir", &info), 0);
@@ -35,7 +35,7 @@ TEST_F(key_operations, WritesAndReadsAStringByKeyPathAndByRootAndSubkey) {
     EXPECT_EQ(stored(key(), "E"), sz("%SystemRoot%", reg_expand_sz));
 }
 
-TEST_F(key_operations, NoValueNameAndAnEmptyNameAreTheDefaultValue) {
+TEST_F(key_operations, no_value_name_and_an_empty_name_are_the_default_value) {
     ASSERT_EQ(write_path_string("default", key().c_str(), nullptr), 0);
     ASSERT_EQ(read_path_value(buffer_, sizeof buffer_, key().c_str(), ""), 0);
     EXPECT_STREQ(buffer_, "default");
@@ -43,7 +43,7 @@ TEST_F(key_operations, NoValueNameAndAnEmptyNameAreTheDefaultValue) {
     EXPECT_EQ(read_path_value(buffer_, sizeof buffer_, key().c_str(), nullptr), 2);
 }
 
-TEST_F(key_operations, ReadingGivesOneForAMissingKeyAndTwoForAMissingValue) {
+TEST_F(key_operations, reading_gives_one_for_a_missing_key_and_two_for_a_missing_value) {
     EXPECT_EQ(read_path_value(buffer_, sizeof buffer_, key("none").c_str(), "x"), 1);
     ASSERT_EQ(create_path_key(key().c_str()), 0);
     EXPECT_EQ(read_path_value(buffer_, sizeof buffer_, key().c_str(), "x"), 2);
@@ -52,7 +52,8 @@ TEST_F(key_operations, ReadingGivesOneForAMissingKeyAndTwoForAMissingValue) {
               1);
 }
 
-TEST_F(key_operations, DeletingAMissingValueGivesTwoAndAMissingKeyOneAndCreatesNothing) {
+TEST_F(key_operations,
+       deleting_a_missing_value_gives_two_and_a_missing_key_one_and_creates_nothing) {
     ASSERT_EQ(write_path_string("1", key().c_str(), "Keep"), 0);
     EXPECT_EQ(delete_path_value(key().c_str(), "Missing"), 2);
     EXPECT_EQ(stored(key(), "Keep"), sz("1"));
@@ -67,7 +68,7 @@ TEST_F(key_operations, DeletingAMissingValueGivesTwoAndAMissingKeyOneAndCreatesN
     EXPECT_EQ(stored(key(), "Keep"), std::nullopt);
 }
 
-TEST_F(key_operations, CreatesAllLevelsAndDeletesAKeyWithEverythingBelow) {
+TEST_F(key_operations, creates_all_levels_and_deletes_a_key_with_everything_below) {
     ASSERT_EQ(create_path_key(key("A\\B\\C").c_str()), 0);
     ASSERT_EQ(create_path_key(key("a\\b").c_str()), 0) << "an existing key is opened";
     ASSERT_EQ(write_path_string("v", key("A\\B\\C").c_str(), "x"), 0);
@@ -82,14 +83,14 @@ TEST_F(key_operations, CreatesAllLevelsAndDeletesAKeyWithEverythingBelow) {
     EXPECT_EQ(delete_path_key(key("A").c_str()), 2) << "a missing key cannot be deleted";
 }
 
-TEST_F(key_operations, NeverDeletesARootKey) {
+TEST_F(key_operations, never_deletes_a_root_key) {
     ASSERT_EQ(create_path_key(key().c_str()), 0);
     EXPECT_EQ(delete_path_key("HKEY_CURRENT_USER\\"), 2);
     EXPECT_EQ(delete_path_key("HKEY_CURRENT_USER\\\\"), 2);
     EXPECT_TRUE(key_exists(key()));
 }
 
-TEST_F(key_operations, AnEmptySubkeyPathAddressesTheRootKeyItself) {
+TEST_F(key_operations, an_empty_subkey_path_addresses_the_root_key_itself) {
     const std::string name = "KorvaneTest." + subkey_.substr(subkey_.rfind('\\') + 1);
     ASSERT_EQ(write_path_string("root value", "HKEY_CURRENT_USER\\", name.c_str()), 0);
     EXPECT_EQ(read_key_value(buffer_, sizeof buffer_, root_key::current_user, "", name.c_str()), 0);
@@ -98,7 +99,7 @@ TEST_F(key_operations, AnEmptySubkeyPathAddressesTheRootKeyItself) {
     EXPECT_EQ(read_path_value(buffer_, sizeof buffer_, "HKEY_CURRENT_USER\\", name.c_str()), 2);
 }
 
-TEST_F(key_operations, HandleWritesKeepTypeAndBytesExactly) {
+TEST_F(key_operations, handle_writes_keep_type_and_bytes_exactly) {
     reg_key k = open_path_key(key().c_str(), false);
     ASSERT_TRUE(k);
     const char multi[] = "a\0bc\0\0junk";
@@ -122,7 +123,7 @@ TEST_F(key_operations, HandleWritesKeepTypeAndBytesExactly) {
               (stored_value{reg_dword, std::string(reinterpret_cast<const char*>(&dword), 4)}));
 }
 
-TEST_F(key_operations, AMultiStringWithoutItsTwoClosingNulsIsNotWritten) {
+TEST_F(key_operations, a_multi_string_without_its_two_closing_nuls_is_not_written) {
     reg_key k = open_path_key(key().c_str(), false);
     ASSERT_TRUE(k);
     const char text[4] = {'a', '\0', 'b', '\0'};
@@ -130,7 +131,7 @@ TEST_F(key_operations, AMultiStringWithoutItsTwoClosingNulsIsNotWritten) {
     EXPECT_EQ(stored(key(), "m"), std::nullopt);
 }
 
-TEST_F(key_operations, AKeyOpenedForReadingRefusesWrites) {
+TEST_F(key_operations, a_key_opened_for_reading_refuses_writes) {
     ASSERT_EQ(write_path_string("old", key().c_str(), "x"), 0);
     reg_key k = open_path_key(key().c_str(), true);
     ASSERT_TRUE(k);
@@ -141,7 +142,7 @@ TEST_F(key_operations, AKeyOpenedForReadingRefusesWrites) {
     EXPECT_STREQ(buffer_, "old");
 }
 
-TEST_F(key_operations, ReadsAValueWithoutTerminatorByItsLength) {
+TEST_F(key_operations, reads_a_value_without_terminator_by_its_length) {
     reg_key k = open_path_key(key().c_str(), false);
     ASSERT_TRUE(k);
     ASSERT_EQ(set_binary_value("abc", 3, k, "raw"), 0);
@@ -153,7 +154,7 @@ TEST_F(key_operations, ReadsAValueWithoutTerminatorByItsLength) {
     EXPECT_STREQ(buffer_, "abc") << "a NUL is put after the data";
 }
 
-TEST_F(key_operations, AValueLargerThanTheLimitOrTheBufferIsNotRead) {
+TEST_F(key_operations, a_value_larger_than_the_limit_or_the_buffer_is_not_read) {
     reg_key k = open_path_key(key().c_str(), false);
     ASSERT_TRUE(k);
     const std::vector<char> big(registry_value_limit + 1, 'b');
@@ -187,7 +188,7 @@ struct latest_case {
 class read_latest_value_test : public test::scratch_key_test,
                                public ::testing::WithParamInterface<latest_case> {};
 
-TEST_P(read_latest_value_test, ChoosesTheGreatestNameInByteOrder) {
+TEST_P(read_latest_value_test, chooses_the_greatest_name_in_byte_order) {
     const latest_case& c = GetParam();
     ASSERT_EQ(create_path_key(key().c_str()), 0);
     for (const char* name : c.subkeys) {
@@ -213,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       latest_case{{"1.0", "2.0"}, "2.0", 0, "2.0", "home 2.0"},
                       latest_case{{"1.0", "1.5"}, "1.2", 0, "1.5", "home 1.5"}));
 
-TEST_F(key_operations, LatestValueErrors) {
+TEST_F(key_operations, latest_value_errors) {
     char latest[subkey_name_size] = "";
     EXPECT_EQ(read_latest_value(buffer_, sizeof buffer_, latest, key().c_str(), "x"), 11);
     ASSERT_EQ(create_path_key(key("8.50").c_str()), 0);
@@ -222,7 +223,7 @@ TEST_F(key_operations, LatestValueErrors) {
     EXPECT_STREQ(latest, "8.50");
 }
 
-TEST_F(key_operations, LatestNameCarriedThroughSeveralKeys) {
+TEST_F(key_operations, latest_name_carried_through_several_keys) {
     ASSERT_EQ(write_path_string("gnu", key("GNU\\7.00").c_str(), "GS_DLL"), 0);
     ASSERT_EQ(write_path_string("afpl", key("AFPL\\8.50").c_str(), "GS_DLL"), 0);
     ASSERT_EQ(write_path_string("gpl", key("GPL\\8.15").c_str(), "GS_DLL"), 0);
@@ -234,15 +235,18 @@ TEST_F(key_operations, LatestNameCarriedThroughSeveralKeys) {
     EXPECT_STREQ(buffer_, "afpl");
 }
 
-TEST_F(key_operations, TransactionScopesNest) {
+// One transaction after another: each keeps its writes, and the first is ended by its commit.
+TEST_F(key_operations, transactions_follow_one_another) {
     {
-        registry_transaction outer;
-        EXPECT_EQ(outer.status(), 0);
-        {
-            registry_transaction inner;
-            EXPECT_EQ(inner.status(), 0);
-            ASSERT_EQ(write_path_string("1", key().c_str(), "a"), 0);
-        }
+        registry_transaction first;
+        EXPECT_EQ(first.status(), 0);
+        ASSERT_EQ(write_path_string("1", key().c_str(), "a"), 0);
+        EXPECT_EQ(first.commit(), 0);
+        EXPECT_EQ(first.commit(), 0);  // already ended
+    }
+    {
+        registry_transaction second;
+        EXPECT_EQ(second.status(), 0);
         ASSERT_EQ(write_path_string("2", key().c_str(), "b"), 0);
     }
     EXPECT_EQ(stored(key(), "a"), sz("1"));

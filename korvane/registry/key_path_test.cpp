@@ -15,7 +15,7 @@ struct split_case {
 
 class split_key_path_test : public ::testing::TestWithParam<split_case> {};
 
-TEST_P(split_key_path_test, RecognisesTheRootByItsNameInAnyCase) {
+TEST_P(split_key_path_test, recognises_the_root_by_its_name_in_any_case) {
     const split_case& c = GetParam();
     std::string subkey = "untouched";
     const auto root = split_key_path(c.path, subkey);
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       split_case{"", std::nullopt, ""}, split_case{"\\Software", std::nullopt, ""},
                       split_case{"HKEY_LOCAL_MACHINE__\\x", std::nullopt, ""}));
 
-TEST(split_key_path, RefusesASubkeyPathLongerThanTheSubkeyBuffer) {
+TEST(split_key_path, refuses_a_subkey_path_longer_than_the_subkey_buffer) {
     std::string subkey;
     std::string path = "HKEY_CURRENT_USER\\" + std::string(subkey_path_limit, 'a');
     EXPECT_TRUE(split_key_path(path.c_str(), subkey));
@@ -64,7 +64,7 @@ TEST(split_key_path, RefusesASubkeyPathLongerThanTheSubkeyBuffer) {
     EXPECT_EQ(subkey, "untouched");
 }
 
-TEST(key_path_operations, TextsThatAreNotKeyPathsGiveTenOrOne) {
+TEST(key_path_operations, texts_that_are_not_key_paths_give_ten_or_one) {
     char buffer[registry_value_buffer_size];
     for (const char* path : {"HKLM\\Software", "HKEY_LOCAL_MACHINE"}) {
         EXPECT_EQ(read_path_value(buffer, sizeof buffer, path, "x"), 10) << path;

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,6 @@ namespace {
 
 constexpr const char* removal_marker = "--uninstall";
 constexpr const char* section_removal_marker = "]--uninstall";
-
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // "dword:" and up to 8 hexadecimal digits (blanks before them passed over, as a scan
 // of %x does); false when no digit follows.
@@ -54,7 +48,7 @@ bool is_regedit4_header(const std::string& line) {
 
 class reg_file_reader {
   public:
-    reg_file_reader(std::FILE* file, int mode) : file_(file), mode_(mode) {}
+    reg_file_reader(std::FILE* file, reg_file_mode mode) : file_(file), mode_(mode) {}
 
     void run() {
         reg_input input(file_, false);
@@ -88,23 +82,23 @@ class reg_file_reader {
         key_.close();
         const char* close = std::strchr(line, ']');
         if (!close) return;
-        if (mode_ == reg_file_remove) {
+        if (mode_ == reg_file_mode::remove) {
             section_marked_ = std::strstr(close, section_removal_marker) != nullptr;
         }
         const std::string path(line + 1, close);
         section_deleted_ = false;
         // [-KEY] deletes KEY with everything below it on import; a removal passes over it.
         if (path[0] == '-') {
-            if (mode_ == reg_file_import) delete_path_key(path.c_str() + 1, form_);
+            if (mode_ == reg_file_mode::import) delete_path_key(path.c_str() + 1, form_);
             return;
         }
-        if (mode_ == reg_file_remove && section_marked_) {
+        if (mode_ == reg_file_mode::remove && section_marked_) {
             section_deleted_ = delete_path_key(path.c_str(), form_) == reg_result_ok;
             return;
         }
         // A removal only ever opens keys that exist.
-        key_ = mode_ == reg_file_import ? open_path_key(path.c_str(), false, form_)
-                                        : open_existing_path_key(path.c_str(), form_);
+        key_ = mode_ == reg_file_mode::import ? open_path_key(path.c_str(), false, form_)
+                                              : open_existing_path_key(path.c_str(), form_);
     }
 
     // The length of a text as the registry counts it: bytes of the code page, or UTF-16
@@ -127,7 +121,7 @@ class reg_file_reader {
 
     void value_line(const char* line) {
         if (!key_) return;
-        if (mode_ == reg_file_remove && section_deleted_) return;
+        if (mode_ == reg_file_mode::remove && section_deleted_) return;
         const char* text = nullptr;
         if (line[0] == '@') {
             if (line[1] != '=') return;
@@ -139,7 +133,7 @@ class reg_file_reader {
             text = end + 1;
         }
         if (text_length(name_) > reg_name_limit) return;
-        if (mode_ == reg_file_import) {
+        if (mode_ == reg_file_mode::import) {
             import_value(text);
         } else {
             remove_value(text);
@@ -251,7 +245,7 @@ class reg_file_reader {
 
     std::FILE* file_;
     reg_input* input_ = nullptr;
-    int mode_;
+    reg_file_mode mode_;
     bool utf16_ = false;
     text_form form_ = text_form::code_page;
     bool code_page_strings_ = false;
@@ -285,14 +279,12 @@ bool lines_are_whole(std::FILE* file) {
 
 }  // namespace
 
-int apply_reg_file(const char* file_name, int mode) {
+int apply_reg_file(const char* file_name, reg_file_mode mode) {
     file_ptr file(file_name ? open_file(file_name, "rb") : nullptr);
     if (!file) return 1;
     if (!lines_are_whole(file.get()) || std::fseek(file.get(), 0, SEEK_SET) != 0) return 1;
-    registry_transaction transaction;
-    if (transaction.status() != 0) return 1;
     reg_file_reader(file.get(), mode).run();
-    return transaction.commit() == 0 ? 0 : 1;
+    return 0;
 }
 
 }  // namespace korvane

@@ -13,7 +13,7 @@ namespace {
 
 class reg_file_regression : public test::scratch_key_test {
   protected:
-    int apply(const std::string& text, int mode = reg_file_import) {
+    int apply(const std::string& text, reg_file_mode mode = reg_file_mode::import) {
         // Named after the scratch key, which is unique to this test process.
         std::string leaf = "korvane-regression-";
         leaf += subkey_.substr(subkey_.find_last_of('\\') + 1);

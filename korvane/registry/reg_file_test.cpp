@@ -48,7 +48,7 @@ struct key_expectation {
 struct reg_case {
     const char* title;
     std::string text;
-    int mode;
+    reg_file_mode mode;
     std::vector<value_expectation> values;
     std::vector<key_expectation> keys = {};
     std::string setup = "";
@@ -100,14 +100,14 @@ const std::vector<reg_case>& cases() {
 "Quote"="say \"hi\""
 "Na\"me"="x"
 )",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "Dir", sz("C:\\tools")},
           {"", "One", sz("C:")},
           {"", "Quote", sz("say \"hi\"")},
           {"", "Na\"me", sz("x")}}},
         {"a string without its closing quote runs to the end of the line",
          std::string(header) + "[@KEY@]\n\"Open\"=\"no closing quote\n",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "Open", sz("no closing quote\n")}},
          {},
          "",
@@ -120,7 +120,7 @@ const std::vector<reg_case>& cases() {
 "Empty"=dword:
 "Word"=dwordy:00000001
 )",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "Ten", dword(10)},
           {"", "Max", dword(0xffffffffu)},
           {"", "Bad", std::nullopt},
@@ -135,7 +135,7 @@ const std::vector<reg_case>& cases() {
 [@KEY@\Sub]
 @ ="x"
 )",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "", sz("def")},
           {"", "Spaced", std::nullopt},
           {"", "Spaced2", std::nullopt},
@@ -144,7 +144,7 @@ const std::vector<reg_case>& cases() {
         {"binary data with a continuation line",
          std::string(header) + "[@KEY@]\n\"Bin\"=hex:01,02,\\\n  03,04\n\"After\"=hex:ff\n"
                                "\"Odd\"=hex:1,2\n\"Other\"=hex(4):01,00,00,00\n\"Del\"=-\n",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "Bin", bin("\x01\x02\x03\x04")},
           {"", "After", bin("\xff")},
           {"", "Odd", bin("\x01")},  // three characters per byte: "1,2" reads one
@@ -156,7 +156,7 @@ const std::vector<reg_case>& cases() {
 "Exp"=hex(2):25,00,41,00,25,00,00,00
 "EmptyMulti"=hex(7):00,00,00,00
 )",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "Multi", multi(std::string("a\0b\0\0", 5))},
           {"", "Exp", sz("%A%", reg_expand_sz)},
           {"", "EmptyMulti", multi(std::string("\0\0", 2))}}},
@@ -167,7 +167,7 @@ const std::vector<reg_case>& cases() {
 "MultiOne"=hex(7):61,00,00,00
 "Next"="ok"
 )",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "Exp", std::nullopt},
           {"", "Multi", std::nullopt},
           {"", "MultiOne", std::nullopt},
@@ -179,22 +179,22 @@ const std::vector<reg_case>& cases() {
 [@KEY@\Broken
 "Lost"="x"
 )",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "Early", std::nullopt}, {"", "In", sz("1")}, {"", "Lost", std::nullopt}},
          {{"Broken", false}}},
         {"import of the removal example creates both keys and writes every value",
          two_sections,
-         reg_file_import,
+         reg_file_mode::import,
          {{"Test", "A", sz("1")}, {"Other", "Tmp", sz("2")}, {"Other", "Keep", sz("3")}}},
         {"removal deletes the marked key and value and keeps the rest",
          two_sections,
-         reg_file_remove,
+         reg_file_mode::remove,
          {{"Other", "Tmp", std::nullopt}, {"Other", "Keep", sz("3")}},
          {{"Test", false}, {"Test\\Deep", false}, {"Other", true}},
          two_sections + "[@KEY@\\Test\\Deep]\n\"D\"=\"4\"\n"},
         {"removal never creates a section's key",
          two_sections,
-         reg_file_remove,
+         reg_file_mode::remove,
          {},
          {{"Test", false}, {"Other", false}}},
         {"removal markers of strings, dword and hex values",
@@ -205,7 +205,7 @@ const std::vector<reg_case>& cases() {
 "Bin"=hex:01,02--uninstall
 "Plain"=hex:01,02
 )",
-         reg_file_remove,
+         reg_file_mode::remove,
          {{"", "Literal", sz("--uninstall")},
           {"", "Str", std::nullopt},
           {"", "Dw", std::nullopt},
@@ -224,39 +224,38 @@ const std::vector<reg_case>& cases() {
 "A"="1"--uninstall
 "B"=hex:01,02--uninstall
 )",
-         reg_file_import,
+         reg_file_mode::import,
          {{"Marked", "A", sz("1")}, {"Marked", "B", bin("\x01\x02")}}},
         {"a value name longer than 512 bytes is not written",
          std::string(header) + "[@KEY@]\n\"" + repeat('n', 513) + "\"=\"x\"\n\"" +
              repeat('m', 512) + "\"=\"y\"\n\"Next\"=\"ok\"\n",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", repeat('n', 513), std::nullopt},
           {"", repeat('m', 512), sz("y")},
           {"", "Next", sz("ok")}}},
         {"string data beyond the data buffer (32767 bytes, its NUL included) is not written",
          std::string(header) + "[@KEY@]\n\"Big\"=\"" + repeat('s', 32767) + "\"\n\"Fits\"=\"" +
              repeat('s', 32766) + "\"\n\"Next\"=\"ok\"\n",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "Big", std::nullopt}, {"", "Fits", sz(repeat('s', 32766))}, {"", "Next", sz("ok")}},
          {},
          "",
          true},
         {"the longest string the data buffer holds imports from either form",
-         std::string(header) + "[@KEY@]\n\"U\"=\"" + repeat('u', 32766) +
-             "\"\n\"Next\"=\"ok\"\n",
-         reg_file_import,
+         std::string(header) + "[@KEY@]\n\"U\"=\"" + repeat('u', 32766) + "\"\n\"Next\"=\"ok\"\n",
+         reg_file_mode::import,
          {{"", "U", sz(repeat('u', 32766))}, {"", "Next", sz("ok")}}},
         {"hex data beyond the data buffer (32767 bytes) is not written",
          std::string(header) + "[@KEY@]\n\"Big\"=hex:" + hex_lines(32768) +
              "\n\"Fits\"=hex:" + hex_lines(32767) + "\n\"Next\"=\"ok\"\n",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "Big", std::nullopt},
           {"", "Fits", bin(repeat('\x01', 32767))},
           {"", "Next", sz("ok")}}},
         {"a line longer than the line buffer fails the import, which changes nothing",
          std::string(header) + "[@KEY@\\New]\n\"First\"=\"1\"\n\"Long\"=\"" + repeat('x', 40000) +
              "\"\n\"Next\"=\"ok\"\n",
-         reg_file_import,
+         reg_file_mode::import,
          {{"New", "First", std::nullopt},
           {"New", "Long", std::nullopt},
           {"New", "Next", std::nullopt}},
@@ -268,7 +267,7 @@ const std::vector<reg_case>& cases() {
         {"the rest of a long line is not read as a line of its own",
          std::string(header) + "[@KEY@]\n\"Long\"=\"" + repeat('x', reg_line_limit - 1 - 8) +
              "\"Trap\"=\"bad\"\n\"Next\"=\"ok\"\n",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "Long", std::nullopt}, {"", "Trap", std::nullopt}, {"", "Next", std::nullopt}},
          {},
          "",
@@ -278,7 +277,7 @@ const std::vector<reg_case>& cases() {
         {"a long line fails a removal too, which then deletes nothing",
          std::string(header) + "[@KEY@]\n\"A\"=\"1\"--uninstall\n\"Long\"=\"" + repeat('x', 40000) +
              "\"\n",
-         reg_file_remove,
+         reg_file_mode::remove,
          {{"", "A", sz("1")}},
          {},
          std::string(header) + "[@KEY@]\n\"A\"=\"1\"\n",
@@ -288,14 +287,14 @@ const std::vector<reg_case>& cases() {
         {"[-KEY] deletes the key with everything below it; \"name\"=- deletes a value",
          std::string(header) + "[-@KEY@\\Gone]\n\"Lost\"=\"x\"\n\n[@KEY@]\n\"Del\"=-\n"
                                "@=-\n\"Keep\"=\"k\"\n",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "Del", std::nullopt}, {"", "", std::nullopt}, {"", "Keep", sz("k")}},
          {{"Gone", false}, {"Gone\\Deep", false}, {"", true}},
          std::string(header) +
              "[@KEY@\\Gone\\Deep]\n\"D\"=\"4\"\n[@KEY@]\n\"Del\"=\"1\"\n@=\"d\"\n"},
         {"a removal passes over [-KEY] and never reads it as another key",
          std::string(header) + "[-@KEY@\\Stay]\n\"V\"=\"1\"--uninstall\n",
-         reg_file_remove,
+         reg_file_mode::remove,
          {{"Stay", "V", sz("1")}},
          {{"Stay", true}},
          std::string(header) + "[@KEY@\\Stay]\n\"V\"=\"1\"\n"},
@@ -303,7 +302,7 @@ const std::vector<reg_case>& cases() {
          std::string(header) + "[@KEY@]\n\"Bin\"=hex:01,02,\\\n  03,04,\\\n  05--uninstall\n"
                                "\"Exp\"=hex(2):25,00,\\\n  00,00 --uninstall\n"
                                "\"Keep\"=hex:01,\\\n  02\n\"After\"=\"a\" --uninstall\n",
-         reg_file_remove,
+         reg_file_mode::remove,
          {{"", "Bin", std::nullopt},
           {"", "Exp", std::nullopt},
           {"", "Keep", bin("\x01\x02")},
@@ -314,7 +313,7 @@ const std::vector<reg_case>& cases() {
         {"REGEDIT4 files hold hex(2) and hex(7) data as code-page bytes",
          "REGEDIT4\n\n[@KEY@]\n\"Exp\"=hex(2):25,41,25,00\n"
          "\"Multi\"=hex(7):61,00,62,63,00,00\n\"NoEnd\"=hex(2):25,41\n",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "Exp", sz("%A%", reg_expand_sz)},
           {"", "Multi", multi(std::string("a\0bc\0\0", 6))},
           {"", "NoEnd", std::nullopt}},
@@ -323,7 +322,7 @@ const std::vector<reg_case>& cases() {
          true},
         {"a UTF-16 last line without a line feed is applied",
          std::string(header) + "[@KEY@]\n\"First\"=\"1\"\n\"Last\"=\"2\"",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "First", sz("1")}, {"", "Last", sz("2")}},
          {},
          "",
@@ -331,15 +330,15 @@ const std::vector<reg_case>& cases() {
          true},
         {"an 8-bit last line without a line feed is applied",
          std::string(header) + "[@KEY@]\n\"First\"=\"1\"\n\"Last\"=\"2\"",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "First", sz("1")}, {"", "Last", sz("2")}},
          {},
          "",
          true},
-        {"an empty file", "", reg_file_import, {}, {{"", false}}},
+        {"an empty file", "", reg_file_mode::import, {}, {{"", false}}},
         {"[-KEY] alone deletes only that key: its parent's values and its siblings stay",
          std::string(header) + "[-@KEY@\\Gone]\n",
-         reg_file_import,
+         reg_file_mode::import,
          {{"", "", sz("parent")},
           {"", "Keep", sz("k")},
           {"Sibling", "S", sz("s")},
@@ -382,23 +381,24 @@ class reg_file_test : public test::scratch_key_test,
         scratch_key_test::TearDown();
     }
 
-    int apply(const std::string& text, form f, int mode) {
+    int apply(const std::string& text, form f, reg_file_mode mode) {
         file_ = (std::filesystem::temp_directory_path() /
                  ("korvane-reg-" + subkey_.substr(subkey_.rfind('\\') + 1) + ".reg"))
                     .string();
         std::ofstream(file_, std::ios::binary) << encode(replace_all(text, "@KEY@", path_), f);
+        registry_transaction transaction;  // as the operation word runs it
         return apply_reg_file(file_.c_str(), mode);
     }
 
     std::string file_;
 };
 
-TEST_P(reg_file_test, AppliesTheFile) {
+TEST_P(reg_file_test, applies_the_file) {
     const auto [index, f] = GetParam();
     const reg_case& c = cases()[index];
     SCOPED_TRACE(std::string(c.title) + ", " + form_name(f));
     if (!c.setup.empty()) {
-        ASSERT_EQ(apply(c.setup, f, reg_file_import), 0);
+        ASSERT_EQ(apply(c.setup, f, reg_file_mode::import), 0);
     }
     ASSERT_EQ(apply(c.text, f, c.mode), c.result);
     for (const auto& v : c.values) {
@@ -431,9 +431,9 @@ std::vector<std::tuple<std::size_t, form>> case_forms() {
 
 INSTANTIATE_TEST_SUITE_P(files, reg_file_test, ::testing::ValuesIn(case_forms()), case_name);
 
-TEST(apply_reg_file, AFileThatCannotBeOpenedGivesOne) {
-    EXPECT_EQ(apply_reg_file("no/such/dir/file.reg", reg_file_import), 1);
-    EXPECT_EQ(apply_reg_file("no/such/dir/file.reg", reg_file_remove), 1);
+TEST(apply_reg_file, a_file_that_cannot_be_opened_gives_one) {
+    EXPECT_EQ(apply_reg_file("no/such/dir/file.reg", reg_file_mode::import), 1);
+    EXPECT_EQ(apply_reg_file("no/such/dir/file.reg", reg_file_mode::remove), 1);
 }
 
 // Locale-dependent conversion of UTF-16 files.
@@ -450,7 +450,8 @@ class reg_file_locale_test : public reg_file_test {
 
     // The UTF-16 file of a text whose one non-ASCII unit, in place of '#', is U+4E2D (or
     // the unit given).
-    int apply_with_chinese(const std::string& text, int mode, const char* unit = "\x2d\x4e") {
+    int apply_with_chinese(const std::string& text, reg_file_mode mode,
+                           const char* unit = "\x2d\x4e") {
         std::string ascii = encode(replace_all(text, "@KEY@", path_), form::utf16);
         const std::string mark = std::string("#\0", 2);
         const std::size_t at = ascii.find(mark);
@@ -465,7 +466,7 @@ class reg_file_locale_test : public reg_file_test {
     std::string saved_;
 };
 
-TEST_F(reg_file_locale_test, ConvertsUtf16LinesToTheCodePageOfTheLocale) {
+TEST_F(reg_file_locale_test, converts_utf16_lines_to_the_code_page_of_the_locale) {
     std::string expected;
     if (std::setlocale(LC_ALL, "C.UTF-8")) {
         expected = "\xe4\xb8\xad";
@@ -476,7 +477,7 @@ TEST_F(reg_file_locale_test, ConvertsUtf16LinesToTheCodePageOfTheLocale) {
     }
     ASSERT_EQ(apply_with_chinese(std::string(header) + "[@KEY@]\n\"Name\"=\"#\"\n"
                                                        "\"Exp\"=hex(2):2d,4e,00,00\n",
-                                 reg_file_import),
+                                 reg_file_mode::import),
               0);
     EXPECT_EQ(stored(key(), "Name"), sz(expected));
     EXPECT_EQ(stored(key(), "Exp"), sz(expected, reg_expand_sz));
@@ -485,21 +486,21 @@ TEST_F(reg_file_locale_test, ConvertsUtf16LinesToTheCodePageOfTheLocale) {
 // The text of a UTF-16 file reaches the registry through no code page: whatever the
 // locale, the registry takes it as it is (the embedded store keeps it as UTF-16, as Windows
 // does).
-TEST_F(reg_file_locale_test, ATextTheLocaleLacksStillReachesTheRegistry) {
+TEST_F(reg_file_locale_test, a_text_the_locale_lacks_still_reaches_the_registry) {
     ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
     ASSERT_EQ(apply_with_chinese(std::string(header) +
                                      "[@KEY@]\n\"Before\"=\"1\"\n\"Bad\"=\"#\"\n\"After\"=\"2\"\n",
-                                 reg_file_import),
+                                 reg_file_mode::import),
               0);
     EXPECT_EQ(stored(key(), "Before"), sz("1"));
     EXPECT_TRUE(stored(key(), "Bad"));
     EXPECT_EQ(stored(key(), "After"), sz("2"));
 }
 
-TEST_F(reg_file_locale_test, ALoneSurrogateFailsTheImportWhichChangesNothing) {
+TEST_F(reg_file_locale_test, a_lone_surrogate_fails_the_import_which_changes_nothing) {
     ASSERT_EQ(apply_with_chinese(std::string(header) +
                                      "[@KEY@]\n\"Before\"=\"1\"\n\"Bad\"=\"#\"\n\"After\"=\"2\"\n",
-                                 reg_file_import, "\x00\xd8"),
+                                 reg_file_mode::import, "\x00\xd8"),
               1);
     EXPECT_EQ(stored(key(), "Before"), std::nullopt);
     EXPECT_EQ(stored(key(), "After"), std::nullopt);

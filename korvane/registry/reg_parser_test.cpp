@@ -25,7 +25,7 @@ struct temp_file {
     std::FILE* f;
 };
 
-TEST(parse_quoted, GivesThePositionWhereTheTextStopped) {
+TEST(parse_quoted, gives_the_position_where_the_text_stopped) {
     std::string out;
     const char* a = "\"a\\\\b\\\"c\"=rest";
     EXPECT_STREQ(parse_quoted(out, a), "=rest");
@@ -38,7 +38,7 @@ TEST(parse_quoted, GivesThePositionWhereTheTextStopped) {
     EXPECT_EQ(parse_quoted(out, "plain"), nullptr);
 }
 
-TEST(parse_hex_bytes, ResultCodes) {
+TEST(parse_hex_bytes, result_codes) {
     std::vector<unsigned char> bytes;
     temp_file none("");
     reg_input none_in(none.f, false);
@@ -51,7 +51,7 @@ TEST(parse_hex_bytes, ResultCodes) {
     EXPECT_TRUE(bytes.empty());
 }
 
-TEST(parse_hex_bytes, FollowsContinuationLinesAndCountsPastTheBuffer) {
+TEST(parse_hex_bytes, follows_continuation_lines_and_counts_past_the_buffer) {
     std::vector<unsigned char> bytes;
     temp_file next("  03,04\n\"next\"=\"x\"\n");
     ASSERT_TRUE(next.f);
@@ -78,7 +78,7 @@ TEST(parse_hex_bytes, FollowsContinuationLinesAndCountsPastTheBuffer) {
     EXPECT_EQ(line, "\"after\"=\"y\"\n") << "every continuation line was read";
 }
 
-TEST(multi_string_to_multibyte, StringsNulSeparatedAndTwoNulsAtTheEnd) {
+TEST(multi_string_to_multibyte, strings_nul_separated_and_two_nuls_at_the_end) {
     std::string out;
     const char16_t ab[] = {u'a', 0, u'b', u'c', 0, 0, u'x'};
     EXPECT_EQ(multi_string_to_multibyte(out, ab, 7), 0);
@@ -91,7 +91,7 @@ TEST(multi_string_to_multibyte, StringsNulSeparatedAndTwoNulsAtTheEnd) {
     EXPECT_EQ(multi_string_to_multibyte(out, open, 0), 2);
 }
 
-TEST(read_reg_line, EightBitLines) {
+TEST(read_reg_line, eight_bit_lines) {
     const std::string longer(reg_line_limit, 'x');
     temp_file f("a\r\nb\n" + longer + "\nc");
     ASSERT_TRUE(f.f);
@@ -107,7 +107,7 @@ TEST(read_reg_line, EightBitLines) {
     EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::none);
 }
 
-TEST(read_reg_line, Utf16Lines) {
+TEST(read_reg_line, utf16_lines) {
     // The byte order mark, "a" CR LF, "z" LF, then an odd byte at the end.
     temp_file f(
         std::string("\xff\xfe"
@@ -125,7 +125,7 @@ TEST(read_reg_line, Utf16Lines) {
     EXPECT_EQ(read_reg_line(line, reg_line_limit, in), reg_line_status::bad) << "half a unit";
 }
 
-TEST(read_reg_line, Utf16LinesComeAsUtf8AndMayEndWithoutALineFeed) {
+TEST(read_reg_line, utf16_lines_come_as_utf8_and_may_end_without_a_line_feed) {
     // U+00E9, U+D55C, a surrogate pair (U+1F600), LF; then "q" without a line feed; then a
     // line with a lone high surrogate.
     temp_file f(

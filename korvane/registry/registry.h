@@ -115,16 +115,16 @@ int read_latest_value(char* buffer, std::size_t buffer_size, char* latest_name,
                       const char* key_path, const char* value_name, value_info* info = nullptr);
 
 // ---- Registration files.
-// Imports (mode 0) a .reg file, 8-bit or UTF-16, or removes (mode 1) what it marks with
-// "--uninstall". 1 when the file cannot be opened, else 0. Runs as one transaction; when
-// that is the outermost one and it cannot be begun or kept, nothing is changed and 1.
-constexpr int reg_file_import = 0;
-constexpr int reg_file_remove = 1;
-int apply_reg_file(const char* file_name, int mode);
+// What apply_reg_file does with a file: import it, or remove what it marks with "--uninstall".
+enum class reg_file_mode { import, remove };
+// Applies a .reg file, 8-bit or UTF-16. 1 when the file cannot be opened, else 0. The caller
+// runs it inside a transaction (the dispatcher's for an operation word), so that a file whose
+// writes cannot all be kept changes nothing.
+int apply_reg_file(const char* file_name, reg_file_mode mode);
 
-// One transaction of the embedded registry around an operation word (the dispatcher)
-// or a whole import: begun here, committed when the scope ends. Scopes nest; only the
-// outermost one begins and commits. Nothing on Win32.
+// A transaction of the embedded registry, begun here and committed when the scope ends, for a
+// caller that runs registry operations outside the dispatcher (tests, benchmarks). One at a
+// time: they do not nest. Nothing on Win32.
 class registry_transaction {
   public:
     registry_transaction();
@@ -133,14 +133,13 @@ class registry_transaction {
     registry_transaction& operator=(const registry_transaction&) = delete;
     // 0 when the transaction was begun (or none is needed), else the backend's error.
     long status() const { return status_; }
-    // Ends the outermost scope now: 0 when everything done in it is kept, else the
-    // backend's error, and nothing of it is kept (a write in it failed, or the commit did).
-    // A scope inside another gives 0 and leaves the end to the outer one.
+    // Ends it now: 0 when everything done in it is kept, else the backend's error, and
+    // nothing of it is kept (a write in it failed, or the commit did).
     long commit();
 
   private:
     long status_ = 0;
-    bool outermost_ = false;
+    bool open_ = false;
 };
 
 }  // namespace korvane

@@ -1,17 +1,16 @@
-// Test support: a scratch key under HKEY_CURRENT_USER\Software\KorvaneTest, deleted after
-// each test, and raw reads of what a key holds. Uses the neutral interface only, so the
-// same tests run against the embedded registry and against the real one.
+// Test support of the registry, beside the test home and scratch folders of test_scratch.h: a
+// scratch key under HKEY_CURRENT_USER\Software\KorvaneTest, deleted after each test, and raw
+// reads of what a key holds. Uses the neutral interface only, so the same tests run against
+// the embedded registry and against the real one.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "korvane/platform/test_scratch.h"
 #include "korvane/registry/backend.h"
 #include "korvane/registry/registry.h"
 
@@ -44,10 +43,7 @@ inline stored_value sz(const std::string& text, unsigned long type = reg_sz) {
 class scratch_key_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::mt19937_64 random(std::random_device{}() ^
-                               static_cast<std::uint64_t>(
-                                   std::chrono::steady_clock::now().time_since_epoch().count()));
-        subkey_ = std::string(scratch_parent) + "\\" + std::to_string(random() % 1000000000);
+        subkey_ = std::string(scratch_parent) + "\\" + std::to_string(random_number());
         path_ = "HKEY_CURRENT_USER\\" + subkey_;
     }
 

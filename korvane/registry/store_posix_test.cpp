@@ -1,7 +1,6 @@
 // The embedded registry itself: its file, its seed, names kept as written, and what two
-// processes, or a process killed in the middle of an import, leave behind. The work of the
-// second process is done by this same test program, started again with one of the
-// DISABLED_ child tests below selected.
+// processes, or a process killed in the middle of an import, leave behind. The second
+// process is korvane_store_child (store_child/store_child.cpp), started with one of its steps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -34,13 +33,8 @@ namespace {
 using test::stored_value;
 using test::sz;
 
-std::string child_arg(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-// Starts this program again running one child test, with extra environment entries.
-pid_t start_child(const std::string& test, const std::vector<std::string>& extra) {
+// Starts korvane_store_child with one step, with extra environment entries.
+pid_t start_child(const std::string& step, const std::vector<std::string>& extra) {
     std::vector<std::string> env_text;
     for (char** e = environ; *e; ++e) {
         bool replaced = false;
@@ -49,21 +43,19 @@ pid_t start_child(const std::string& test, const std::vector<std::string>& extra
         }
         if (!replaced) env_text.emplace_back(*e);
     }
-    env_text.emplace_back("KORVANE_REGISTRY_TEST_CHILD=1");
     for (const auto& e : extra) env_text.push_back(e);
     std::vector<char*> envp;
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=store_child.DISABLED_" + test;
-    std::string also = "--gtest_also_run_disabled_tests";
-    char* argv[] = {self.data(), filter.data(), also.data(), nullptr};
+    std::string program = KORVANE_STORE_CHILD;
+    std::string name = step;
+    char* argv[] = {program.data(), name.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -105,7 +97,7 @@ std::string big_reg_file(const std::string& key_path, int values) {
 
 class store : public test::scratch_key_test {};
 
-TEST_F(store, LivesInTheKorvaneHome) {
+TEST_F(store, lives_in_the_korvane_home) {
     ASSERT_EQ(create_path_key(key().c_str()), 0);
     const std::string home = std::getenv("KORVANE_HOME");
     struct stat st;
@@ -114,7 +106,7 @@ TEST_F(store, LivesInTheKorvaneHome) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
-TEST_F(store, ANewStoreHoldsTheEnvironmentOfANewSystem) {
+TEST_F(store, a_new_store_holds_the_environment_of_a_new_system) {
     const std::string system = std::string("HKEY_LOCAL_MACHINE\\") + system_environment_key;
     const std::string user = std::string("HKEY_CURRENT_USER\\") + user_environment_key;
     const auto path = stored(system, "Path");
@@ -134,7 +126,7 @@ TEST_F(store, ANewStoreHoldsTheEnvironmentOfANewSystem) {
     }
 }
 
-TEST_F(store, KeepsNamesAsFirstWrittenAndComparesThemWithoutCase) {
+TEST_F(store, keeps_names_as_first_written_and_compares_them_without_case) {
     ASSERT_EQ(create_path_key(key("MixedCase").c_str()), 0);
     ASSERT_EQ(create_path_key(key("MIXEDCASE\\Below").c_str()), 0);
     ASSERT_EQ(write_path_string("1", key().c_str(), "Name"), 0);
@@ -150,7 +142,7 @@ TEST_F(store, KeepsNamesAsFirstWrittenAndComparesThemWithoutCase) {
     EXPECT_EQ(stored_value_count(key()), 1);
 }
 
-TEST_F(store, AHandleOfADeletedKeyWritesNothing) {
+TEST_F(store, a_handle_of_a_deleted_key_writes_nothing) {
     reg_key k = open_path_key(key("Gone").c_str(), false);
     ASSERT_TRUE(k);
     ASSERT_EQ(delete_path_key(key("Gone").c_str()), 0);
@@ -158,12 +150,12 @@ TEST_F(store, AHandleOfADeletedKeyWritesNothing) {
     EXPECT_FALSE(key_exists(key("Gone")));
 }
 
-TEST_F(store, AnImportKilledHalfWayLeavesNothingOfIt) {
+TEST_F(store, an_import_killed_half_way_leaves_nothing_of_it) {
     constexpr int values = 100000;
     ASSERT_EQ(write_path_string("before", key().c_str(), "Earlier"), 0);
     const std::string fifo = korvane_home() + "/import-" + std::to_string(getpid()) + ".fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t child = start_child("Import", {"KORVANE_TEST_FILE=" + fifo});
+    const pid_t child = start_child("import", {"KORVANE_TEST_FILE=" + fifo});
     ASSERT_GT(child, 0);
 
     // Feed the first half through a pipe: the importer then waits inside its transaction.
@@ -185,7 +177,7 @@ TEST_F(store, AnImportKilledHalfWayLeavesNothingOfIt) {
     EXPECT_EQ(stored(key(), "v0"), std::nullopt);
 }
 
-TEST_F(store, AnImportThatRunsToItsEndLeavesAllOfIt) {
+TEST_F(store, an_import_that_runs_to_its_end_leaves_all_of_it) {
     constexpr int values = 100000;
     const std::string file = korvane_home() + "/import-" + std::to_string(getpid()) + ".reg";
     {
@@ -195,7 +187,7 @@ TEST_F(store, AnImportThatRunsToItsEndLeavesAllOfIt) {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
-    const pid_t child = start_child("Import", {"KORVANE_TEST_FILE=" + file});
+    const pid_t child = start_child("import", {"KORVANE_TEST_FILE=" + file});
     ASSERT_GT(child, 0);
     const int status = wait_child(child);
     std::filesystem::remove(file);
@@ -204,15 +196,15 @@ TEST_F(store, AnImportThatRunsToItsEndLeavesAllOfIt) {
     EXPECT_EQ(stored(key(), "v99999"), sz("value number 99999"));
 }
 
-TEST_F(store, TwoProcessesAddingToOneValueLoseNothing) {
+TEST_F(store, two_processes_adding_to_one_value_lose_nothing) {
     constexpr int adds = 30;
     ASSERT_EQ(write_path_string("start", key().c_str(), "Path"), 0);
     const std::string go = korvane_home() + "/go-" + std::to_string(getpid());
     std::vector<pid_t> children;
     for (const char* tag : {"a", "b"}) {
         children.push_back(start_child(
-            "AddPaths", {"KORVANE_TEST_KEY=" + key(), std::string("KORVANE_TEST_TAG=") + tag,
-                         "KORVANE_TEST_GO=" + go, "KORVANE_TEST_COUNT=" + std::to_string(adds)}));
+            "add-paths", {"KORVANE_TEST_KEY=" + key(), std::string("KORVANE_TEST_TAG=") + tag,
+                          "KORVANE_TEST_GO=" + go, "KORVANE_TEST_COUNT=" + std::to_string(adds)}));
         ASSERT_GT(children.back(), 0);
     }
     std::FILE* flag = std::fopen(go.c_str(), "w");  // both start at the same moment
@@ -238,11 +230,11 @@ TEST_F(store, TwoProcessesAddingToOneValueLoseNothing) {
     EXPECT_TRUE(entries.count("C:\\a\\0") && entries.count("C:\\b\\" + std::to_string(adds - 1)));
 }
 
-TEST_F(store, ProcessesThatCreateANewStoreTogetherAllSucceed) {
+TEST_F(store, processes_that_create_a_new_store_together_all_succeed) {
     const std::string fresh = korvane_home() + "/fresh-" + std::to_string(getpid());
     std::vector<pid_t> children;
     for (int i = 0; i < 8; ++i) {
-        children.push_back(start_child("FreshWrite", {"KORVANE_HOME=" + fresh}));
+        children.push_back(start_child("fresh-write", {"KORVANE_HOME=" + fresh}));
         ASSERT_GT(children.back(), 0);
     }
     for (pid_t child : children) {
@@ -252,8 +244,8 @@ TEST_F(store, ProcessesThatCreateANewStoreTogetherAllSucceed) {
     std::filesystem::remove_all(fresh);
 }
 
-TEST_F(store, AStoreThatCannotBeOpenedFailsEveryOperation) {
-    const pid_t child = start_child("Unusable", {"KORVANE_HOME=/proc/korvane-no-such-home"});
+TEST_F(store, a_store_that_cannot_be_opened_fails_every_operation) {
+    const pid_t child = start_child("unusable", {"KORVANE_HOME=/proc/korvane-no-such-home"});
     ASSERT_GT(child, 0);
     const int status = wait_child(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -261,15 +253,15 @@ TEST_F(store, AStoreThatCannotBeOpenedFailsEveryOperation) {
 
 // A store made before its layout version was kept (user_version 0) opens as it is: its
 // values stay, it takes new ones, and it gets the version.
-TEST_F(store, AStoreWithoutItsVersionKeepsWhatItHolds) {
+TEST_F(store, a_store_without_its_version_keeps_what_it_holds) {
     const std::string older = korvane_home() + "/older-" + std::to_string(getpid());
     const std::string file = older + "/registry.sqlite3";
-    for (const char* step : {"FreshWrite", "OlderStore"}) {
+    for (const char* step : {"fresh-write", "older-store"}) {
         const pid_t child = start_child(step, {"KORVANE_HOME=" + older});
         ASSERT_GT(child, 0);
         const int status = wait_child(child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << step;
-        if (std::strcmp(step, "FreshWrite") != 0) continue;
+        if (std::strcmp(step, "fresh-write") != 0) continue;
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr),
@@ -292,7 +284,7 @@ TEST_F(store, AStoreWithoutItsVersionKeepsWhatItHolds) {
 
 // HKEY_CLASSES_ROOT is the merged view of the two Classes keys, the user's first; new keys
 // go to the machine's.
-TEST_F(store, ClassesRootIsTheMergedViewOfTheTwoClassesKeys) {
+TEST_F(store, classes_root_is_the_merged_view_of_the_two_classes_keys) {
     const std::string name = ".korvane" + subkey_.substr(subkey_.rfind('\\') + 1);
     const std::string classes = "HKEY_CLASSES_ROOT\\" + name;
     const std::string machine = "HKEY_LOCAL_MACHINE\\Software\\Classes\\" + name;
@@ -327,7 +319,7 @@ TEST_F(store, ClassesRootIsTheMergedViewOfTheTwoClassesKeys) {
 
 // Text written as UTF-16 is kept as it came and read in the code page of the locale of
 // the reader, '?' for what that code page lacks, as the A calls of Windows read it.
-TEST_F(store, KeepsUtf16TextAsItCame) {
+TEST_F(store, keeps_utf16_text_as_it_came) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
     reg_key k = open_path_key(key().c_str(), false);
@@ -346,14 +338,14 @@ TEST_F(store, KeepsUtf16TextAsItCame) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
-TEST_F(store, PerformanceDataTakesNoKeysAndNoValues) {
+TEST_F(store, performance_data_takes_no_keys_and_no_values) {
     EXPECT_EQ(create_path_key("HKEY_PERFORMANCE_DATA\\KorvaneTest"), 2);
     EXPECT_FALSE(key_exists("HKEY_PERFORMANCE_DATA\\KorvaneTest"));
     EXPECT_EQ(write_path_string("1", "HKEY_PERFORMANCE_DATA\\", "v"), 2);
     EXPECT_EQ(write_path_string("1", "HKEY_PERFORMANCE_DATA\\KorvaneTest", "v"), 1);
 }
 
-TEST_F(store, NamesAndNestingHaveTheLimitsOfTheRegistry) {
+TEST_F(store, names_and_nesting_have_the_limits_of_the_registry) {
     EXPECT_EQ(create_path_key(key(std::string(255, 'k')).c_str()), 0);
     EXPECT_EQ(create_path_key(key(std::string(256, 'k')).c_str()), 2);
     EXPECT_EQ(write_path_string("1", key().c_str(), std::string(16383, 'n').c_str()), 0);
@@ -369,10 +361,10 @@ TEST_F(store, NamesAndNestingHaveTheLimitsOfTheRegistry) {
 // A store of the older layout, where HKEY_CLASSES_ROOT held keys of its own and values
 // held no UTF-16 text: its class keys are found again through the view, and it takes
 // UTF-16 text.
-TEST_F(store, AnOlderStoresClassesRootKeysMoveToTheMachinesClassesKey) {
+TEST_F(store, an_older_stores_classes_root_keys_move_to_the_machines_classes_key) {
     const std::string older = korvane_home() + "/older-classes-" + std::to_string(getpid());
     const std::string file = older + "/registry.sqlite3";
-    const pid_t fresh = start_child("FreshWrite", {"KORVANE_HOME=" + older});
+    const pid_t fresh = start_child("fresh-write", {"KORVANE_HOME=" + older});
     ASSERT_GT(fresh, 0);
     ASSERT_EQ(wait_child(fresh), 0);
     sqlite3* db = nullptr;
@@ -386,7 +378,7 @@ TEST_F(store, AnOlderStoresClassesRootKeysMoveToTheMachinesClassesKey) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    const pid_t child = start_child("OlderClasses", {"KORVANE_HOME=" + older});
+    const pid_t child = start_child("older-classes", {"KORVANE_HOME=" + older});
     ASSERT_GT(child, 0);
     const int status = wait_child(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -395,7 +387,7 @@ TEST_F(store, AnOlderStoresClassesRootKeysMoveToTheMachinesClassesKey) {
 
 // The write-ahead log outlives each process but not without bound: many edits leave it
 // small.
-TEST_F(store, ManyEditsKeepTheLogSmall) {
+TEST_F(store, many_edits_keep_the_log_small) {
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ(write_path_string(std::to_string(i).c_str(), key().c_str(), "v"), 0);
     }
@@ -403,78 +395,6 @@ TEST_F(store, ManyEditsKeepTheLogSmall) {
     ASSERT_EQ(stat((korvane_home() + "/registry.sqlite3-wal").c_str(), &st), 0);
     EXPECT_LT(st.st_size, 1 << 20);
     EXPECT_EQ(stored(key(), "v"), sz("999"));
-}
-
-// ---- The second processes.
-
-TEST(store_child, DISABLED_Import) {
-    ASSERT_EQ(apply_reg_file(child_arg("KORVANE_TEST_FILE").c_str(), reg_file_import), 0);
-}
-
-TEST(store_child, DISABLED_AddPaths) {
-    const std::string key = child_arg("KORVANE_TEST_KEY");
-    const std::string tag = child_arg("KORVANE_TEST_TAG");
-    const int count = std::atoi(child_arg("KORVANE_TEST_COUNT").c_str());
-    struct stat st;
-    while (stat(child_arg("KORVANE_TEST_GO").c_str(), &st) != 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    for (int i = 0; i < count; ++i) {
-        // One operation word: read, edit, write back.
-        registry_transaction transaction;
-        ASSERT_EQ(transaction.status(), 0);
-        char buffer[registry_value_buffer_size];
-        ASSERT_EQ(read_path_value(buffer, sizeof buffer, key.c_str(), "Path"), 0);
-        std::string list = buffer;
-        list += ";C:\\" + tag + "\\" + std::to_string(i);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(write_path_string(list.c_str(), key.c_str(), "Path"), 0);
-    }
-}
-
-TEST(store_child, DISABLED_FreshWrite) {
-    char buffer[registry_value_buffer_size];
-    EXPECT_EQ(write_path_string("x", "HKEY_CURRENT_USER\\Software\\KorvaneTest", "v"), 0);
-    EXPECT_EQ(read_key_value(buffer, sizeof buffer, root_key::local_machine, system_environment_key,
-                             "Path"),
-              0);
-}
-
-TEST(store_child, DISABLED_OlderStore) {
-    char buffer[registry_value_buffer_size];
-    const char* key = "HKEY_CURRENT_USER\\Software\\KorvaneTest";
-    ASSERT_EQ(read_path_value(buffer, sizeof buffer, key, "v"), 0);
-    EXPECT_STREQ(buffer, "x");
-    EXPECT_EQ(write_path_string("y", key, "w"), 0);
-}
-
-TEST(store_child, DISABLED_OlderClasses) {
-    char buffer[registry_value_buffer_size];
-    ASSERT_EQ(read_path_value(buffer, sizeof buffer,
-                              "HKEY_LOCAL_MACHINE\\Software\\Classes\\.older", "v"),
-              0);
-    EXPECT_STREQ(buffer, "x");
-    ASSERT_EQ(read_path_value(buffer, sizeof buffer, "HKEY_CLASSES_ROOT\\.older", "v"), 0);
-    EXPECT_STREQ(buffer, "x");
-    reg_key k = open_path_key("HKEY_CLASSES_ROOT\\.older", false);
-    ASSERT_TRUE(k);
-    EXPECT_EQ(backend_set_value_utf8(k, "w", reg_sz, u"y", sizeof u"y"), error_success);
-    ASSERT_EQ(read_path_value(buffer, sizeof buffer, "HKEY_CLASSES_ROOT\\.older", "w"), 0);
-    EXPECT_STREQ(buffer, "y");
-}
-
-TEST(store_child, DISABLED_Unusable) {
-    char buffer[registry_value_buffer_size];
-    char latest[subkey_name_size] = "";
-    const char* key = "HKEY_CURRENT_USER\\Software\\KorvaneTest";
-    EXPECT_EQ(write_path_string("x", key, "v"), 1);
-    EXPECT_EQ(read_path_value(buffer, sizeof buffer, key, "v"), 1);
-    EXPECT_EQ(delete_path_value(key, "v"), 1);
-    EXPECT_EQ(create_path_key(key), 2);
-    EXPECT_EQ(delete_path_key(key), 2);
-    EXPECT_EQ(read_latest_value(buffer, sizeof buffer, latest, key, "v"), 11);
-    registry_transaction transaction;
-    EXPECT_NE(transaction.status(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A store that cannot be written, as on a full disk (here a file-size limit of the process,
-// with SIGXFSZ ignored so that the writes fail with an error): an import leaves the registry as
-// it was and says that it failed. Found by tests/robustness/disk_full_korvane.py.
+// with SIGXFSZ ignored so that the writes fail with an error): an import in a transaction leaves
+// the registry as it was and says that it failed. Found by tests/robustness/disk_full_korvane.py.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -47,7 +47,11 @@ TEST_F(full_store, import_that_cannot_be_written_changes_nothing_and_fails) {
         int result = 0;
         {
             file_size_limit limit(256 * 1024);
-            result = apply_reg_file(file.c_str(), reg_file_import);
+            // As the operation word runs it: one transaction around the import.
+            registry_transaction transaction;
+            ASSERT_EQ(transaction.status(), 0);
+            result = apply_reg_file(file.c_str(), reg_file_mode::import);
+            if (transaction.commit() != 0) result = 1;
         }
         std::remove(file.c_str());
         EXPECT_NE(result, 0);

@@ -2,13 +2,12 @@
 #include <cstring>
 
 #include "ruvo/driver/driver.h"
-#include "ruvo/platform/runtime.h"
 
 namespace ruvo {
 
 int clean_temporary_files(build_world& world, bool verbose) {
     std::vector<dir_entry> entries;
-    list_directory("ruvotemp_*.*", entries);  // an unreadable directory has nothing to clean
+    world.list_directory("ruvotemp_*.*", entries);  // an unreadable directory has nothing to clean
     for (const dir_entry& entry : entries) {
         const char* name = entry.name.c_str();
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;

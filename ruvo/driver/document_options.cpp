@@ -9,7 +9,7 @@
 
 #include "ruvo/driver/driver.h"
 #include "ruvo/driver/options_internal.h"
-#include "ruvo/platform/runtime.h"
+#include "ruvo/platform/command_line.h"
 
 namespace ruvo {
 

@@ -144,7 +144,7 @@ int driver_main(int argc, char** argv, build_world& world);
 // ---- File helpers of the stages ----
 
 // Moves build.base_name+ext (ext with its point) to the same name without the ruvotemp_
-// prefix, when it exists.
+// prefix, when it exists, once it is on the disk (give_users_name).
 void rename_output(const command_runner& runner, const build_context& build, const char* ext);
 
 // 1 when build.base_name.ext (ext without its point) exists and is not older than

@@ -8,7 +8,6 @@
 #include "ruvo/driver/incremental_build.h"
 #include "ruvo/machinery/exit_cleanup.h"
 #include "ruvo/machinery/fatal.h"
-#include "ruvo/platform/runtime.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -40,15 +39,6 @@ const char* find_input_argument(int argc, char** argv, bool* twice) {
         input = argv[i];
     }
     return input;
-}
-
-// The exit hooks return to the folder the run started in.
-void read_start_dir() {
-    exit_cleanup& cleanup = exit_record();
-    std::string dir;
-    if (get_current_dir(dir) != 0) return;
-    if (!dir.empty() && dir.back() == '\\') dir += '.';
-    cleanup.start_dir = dir;
 }
 
 }  // namespace
@@ -103,7 +93,8 @@ int start_up(int argc, char** argv, build_world& world, driver_settings& setting
              build_context& build) {
     if (argc > 0 && argv[0]) build.program_path = argv[0];
     const char* program = build.program_path.c_str();
-    read_start_dir();
+    // The exit hooks return to the folder the run started in.
+    record_start_dir();
     choose_format_from_name(settings, program);
     bool two_inputs = false;
     const char* input = find_input_argument(argc, argv, &two_inputs);

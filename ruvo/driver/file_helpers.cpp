@@ -9,7 +9,7 @@ void rename_output(const command_runner& runner, const build_context& build, con
     if (name.size() <= temp_prefix_length) return;
     file_status status;
     if (runner.world().stat_file(name, status) != 0) return;
-    runner.move_file(name, name.substr(temp_prefix_length));
+    runner.give_users_name(name, name.substr(temp_prefix_length));
 }
 
 int is_fresh(build_world& world, const build_context& build, const char* ext) {

@@ -20,8 +20,8 @@ namespace {
 // for in this many bytes at the end.
 constexpr long pdf_tail = 1024;
 
-bool dvi_complete(build_world&, const std::string& name) {
-    return dvi_file_complete(name.c_str());
+bool dvi_complete(build_world& world, const std::string& name) {
+    return dvi_file_complete(world, name.c_str());
 }
 
 bool pdf_complete(build_world& world, const std::string& name) {
@@ -61,9 +61,9 @@ void restore_dvi(const build_job& job) {
         std::fprintf(stderr, "+++ Converting \"%s\" --> \"%s\"\n", in.c_str(), out.c_str());
     file_replacement patched(job.world(), out);
     if (patched.reserve() == 0 &&
-        patch_dvi_file(in.c_str(), patched.temp_name().c_str(), build.fnmap.data(),
+        patch_dvi_file(job.world(), in.c_str(), patched.temp_name().c_str(), build.fnmap.data(),
                        build.fnmap.size()) == patch_ok &&
-        dvi_file_complete(patched.temp_name().c_str()) && patched.commit() == 0) {
+        dvi_file_complete(job.world(), patched.temp_name().c_str()) && patched.commit() == 0) {
         job.world().delete_file(in);
         return;
     }
@@ -106,7 +106,7 @@ void rename_outputs(const build_job& job) {
             if (convert_log(job.runner, build) != 0) build.old_output_kept = true;
         }
         restore_aux_outputs(
-            build.base_name, build.user_base_name,
+            job.world(), build.base_name, build.user_base_name,
             [&build](std::string_view key, std::string& path) {
                 return user_path_of(build, key, path);
             },

@@ -96,6 +96,21 @@ TEST_F(renaming, restores_names_in_dvi_and_log) {
     expect_files({"thesis.dvi", "thesis.log", "thesis.pdf"});
 }
 
+// The DVI step on the scripted world, with TeX's DVI file made in memory: the copy with the
+// names restored goes to a new file, is checked, put on the disk and renamed over the
+// user's; then TeX's file goes.
+TEST_F(renaming, dvi_step_goes_through_the_world) {
+    std::remove("ruvotemp_thesis.log");
+    std::remove("ruvotemp_thesis.pdf");
+    rename_outputs();
+    EXPECT_EQ(world.file_trace(),
+              "create ruvotemp_.#1; open ruvotemp_thesis.dvi rb; open ruvotemp_.#1 w+b; "
+              "open ruvotemp_.#1 rb; sync ruvotemp_.#1; replace ruvotemp_.#1 -> thesis.dvi; "
+              "delete ruvotemp_thesis.dvi; open ruvotemp_thesis.log rb");
+    EXPECT_EQ(dvi_test::walk(dvi_test::read_file("thesis.dvi")).specials,
+              std::vector<std::string>{"src:3sub/chap1.tex"});
+}
+
 TEST_F(renaming, verbose_names_both_conversions) {
     settings.verbose = true;
     std::remove("ruvotemp_thesis.pdf");

@@ -24,7 +24,7 @@ void decide_patchdvi(const build_job& job, build_outcome& outcome) {
         return;
     }
     // The DVI file TeX wrote: the base name may hold a point of its own (paper-v1.2).
-    outcome.cct_dvi = patchdvi_check((job.build.base_name + ".dvi").c_str()) != 0;
+    outcome.cct_dvi = patchdvi_check(job.world(), (job.build.base_name + ".dvi").c_str()) != 0;
     if (settings.run_patchdvi && outcome.cct_dvi) run_patchdvi(job);
 }
 

@@ -9,6 +9,7 @@
 #include "ruvo/dvi/dvi_format.h"
 #include "ruvo/dvi/stdio_file.h"
 #include "ruvo/machinery/file_names.h"
+#include "ruvo/machinery/world.h"
 
 namespace ruvo {
 namespace {
@@ -118,18 +119,18 @@ postamble check_file(std::FILE* f, const reporter& r, bool whole) {
     return result;
 }
 
-std::FILE* open_dvi(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "rb");
+std::FILE* open_dvi(build_world& world, const std::string& name) {
+    std::FILE* f = world.open_file(name, "rb");
     if (f) std::setvbuf(f, nullptr, _IOFBF, check_stream_buffer);
     return f;
 }
 
 }  // namespace
 
-int patchdvi_check(const char* name) {
+int patchdvi_check(build_world& world, const char* name) {
     std::string used = name;
     if (file_ext(name).empty()) used += ".dvi";
-    stdio_file f(open_dvi(used));
+    stdio_file f(open_dvi(world, used));
     if (!f) {
         std::fprintf(stderr, "patchdvi_check: cannot open DVI file \"%s\"!\n", used.c_str());
         return 0;
@@ -137,8 +138,8 @@ int patchdvi_check(const char* name) {
     return check_file(f.get(), reporter(true), false) == postamble::cct_font ? 1 : 0;
 }
 
-bool dvi_file_complete(const char* name) {
-    stdio_file f(open_dvi(name));
+bool dvi_file_complete(build_world& world, const char* name) {
+    stdio_file f(open_dvi(world, name));
     if (!f) return false;
     unsigned char pre[2];
     if (!read_bytes(f.get(), pre, 2) || pre[0] != dvi_pre || pre[1] != dvi_id) return false;

@@ -5,6 +5,7 @@
 
 #include "ruvo/dvi/dvi.h"
 #include "ruvo/dvi/dvi_test_util.h"
+#include "ruvo/machinery/world.h"
 
 namespace ruvo {
 namespace {
@@ -38,11 +39,11 @@ TEST_P(check_table, result_and_message) {
     std::string path = dvi_test::temp_path("check.dvi");
     dvi_test::write_file(path, c.file);
     testing::internal::CaptureStderr();
-    int r = patchdvi_check(path.c_str());
+    int r = patchdvi_check(system_world(), path.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
     EXPECT_EQ(r, c.result) << c.what;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(dvi_file_complete(path.c_str()), c.complete) << c.what;
+    EXPECT_EQ(dvi_file_complete(system_world(), path.c_str()), c.complete) << c.what;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
     std::remove(path.c_str());
 }
@@ -119,20 +120,20 @@ TEST(dvi_file_complete, every_cut_fails) {
     d.fnt_def("", "cmr10").post_post();
     std::string path = dvi_test::temp_path("cut.dvi");
     dvi_test::write_file(path, d.b);
-    EXPECT_TRUE(dvi_file_complete(path.c_str()));
+    EXPECT_TRUE(dvi_file_complete(system_world(), path.c_str()));
     std::size_t id_at = d.b.size() - 1;
     while (d.b[id_at] == 223) --id_at;
     // TeX ends the file with four to seven 223s; a cut that leaves four of them loses nothing.
     for (std::size_t size = 0; size <= id_at + 4; ++size) {
         dvi_test::write_file(path, bytes(d.b.begin(), d.b.begin() + size));
-        EXPECT_FALSE(dvi_file_complete(path.c_str())) << size << " bytes";
+        EXPECT_FALSE(dvi_file_complete(system_world(), path.c_str())) << size << " bytes";
     }
     bytes headless = d.b;
     headless[0] = 0;
     dvi_test::write_file(path, headless);
-    EXPECT_FALSE(dvi_file_complete(path.c_str()));
+    EXPECT_FALSE(dvi_file_complete(system_world(), path.c_str()));
     std::remove(path.c_str());
-    EXPECT_FALSE(dvi_file_complete(path.c_str()));  // missing
+    EXPECT_FALSE(dvi_file_complete(system_world(), path.c_str()));  // missing
 }
 
 // A post_post pointer beyond the end of the file.
@@ -144,7 +145,7 @@ TEST(patchdvi_check, post_pointer_past_the_end) {
     std::string path = dvi_test::temp_path("far.dvi");
     dvi_test::write_file(path, d.b);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(patchdvi_check(path.c_str()), 0);
+    EXPECT_EQ(patchdvi_check(system_world(), path.c_str()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "patchdvi_check: \"post\" command expected here!\n");
     std::remove(path.c_str());
@@ -158,12 +159,12 @@ TEST(patchdvi_check, extension_added_only_when_missing) {
     bytes cct = with_font("", "ccfnt10");
     dvi_test::write_file(base + ".dvi", cct);
     dvi_test::write_file(base + ".v2", cct);
-    EXPECT_EQ(patchdvi_check(base.c_str()), 1);
-    EXPECT_EQ(patchdvi_check((base + ".v2").c_str()), 1);
+    EXPECT_EQ(patchdvi_check(system_world(), base.c_str()), 1);
+    EXPECT_EQ(patchdvi_check(system_world(), (base + ".v2").c_str()), 1);
 
     std::string missing = dir + "/thesis";
     testing::internal::CaptureStderr();
-    EXPECT_EQ(patchdvi_check(missing.c_str()), 0);
+    EXPECT_EQ(patchdvi_check(system_world(), missing.c_str()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "patchdvi_check: cannot open DVI file \"" + missing + ".dvi\"!\n");
     std::remove((base + ".dvi").c_str());

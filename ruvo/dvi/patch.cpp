@@ -11,6 +11,7 @@
 #include "ruvo/dvi/src_special.h"
 #include "ruvo/dvi/stdio_file.h"
 #include "ruvo/dvi/work_buffer.h"
+#include "ruvo/machinery/world.h"
 
 namespace ruvo {
 namespace {
@@ -244,15 +245,15 @@ int cannot_write(const char* out_name) {
 
 }  // namespace
 
-int patch_dvi_file(const char* in_name, const char* out_name, const fnmap_entry* map,
-                   std::size_t count) {
+int patch_dvi_file(build_world& world, const char* in_name, const char* out_name,
+                   const fnmap_entry* map, std::size_t count) {
     work_buffer buf;
     command_scanner scanner;
     if (!buf.replace(initial_work_buffer) || !scanner.init(dvi_io_block)) {
         no_memory_message();
         return patch_cannot_read;
     }
-    stdio_file in(std::fopen(in_name, "rb"));
+    stdio_file in(world.open_file(in_name, "rb"));
     if (!in) {
         std::fprintf(stderr, "patch_dvi_file: cannot read from \"%s\".\n", in_name);
         return patch_cannot_read;
@@ -268,7 +269,7 @@ int patch_dvi_file(const char* in_name, const char* out_name, const fnmap_entry*
         std::fprintf(stderr, "patch_dvi_file: invalid dvi file \"%s\"!\n", in_name);
         return patch_invalid;
     }
-    stdio_file out(std::fopen(out_name, "w+b"));
+    stdio_file out(world.open_file(out_name, "w+b"));
     if (!out) return cannot_write(out_name);
     std::setvbuf(out.get(), nullptr, _IONBF, 0);
 

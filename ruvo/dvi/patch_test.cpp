@@ -8,6 +8,7 @@
 #include "ruvo/dvi/dvi_stream.h"
 #include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/machinery/file_names.h"
+#include "ruvo/machinery/world.h"
 
 namespace ruvo {
 namespace {
@@ -29,7 +30,8 @@ patch_result patch(const bytes& in, const std::vector<fnmap_entry>& map = {}) {
     std::remove(out_path.c_str());
     testing::internal::CaptureStderr();
     patch_result r;
-    r.code = patch_dvi_file(in_path.c_str(), out_path.c_str(), map.data(), map.size());
+    r.code =
+        patch_dvi_file(system_world(), in_path.c_str(), out_path.c_str(), map.data(), map.size());
     r.messages = testing::internal::GetCapturedStderr();
     r.out = dvi_test::read_file(out_path);
     std::remove(in_path.c_str());
@@ -325,7 +327,7 @@ TEST(patch_dvi_file, missing_input_and_unwritable_output) {
     std::string missing = dvi_test::temp_path("missing.dvi");
     std::remove(missing.c_str());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(patch_dvi_file(missing.c_str(), "unused.dvi", nullptr, 0), 1);
+    EXPECT_EQ(patch_dvi_file(system_world(), missing.c_str(), "unused.dvi", nullptr, 0), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "patch_dvi_file: cannot read from \"" + missing + "\".\n");
 
@@ -333,7 +335,7 @@ TEST(patch_dvi_file, missing_input_and_unwritable_output) {
     dvi_test::write_file(in, with_id(2));
     std::string out = dvi_test::temp_path("no-such-dir/out.dvi");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(patch_dvi_file(in.c_str(), out.c_str(), nullptr, 0), 3);
+    EXPECT_EQ(patch_dvi_file(system_world(), in.c_str(), out.c_str(), nullptr, 0), 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "patch_dvi_file: cannot write to \"" + out + "\".\n");
     std::remove(in.c_str());
@@ -349,7 +351,7 @@ TEST(patch_dvi_file, write_error_is_a_failure) {
     d.bop(1).text(std::string(100000, 'a')).eop().post().post_post();
     dvi_test::write_file(in, d.b);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(patch_dvi_file(in.c_str(), "/dev/full", nullptr, 0), 3);
+    EXPECT_EQ(patch_dvi_file(system_world(), in.c_str(), "/dev/full", nullptr, 0), 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "patch_dvi_file: cannot write to \"/dev/full\".\n");
     std::remove(in.c_str());

@@ -89,9 +89,17 @@ void command_runner::echo_command(std::string_view text) const {
 }
 
 void command_runner::move_file(const std::string& from, const std::string& to) const {
+    move(from, to, false);
+}
+
+void command_runner::give_users_name(const std::string& from, const std::string& to) const {
+    move(from, to, true);
+}
+
+void command_runner::move(const std::string& from, const std::string& to, bool sync_first) const {
     echo_command("move \"" + from + "\" -> \"" + to + "\"");
     // One step: the target is never missing on the way, and a link there is replaced itself.
-    if (world_.replace_file(from, to) != 0)
+    if ((sync_first && world_.sync_file(from) != 0) || world_.replace_file(from, to) != 0)
         fatal(1, "Cannot move \"%s\" -> \"%s\", abort.\n", from.c_str(), to.c_str());
 }
 

@@ -50,8 +50,14 @@ class command_runner {
     // Renames from to to in one step, replacing an existing to (a link itself, never what it
     // points to); echoed. A failed rename ends the process with status 1.
     void move_file(const std::string& from, const std::string& to) const;
+    // move_file for a file that takes a user's name: it is put on the disk first, so that a
+    // crash cannot leave the name on data that never got there. A file that cannot be
+    // synced is not moved, as though the rename had failed.
+    void give_users_name(const std::string& from, const std::string& to) const;
 
   private:
+    void move(const std::string& from, const std::string& to, bool sync_first) const;
+
     build_world& world_;
     bool verbose_;
 };

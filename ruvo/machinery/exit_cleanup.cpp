@@ -12,6 +12,14 @@ exit_cleanup& exit_record() {
     return record;
 }
 
+void record_start_dir() {
+    exit_cleanup& r = exit_record();
+    std::string dir;
+    if (get_current_dir(dir) != 0) return;
+    if (!dir.empty() && dir.back() == '\\') dir += '.';
+    r.start_dir = dir;
+}
+
 void cleanup_at_exit() {
     exit_cleanup& r = exit_record();
     if (!r.unfinished_copy.empty()) delete_file(r.unfinished_copy.c_str());

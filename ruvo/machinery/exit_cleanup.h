@@ -1,6 +1,7 @@
 // What the clean-up at exit must know. It is the one piece of state that outlives the records
 // of a build: the exit hooks run on every way out of the process, the fatal ones included,
-// and see nothing but this.
+// and see nothing but this. Running where no build's world is in reach any more, the
+// clean-up calls the runtime itself.
 #pragma once
 
 #include <string>
@@ -20,6 +21,9 @@ struct exit_cleanup {
 
 // The record; its first use registers cleanup_at_exit with the runtime.
 exit_cleanup& exit_record();
+
+// Takes the current folder as start_dir (kept as it was when the folder cannot be read).
+void record_start_dir();
 
 // Deletes the unfinished copy and replacements and the scratch file (failures are ignored), then
 // makes start_dir the current folder again.

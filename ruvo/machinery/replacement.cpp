@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "ruvo/machinery/exit_cleanup.h"
-#include "ruvo/platform/runtime.h"
 
 namespace ruvo {
 
@@ -48,10 +47,12 @@ int file_replacement::commit() {
     if (temp_name_.empty()) return 1;
     bool ok = true;
     if (std::FILE* f = std::exchange(stream_, nullptr)) {
-        if (std::ferror(f) || flush_to_disk(f) != 0 || std::ferror(f)) ok = false;
+        if (std::ferror(f) || std::fflush(f) != 0 || std::ferror(f)) ok = false;
         if (std::fclose(f) != 0) ok = false;
     }
-    if (!ok || world_.replace_file(temp_name_, target_) != 0) {
+    // A file written by its name (reserve) is synced as one written here: the rename must
+    // never put a name on data that is not yet on the disk.
+    if (!ok || world_.sync_file(temp_name_) != 0 || world_.replace_file(temp_name_, target_) != 0) {
         discard();
         return 1;
     }
@@ -74,7 +75,7 @@ void file_replacement::forget() {
 
 int remove_links(build_world& world, const char* pattern) {
     std::vector<dir_entry> entries;
-    if (list_directory(pattern, entries) != 0) return 0;
+    if (world.list_directory(pattern, entries) != 0) return 0;
     std::string folder = folder_of(pattern);
     int removed = 0;
     for (const dir_entry& entry : entries) {

@@ -33,9 +33,10 @@ class file_replacement {
     const std::string& temp_name() const { return temp_name_; }
     const std::string& target() const { return target_; }
 
-    // Flushes, syncs and closes the stream (when one is open), checking each step, then
-    // renames the temporary file over the target. 0 on success; otherwise the target is left
-    // as it was and the temporary file is deleted.
+    // Flushes and closes the stream (when one is open), checking each step, puts the
+    // temporary file on the disk (sync_file of the world, also for a file written by its
+    // name) and renames it over the target. 0 on success; otherwise the target is left as it
+    // was and the temporary file is deleted.
     int commit();
     // Closes and deletes the temporary file.
     void discard();
@@ -52,8 +53,8 @@ class file_replacement {
 // The folder part of path, separator included ("" for a bare name).
 std::string folder_of(const std::string& path);
 
-// Deletes the symbolic links among the names that match pattern (list_directory of
-// runtime.h): a name that an outside program is about to write must not lead it elsewhere.
+// Deletes the symbolic links among the names that match pattern (list_directory of the
+// world): a name that an outside program is about to write must not lead it elsewhere.
 // Returns how many were deleted.
 int remove_links(build_world& world, const char* pattern);
 

@@ -149,6 +149,42 @@ TEST_F(replacement_test, reserved_name_for_a_writer_of_its_own) {
     EXPECT_EQ(read("out.dvi"), "new\n");
 }
 
+// Whether written through the stream or by a writer of its own, the new file is on the disk
+// before it takes the target's name.
+TEST_F(replacement_test, new_file_is_synced_before_its_rename) {
+    for (bool by_name : {false, true}) {
+        testing_support::scripted_world world;
+        file_replacement r(world, "out.dvi");
+        if (by_name) {
+            ASSERT_EQ(r.reserve(), 0);
+            write(r.temp_name(), "new\n");
+        } else {
+            ASSERT_NE(r.open("wb"), nullptr);
+            std::fputs("new\n", r.stream());
+        }
+        EXPECT_EQ(r.commit(), 0);
+        EXPECT_EQ(world.file_trace("ruvotemp_.#1"),
+                  "create ruvotemp_.#1; sync ruvotemp_.#1; replace ruvotemp_.#1 -> out.dvi")
+            << by_name;
+        EXPECT_EQ(read("out.dvi"), "new\n");
+    }
+}
+
+TEST_F(replacement_test, failed_sync_leaves_the_old_file) {
+    write("out.txt", "old\n");
+    testing_support::scripted_world world;
+    world.failing_sync = true;
+    file_replacement r(world, "out.txt");
+    ASSERT_NE(r.open("wb"), nullptr);
+    std::fputs("new\n", r.stream());
+    EXPECT_NE(r.commit(), 0);
+    EXPECT_EQ(world.file_trace("ruvotemp_.#1"),
+              "create ruvotemp_.#1; sync ruvotemp_.#1; delete ruvotemp_.#1");
+    EXPECT_EQ(read("out.txt"), "old\n");
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"out.txt", "outside", "sub"}));
+    EXPECT_TRUE(exit_record().unfinished_replacements.empty());
+}
+
 TEST_F(replacement_test, missing_folder_gives_no_stream) {
     file_replacement r(system_world(), "missing/out.txt");
     EXPECT_EQ(r.open("wb"), nullptr);

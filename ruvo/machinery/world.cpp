@@ -1,6 +1,8 @@
 // The real outside world: the runtime services of this platform.
 #include "ruvo/machinery/world.h"
 
+#include "ruvo/platform/runtime.h"
+
 namespace ruvo {
 namespace {
 
@@ -9,6 +11,9 @@ class system_build_world final : public build_world {
     int run_program(const program_call& call) override { return spawn_wait(call.args); }
     int stat_file(const std::string& path, file_status& status) override {
         return ruvo::stat_file(path.c_str(), status);
+    }
+    int list_directory(const std::string& pattern, std::vector<dir_entry>& entries) override {
+        return ruvo::list_directory(pattern.c_str(), entries);
     }
     int delete_file(const std::string& path) override { return ruvo::delete_file(path.c_str()); }
     int rename_file(const std::string& from, const std::string& to) override {
@@ -24,8 +29,12 @@ class system_build_world final : public build_world {
                                   std::string& name) override {
         return ruvo::create_unique_file(name_template.c_str(), mode, name);
     }
+    int sync_file(const std::string& path) override { return ruvo::sync_file(path.c_str()); }
     int replace_file(const std::string& from, const std::string& to) override {
         return ruvo::replace_file(from.c_str(), to.c_str());
+    }
+    int copy_file_mode(const std::string& from, const std::string& to) override {
+        return ruvo::copy_file_mode(from.c_str(), to.c_str());
     }
     bool is_symbolic_link(const std::string& path) override {
         return ruvo::is_symbolic_link(path.c_str());

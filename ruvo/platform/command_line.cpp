@@ -1,5 +1,5 @@
 // How a child built with the Microsoft C runtime (msvcrt) splits its command line.
-#include "ruvo/platform/runtime.h"
+#include "ruvo/platform/command_line.h"
 
 namespace ruvo {
 namespace {

@@ -1,12 +1,15 @@
 // Runtime services of ruvo: the few operating-system calls the driver needs.
-// runtime_posix.cpp and runtime_win32.cpp implement this header; nothing else in ruvo
-// talks to the system directly.
+// runtime_posix.cpp and runtime_win32.cpp implement this header. The build reaches them only
+// through its world (machinery/world.h, whose system_world() is the one user), the clean-up
+// at exit directly.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "ruvo/platform/command_line.h"
+#include "ruvo/platform/file_types.h"
 
 namespace ruvo {
 
@@ -19,11 +22,6 @@ namespace ruvo {
 // looked up once more without it.
 // Returns the child's exit code, or -1 when it cannot be started (or args is empty).
 int spawn_wait(const std::vector<std::string>& args);
-
-// Splits a command line the way a child built with the Microsoft C runtime does
-// (argument zero by its own rule, then backslashes and double quotes). Used by the POSIX
-// spawn; exposed so that it can be tested on its own.
-std::vector<std::string> split_windows_command_line(const std::string& line);
 
 // Makes a unique file name from name_template, whose last six characters are "XXXXXX",
 // and creates the file empty so that no one else can take the name. Returns 0 and sets
@@ -43,13 +41,9 @@ int replace_file(const char* from, const char* to);
 // Whether path names a symbolic link (on Windows any reparse point) rather than a file.
 bool is_symbolic_link(const char* path);
 
-// Flushes the stream and asks the system to put its file on the disk. 0 on success.
-int flush_to_disk(std::FILE* f);
-
-struct dir_entry {
-    std::string name;  // without the directory
-    bool is_directory = false;
-};
+// Asks the system to put the file at path, written and closed before, on the disk. A file
+// system that cannot do so has nothing more to give (0). 0 on success.
+int sync_file(const char* path);
 
 // Lists the entries of a directory whose names match a wildcard pattern by Windows rules
 // ('*' and '?', a trailing ".*" also matching a name without a dot), letters compared as
@@ -65,14 +59,6 @@ bool wildcard_match(const char* pattern, const char* name, bool case_blind);
 // Current directory; 0 on success.
 int get_current_dir(std::string& dir);
 int change_dir(const char* dir);
-
-struct file_status {
-    std::int64_t size = 0;
-    // Modification time in nanoseconds since 1970, as fine as the file system keeps it
-    // (nanoseconds on POSIX, 100 ns on Windows): edits within one second still differ.
-    std::int64_t mtime = 0;
-    bool is_directory = false;
-};
 
 // 0 and the status, or nonzero when the file cannot be examined.
 int stat_file(const char* path, file_status& status);

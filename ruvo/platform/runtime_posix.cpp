@@ -182,11 +182,14 @@ bool is_symbolic_link(const char* path) {
     return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-int flush_to_disk(std::FILE* f) {
-    if (std::fflush(f) != 0) return 1;
+int sync_file(const char* path) {
+    // Reading is enough to sync, and a file made read-only on the way can still be synced.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return 1;
     // A file system or device that cannot sync has nothing more to give.
-    if (fsync(fileno(f)) != 0 && errno != EINVAL && errno != EROFS) return 1;
-    return 0;
+    bool ok = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    close(fd);
+    return ok ? 0 : 1;
 }
 
 int list_directory(const char* pattern, std::vector<dir_entry>& entries) {

@@ -141,6 +141,13 @@ TEST_F(runtime_folder_test, replace_file_replaces_an_existing_target) {
     EXPECT_TRUE(std::filesystem::exists("old"));
 }
 
+// A file closed after writing is synced by its name; a name of nothing cannot be.
+TEST_F(runtime_folder_test, sync_file_takes_a_closed_file_by_its_name) {
+    std::ofstream("written") << "data";
+    EXPECT_EQ(sync_file("written"), 0);
+    EXPECT_NE(sync_file("missing"), 0);
+}
+
 TEST_F(runtime_folder_test, copy_file_mode_gives_the_rights_of_another_file) {
     std::ofstream("model") << "m";
     std::string scratch;

@@ -154,9 +154,15 @@ bool is_symbolic_link(const char* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-int flush_to_disk(std::FILE* f) {
-    if (std::fflush(f) != 0) return 1;
-    return _commit(_fileno(f)) == 0 ? 0 : 1;
+// FlushFileBuffers needs a handle that may write; the file's other handles are closed.
+int sync_file(const char* path) {
+    HANDLE file =
+        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    bool ok = FlushFileBuffers(file) != 0;
+    CloseHandle(file);
+    return ok ? 0 : 1;
 }
 
 int list_directory(const char* pattern, std::vector<dir_entry>& entries) {

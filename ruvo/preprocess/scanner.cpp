@@ -689,12 +689,6 @@ bool emit_name(const cmd_row& row, bool ctx, std::string_view name, file_lookup&
     return true;
 }
 
-file_lookup::file_lookup() : world_(&system_world()) {}
-
-int scan_source(const char* source_path, const char* list_path, bool ctx, std::FILE* out) {
-    return scan_source(system_world(), source_path, list_path, ctx, out);
-}
-
 int scan_source(build_world& world, const char* source_path, const char* list_path, bool ctx,
                 std::FILE* out, std::string_view copy_name) {
     scanner s(world, ctx, out, scan_self{source_path, copy_name});

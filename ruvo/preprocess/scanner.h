@@ -54,13 +54,11 @@ extern const cmd_row unbraced_input_row;
 
 // 0 when the whole source was copied to out, 1 when the source cannot be opened, 2 when
 // the list file cannot be created. out stays open; the scanner closes what it opened.
-// The files are opened, and names looked up, through world; the first form uses the
-// system's.
+// The files are opened, and names looked up, through world.
 // copy_name is the temporary name of the copy being written, when known: a file in a folder
 // that declares its own name (\ProvidesPackage{mine} in sub/mine.sty) declares its copy's.
 int scan_source(build_world& world, const char* source_path, const char* list_path, bool ctx,
                 std::FILE* out, std::string_view copy_name = {});
-int scan_source(const char* source_path, const char* list_path, bool ctx, std::FILE* out);
 
 // The copy's stream, with a large buffer of its own in front: the scanner writes many
 // short pieces, and one call of the stream per piece would cost more than the scan; a
@@ -88,7 +86,6 @@ class scan_output {
 // asks the file system once for each name; documents name the same files again and again.
 class file_lookup {
   public:
-    file_lookup();
     explicit file_lookup(build_world& world) : world_(&world) {}
     bool exists(const std::string& name);
 

@@ -29,7 +29,7 @@ class scanner_test : public scratch_folder_test {
         scan_result r;
         std::FILE* out = std::fopen("out.tex", "w");
         ::testing::internal::CaptureStderr();
-        r.code = scan_source("src.tex", "src.lst", ctx, out);
+        r.code = scan_source(system_world(), "src.tex", "src.lst", ctx, out);
         r.errors = ::testing::internal::GetCapturedStderr();
         std::fclose(out);
         std::string copy = read_file("out.tex");
@@ -329,7 +329,7 @@ TEST_F(scanner_test, file_in_a_folder_declares_the_name_of_its_copy) {
 TEST_F(scanner_test, stamp_and_first_line_share_a_line) {
     write_file("src.tex", "\\documentclass{article}\n");
     std::FILE* out = std::fopen("out.tex", "w");
-    ASSERT_EQ(scan_source("src.tex", "src.lst", false, out), 0);
+    ASSERT_EQ(scan_source(system_world(), "src.tex", "src.lst", false, out), 0);
     std::fclose(out);
     EXPECT_EQ(read_file("out.tex"),
               "\\def\\RuvoPreproc{Created by ruvo v0.2.14, don't edit!}\\documentclass{article}\n");
@@ -388,11 +388,11 @@ TEST_F(scanner_test, nested_and_unclosed_arguments) {
 TEST_F(scanner_test, open_failures) {
     std::FILE* out = std::fopen("out.tex", "w");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(scan_source("missing.tex", "src.lst", false, out), 1);
+    EXPECT_EQ(scan_source(system_world(), "missing.tex", "src.lst", false, out), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open input file \"missing.tex\"\n");
     write_file("src.tex", "text");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(scan_source("src.tex", "no/such/dir/src.lst", false, out), 2);
+    EXPECT_EQ(scan_source(system_world(), "src.tex", "no/such/dir/src.lst", false, out), 2);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Cannot open list file \"no/such/dir/src.lst\"\n");
     std::fclose(out);

@@ -8,11 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "ruvo/machinery/command_runner.h"
-#include "ruvo/platform/runtime.h"
 #include "ruvo/machinery/build_context.h"
-#include "ruvo/preprocess/preprocess.h"
+#include "ruvo/machinery/command_runner.h"
 #include "ruvo/machinery/test_folder.h"
+#include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo::testing_support {
 
@@ -37,7 +36,7 @@ class standin_build_test : public scratch_folder_test {
         set_env("PATH", (first + bin_ + ":" + old_path_).c_str());
         build_context build;
         build.ctx_document = ctx_document;
-        ASSERT_EQ(make_scratch_name("ruvotemp_.XXXXXX", build.scratch_name), 0);
+        ASSERT_EQ(system_world().make_scratch_file("ruvotemp_.XXXXXX", build.scratch_name), 0);
         preprocess_inputs(options, build, command_runner(system_world(), false), main.c_str());
     }
 

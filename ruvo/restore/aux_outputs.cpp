@@ -3,34 +3,40 @@
 
 #include <cstdio>
 
+#include "ruvo/machinery/replacement.h"
+#include "ruvo/machinery/world.h"
 #include "ruvo/restore/recorder_names.h"
 #include "ruvo/restore/synctex_names.h"
-#include "ruvo/machinery/replacement.h"
-#include "ruvo/platform/runtime.h"
 
 namespace ruvo {
 namespace {
 
 // Writes `text` as the new `user` file with the access rights of `temp`.
-bool write_replacing(const std::string& temp, const std::string& user, const std::string& text) {
-    file_replacement replacement(system_world(), user);
+bool write_replacing(build_world& world, const std::string& temp, const std::string& user,
+                     const std::string& text) {
+    file_replacement replacement(world, user);
     std::FILE* f = replacement.open("wb");
     if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) return false;
-    copy_file_mode(temp.c_str(), replacement.temp_name().c_str());
+    world.copy_file_mode(temp, replacement.temp_name());
     return replacement.commit() == 0;
+}
+
+// TeX's own file under the user's name, once it is on the disk.
+bool move_synced(build_world& world, const std::string& temp, const std::string& user) {
+    return world.sync_file(temp) == 0 && world.replace_file(temp, user) == 0;
 }
 
 }  // namespace
 
-int restore_aux_output(const std::string& temp, const std::string& user, aux_kind kind,
-                       const temp_name_lookup& lookup, bool verbose) {
+int restore_aux_output(build_world& world, const std::string& temp, const std::string& user,
+                       aux_kind kind, const temp_name_lookup& lookup, bool verbose) {
     file_status status;
-    if (stat_file(temp.c_str(), status) != 0 || status.is_directory) return 0;
+    if (world.stat_file(temp, status) != 0 || status.is_directory) return 0;
     if (verbose)
         std::fprintf(stderr, "+++ Converting \"%s\" --> \"%s\"\n", temp.c_str(), user.c_str());
     std::string in, out, error = "read error";
     long changed = -1;
-    if (read_whole_file(system_world(), temp, in)) {
+    if (read_whole_file(world, temp, in)) {
         changed = kind == aux_kind::recorder
                       ? restore_recorder_names(in, lookup, out)
                       : restore_synctex_names(in, kind == aux_kind::synctex_gz, lookup, out, error);
@@ -40,9 +46,9 @@ int restore_aux_output(const std::string& temp, const std::string& user, aux_kin
                      temp.c_str(), error.c_str());
         return 1;
     }
-    bool ok = changed == 0 ? replace_file(temp.c_str(), user.c_str()) == 0
-                           : write_replacing(temp, user, out);
-    if (ok && changed > 0) delete_file(temp.c_str());
+    bool ok =
+        changed == 0 ? move_synced(world, temp, user) : write_replacing(world, temp, user, out);
+    if (ok && changed > 0) world.delete_file(temp);
     if (!ok) {
         std::fprintf(stderr, "Warning: cannot write %s completely, the data is kept in %s.\n",
                      user.c_str(), temp.c_str());
@@ -51,8 +57,9 @@ int restore_aux_output(const std::string& temp, const std::string& user, aux_kin
     return 0;
 }
 
-void restore_aux_outputs(const std::string& temp_base, const std::string& user_base,
-                         const temp_name_lookup& lookup, bool verbose) {
+void restore_aux_outputs(build_world& world, const std::string& temp_base,
+                         const std::string& user_base, const temp_name_lookup& lookup,
+                         bool verbose) {
     static const struct {
         const char* ext;
         aux_kind kind;
@@ -60,7 +67,7 @@ void restore_aux_outputs(const std::string& temp_base, const std::string& user_b
                  {".synctex", aux_kind::synctex},
                  {".fls", aux_kind::recorder}};
     for (const auto& f : files)
-        restore_aux_output(temp_base + f.ext, user_base + f.ext, f.kind, lookup, verbose);
+        restore_aux_output(world, temp_base + f.ext, user_base + f.ext, f.kind, lookup, verbose);
 }
 
 }  // namespace ruvo

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 
-#include "ruvo/restore/gzip_test_util.h"
 #include "ruvo/machinery/test_support.h"
+#include "ruvo/machinery/world.h"
+#include "ruvo/restore/gzip_test_util.h"
 
 namespace ruvo {
 namespace {
@@ -23,7 +24,7 @@ class aux_outputs : public testing_support::scratch_folder_test {
   protected:
     static std::string run(const std::string& temp_base = "ruvotemp_thesis") {
         testing::internal::CaptureStderr();
-        restore_aux_outputs(temp_base, "thesis", lookup, false);
+        restore_aux_outputs(system_world(), temp_base, "thesis", lookup, false);
         return testing::internal::GetCapturedStderr();
     }
     static std::string gunzipped(const std::string& name) {

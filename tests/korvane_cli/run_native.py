@@ -23,29 +23,6 @@ def windows_form(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def unix_path(path, home, cwd):
-    """Where a path of the table lies: C:\\... in drive_c, anything else in the current folder."""
-    if path[:3].upper() == "C:\\":
-        return os.path.join(home, "drive_c", *path[3:].split("\\"))
-    return os.path.join(cwd, *path.split("\\"))
-
-
-def make_files(files, home, cwd):
-    for entry in files:
-        if isinstance(entry, str):
-            entry = {"path": entry}
-        path = entry["path"]
-        target = unix_path(path.rstrip("\\"), home, cwd)
-        if path.endswith("\\"):
-            os.makedirs(target, exist_ok=True)
-            continue
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        with open(target, "w", encoding="latin-1", newline="") as f:
-            f.write(entry.get("content", ""))
-        if entry.get("readonly"):
-            os.chmod(target, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
-
-
 def regstate(tool, lines, env):
     proc = subprocess.run([tool], input="".join(l + "\n" for l in lines), env=env,
                           capture_output=True, text=True, encoding="latin-1")
@@ -103,7 +80,7 @@ def run_case(case, bin_dir):
         env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
         for k, v in case.get("env", {}).items():
             env[k] = v
-        make_files(case.get("files", []), home, cwd)
+        st.make_files(case.get("files", []), os.path.join(home, "drive_c"), cwd)
         wcwd = windows_form(cwd)
         rc, answers = regstate(tool, setup_lines(st.expand_state(case.get("before", []), wcwd)),
                                env)

@@ -4,6 +4,7 @@ The table and its fields are described in README.md beside this file.
 """
 import json
 import os
+import stat
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -68,6 +69,31 @@ def expand_state(entries, cwd):
             e["data"] = e["data"].replace("{CWD}", cwd)
         out.append(e)
     return out
+
+
+def host_path(path, drive_c, cwd):
+    """Where a path of the table lies on the host: C:\\... in the folder that is drive C:,
+    anything else in the case's current folder."""
+    if path[:3].upper() == "C:\\":
+        return os.path.join(drive_c, *path[3:].split("\\"))
+    return os.path.join(cwd, *path.split("\\"))
+
+
+def make_files(files, drive_c, cwd):
+    """Creates the files and folders (a final backslash) of a case's "files"."""
+    for entry in files:
+        if isinstance(entry, str):
+            entry = {"path": entry}
+        path = entry["path"]
+        target = host_path(path.rstrip("\\"), drive_c, cwd)
+        if path.endswith("\\"):
+            os.makedirs(target, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "w", encoding="latin-1", newline="") as f:
+            f.write(entry.get("content", ""))
+        if entry.get("readonly"):
+            os.chmod(target, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
 
 
 def for_runner(case, runner):

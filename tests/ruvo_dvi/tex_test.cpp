@@ -149,7 +149,7 @@ TEST_F(ruvo_dvi_tex, user_dvi_is_valid_and_names_the_users_files) {
     EXPECT_TRUE(has("src:1 chap1.tex")) << after;
     EXPECT_TRUE(has("src:2 chapters/second/chap2.tex")) << after;
     EXPECT_TRUE(has("src:2 3d.tex")) << after;
-    EXPECT_EQ(patchdvi_check("thesis"), 0);
+    EXPECT_EQ(patchdvi_check(system_world(), "thesis"), 0);
 }
 
 TEST_F(ruvo_dvi_tex, user_log_names_the_users_files) {

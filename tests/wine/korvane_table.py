@@ -27,10 +27,7 @@ sys.path.insert(0, HERE)
 import winelib  # noqa: E402
 
 sys.path.insert(0, os.path.join(winelib.ROOT, "tests", "korvane_cli"))
-try:
-    import scenario_table as st  # noqa: E402
-except ImportError:
-    st = None
+import scenario_table as st  # noqa: E402
 
 TYPE_NAMES = {0: "REG_NONE", 1: "REG_SZ", 2: "REG_EXPAND_SZ", 3: "REG_BINARY", 4: "REG_DWORD",
               7: "REG_MULTI_SZ"}
@@ -145,29 +142,7 @@ def write_utf16(path, text):
         f.write(b"\xff\xfe" + text.encode("utf-16-le"))
 
 
-# --- files ----------------------------------------------------------------------------
-
-def host_path(path, cwd):
-    if path[:3].upper() == "C:\\":
-        return os.path.join(winelib.DRIVE_C, *path[3:].split("\\"))
-    return os.path.join(cwd, *path.split("\\"))
-
-
-def make_files(files, cwd):
-    for entry in files:
-        if isinstance(entry, str):
-            entry = {"path": entry}
-        path = entry["path"]
-        target = host_path(path.rstrip("\\"), cwd)
-        if path.endswith("\\"):
-            os.makedirs(target, exist_ok=True)
-            continue
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        with open(target, "w", encoding="latin-1", newline="") as f:
-            f.write(entry.get("content", ""))
-        if entry.get("readonly"):
-            os.chmod(target, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
-
+# --- files (made by st.make_files) ----------------------------------------------------
 
 def remove_tree(path):
     if os.path.isdir(path) and not os.path.islink(path):
@@ -302,7 +277,7 @@ def run_case(case, korvane, baseline, pristine_c, listener, work):
 def run_case_once(case, korvane, baseline, pristine_c, listener, work):
     cwd = winelib.fresh_dir("korvane", "cwd")
     wcwd = winelib.winpath(cwd)
-    make_files(case.get("files", []), cwd)
+    st.make_files(case.get("files", []), winelib.DRIVE_C, cwd)
     setup = os.path.join(work, "setup.reg")
     write_utf16(setup, setup_text(st.expand_state(case.get("before", []), wcwd), baseline))
     r = winelib.regedit_import(setup)
@@ -348,8 +323,6 @@ def main():
     korvane = winelib.program("Korvane.exe")
     if not korvane:
         winelib.skip_section("korvane: Korvane.exe not built")
-    if st is None:
-        winelib.skip_section("korvane: tests/korvane_cli/scenario_table.py not found")
     table = os.path.join(winelib.ROOT, "tests", "korvane_cli", "scenarios.json")
     only = sys.argv[1:]
     all_cases = st.load(table)
