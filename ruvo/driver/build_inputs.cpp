@@ -4,6 +4,7 @@
 #include <set>
 
 #include "ruvo/driver/stages.h"
+#include "ruvo/preprocess/list_file.h"
 
 namespace ruvo {
 namespace {
@@ -149,7 +150,15 @@ void take_recorder_file(build_world& world, build_context& build) {
 build_record record_of_build(build_world& world, const driver_settings& settings,
                              const build_context& build, const std::string& options) {
     std::vector<std::string> read;
-    for (const fnmap_entry& e : build.fnmap) read.push_back(e.path);
+    for (const fnmap_entry& e : build.fnmap) {
+        read.push_back(e.path);
+        // What the sources name but Stage 1 does not copy (figures): dvips or dvipdfmx read
+        // them, and TeX may not have.
+        std::vector<list_pair> pairs;
+        read_list_file(world, std::string(temp_prefix) + e.key + ".lst", list_name_limit, pairs);
+        for (const list_pair& p : pairs)
+            if (p.temp == "<nop>") read.push_back(p.file);
+    }
     for (std::string& f : recorder_inputs(build.recorder_text)) read.push_back(std::move(f));
     std::string aux;
     read_whole_file(world, build.base_name + ".aux", aux);
