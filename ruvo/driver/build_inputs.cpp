@@ -1,6 +1,7 @@
 // The inputs and outputs of a finished build, for its up-to-date record.
 #include "ruvo/driver/build_inputs.h"
 
+#include <memory>
 #include <set>
 
 #include "ruvo/driver/stages.h"
@@ -148,7 +149,8 @@ void take_recorder_file(build_world& world, build_context& build) {
 }
 
 build_record record_of_build(build_world& world, const driver_settings& settings,
-                             const build_context& build, const std::string& options) {
+                             const build_context& build, const std::string& options,
+                             const build_record* last) {
     std::vector<std::string> read;
     for (const fnmap_entry& e : build.fnmap) {
         read.push_back(e.path);
@@ -170,11 +172,13 @@ build_record record_of_build(build_world& world, const driver_settings& settings
     }
     build_record record;
     record.options = options;
+    std::unique_ptr<known_digests> known;
+    if (last) known = std::make_unique<known_digests>(*last);
     std::set<std::string> seen;
     for (const std::string& f : read)
-        if (seen.insert(f).second) record.inputs.push_back(examine_file(world, f));
+        if (seen.insert(f).second) record.inputs.push_back(examine_file(world, f, known.get()));
     for (const char* ext : recorded_output_exts) {
-        recorded_file out = examine_file(world, build.user_base_name + ext);
+        recorded_file out = examine_file(world, build.user_base_name + ext, known.get());
         if (out.present) record.outputs.push_back(out);
     }
     return record;

@@ -39,8 +39,11 @@ std::string build_record_path(const build_context& build);
 // A recorder file that ruvo asked for itself is deleted, so it never takes the user's name.
 void take_recorder_file(build_world& world, build_context& build);
 
-// Every file the finished build read and every output it left, examined now.
+// Every file the finished build read and every output it left, examined now; a file that
+// last (the record before, when given) has with the same size and time stamp keeps its
+// digest unread.
 build_record record_of_build(build_world& world, const driver_settings& settings,
-                             const build_context& build, const std::string& options);
+                             const build_context& build, const std::string& options,
+                             const build_record* last = nullptr);
 
 }  // namespace ruvo

@@ -41,7 +41,8 @@ int build_when_changed(const driver_settings& settings, build_context& build, bu
     build.own_recorder = !recorder_asked(build.tex_options);
     if (build.own_recorder) append_tex_option(build, "-recorder");
     int status = run_build(settings, build, world);
-    build_record record = record_of_build(world, settings, build, options);
+    build_record record =
+        record_of_build(world, settings, build, options, have_last ? &last : nullptr);
     if (status == 0 && build.finished_clean && !settings.make_xref)
         write_build_record(world, record_path, record);
     paths_of(record, read_files);

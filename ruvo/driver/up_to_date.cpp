@@ -126,7 +126,18 @@ bool parse_file(std::string_view line, recorded_file& f) {
 
 }  // namespace
 
-recorded_file examine_file(build_world& world, const std::string& path) {
+known_digests::known_digests(const build_record& record) {
+    for (const auto* list : {&record.inputs, &record.outputs})
+        for (const recorded_file& f : *list) by_path_[f.path] = &f;
+}
+
+const recorded_file* known_digests::find(const std::string& path) const {
+    auto it = by_path_.find(path);
+    return it == by_path_.end() ? nullptr : it->second;
+}
+
+recorded_file examine_file(build_world& world, const std::string& path,
+                           const known_digests* known) {
     recorded_file f;
     f.path = path;
     file_status status;
@@ -134,7 +145,11 @@ recorded_file examine_file(build_world& world, const std::string& path) {
     f.present = true;
     f.size = status.size;
     f.mtime = status.mtime;
-    f.digest = digest_of(world, path, status.size);
+    const recorded_file* was = known ? known->find(path) : nullptr;
+    if (was && was->present && was->size == f.size && was->mtime == f.mtime && !was->digest.empty())
+        f.digest = was->digest;
+    else
+        f.digest = digest_of(world, path, status.size);
     return f;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,22 @@ struct build_record {
     std::vector<recorded_file> outputs;  // what it left for the user
 };
 
-// The file as it is now: absent, or its size, time stamp and digest.
-recorded_file examine_file(build_world& world, const std::string& path);
+// The file as it is now: absent, or its size, time stamp and digest. A file of the same size
+// and time stamp as in known (when given) keeps the digest known has for it, unread.
+class known_digests;
+recorded_file examine_file(build_world& world, const std::string& path,
+                           const known_digests* known = nullptr);
+
+// The digests of an earlier record by path, so that a new record need not read again what
+// did not change.
+class known_digests {
+  public:
+    explicit known_digests(const build_record& record);
+    const recorded_file* find(const std::string& path) const;
+
+  private:
+    std::map<std::string, const recorded_file*> by_path_;
+};
 
 // The text of a record and back; false for a text that is not a whole record. Paths that
 // hold a line end cannot be recorded (write_build_record then fails).

@@ -207,3 +207,28 @@ TEST(recorder_file, inputs_each_once_without_dot_slash) {
 
 }  // namespace
 }  // namespace ruvo
+
+namespace ruvo {
+namespace {
+
+// A file whose size and time stamp are those of the record before keeps that record's
+// digest without being read; any other is read.
+class examine_test : public testing_support::scratch_folder_test {};
+
+TEST_F(examine_test, same_size_and_time_keep_the_known_digest_unread) {
+    write("a.tex", "abc");
+    recorded_file now = examine_file(system_world(), "a.tex");
+    ASSERT_TRUE(now.present);
+    EXPECT_EQ(now.digest, "900150983cd24fb0d6963f7d28e17f72");  // MD5 of "abc"
+    build_record last;
+    last.inputs.push_back(now);
+    last.inputs[0].digest = std::string(32, 'e');
+    known_digests known(last);
+    EXPECT_EQ(examine_file(system_world(), "a.tex", &known).digest, std::string(32, 'e'));
+    touch("a.tex");
+    EXPECT_EQ(examine_file(system_world(), "a.tex", &known).digest, now.digest);
+    EXPECT_FALSE(examine_file(system_world(), "missing.tex", &known).present);
+}
+
+}  // namespace
+}  // namespace ruvo
