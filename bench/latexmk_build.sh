@@ -31,7 +31,9 @@ docs = []
 for base in (os.path.join(root, "examples"), os.path.join(root, "bench", "ruvo_build_docs")):
     for name in sorted(os.listdir(base)):
         folder = os.path.join(base, name)
-        if os.path.isfile(os.path.join(folder, name + ".tex")):
+        main = os.path.join(folder, name + ".tex")
+        # Documents for another engine have their own benchmark (latexmk_engines.sh).
+        if os.path.isfile(main) and "%& -xelatex" not in open(main, encoding="utf-8").read(400):
             docs.append((name, folder))
 
 RC = r"""$latex = 'latex -interaction=nonstopmode %O %S';

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "ruvo/driver/biber_pass.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/preprocess/list_file.h"
 
@@ -164,8 +165,17 @@ build_record record_of_build(build_world& world, const driver_settings& settings
     for (std::string& f : recorder_inputs(build.recorder_text)) read.push_back(std::move(f));
     std::string aux;
     read_whole_file(world, build.base_name + ".aux", aux);
-    if (settings.run_bibtex)
+    if (settings.run_bibtex) {
         for (std::string& f : bibtex_inputs(aux)) read.push_back(std::move(f));
+        // biber's data sources, as biblatex's control file names them.
+        std::string bcf;
+        file_status status;
+        std::string bcf_name = build.base_name + ".bcf";
+        if (world.stat_file(bcf_name, status) == 0 &&
+            status.size <= static_cast<std::int64_t>(bcf_read_limit) &&
+            read_whole_file(world, bcf_name, bcf))
+            for (std::string& f : bcf_data_sources(bcf)) read.push_back(std::move(f));
+    }
     for (const index_pass& pass : index_passes) {
         std::string style = style_of_pass_options(index_pass_options(settings, build, pass));
         if (!style.empty()) read.push_back(style);

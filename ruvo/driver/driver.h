@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "ruvo/machinery/build_context.h"
 #include "ruvo/machinery/command_runner.h"
 #include "ruvo/machinery/world.h"
-#include "ruvo/machinery/build_context.h"
 
 namespace ruvo {
 
@@ -19,8 +19,8 @@ constexpr std::size_t path_buffer_size = 260;
 // The input argument must leave room for ".ctx" or ".tex" and the NUL.
 constexpr std::size_t input_name_limit = path_buffer_size - 5;
 constexpr std::size_t document_stream_buffer = 32768;
-constexpr int format_count = 7;
-constexpr int option_count = 30;
+constexpr int format_count = 9;
+constexpr int option_count = 32;
 constexpr std::size_t usage_column = 28;
 constexpr const char* version_text = "0.2.14";
 
@@ -32,6 +32,9 @@ constexpr int format_pdftex = 3;
 constexpr int format_latex = 4;
 constexpr int format_amslatex = 5;
 constexpr int format_pdflatex = 6;
+// Engines of UTF-8 sources that write PDF themselves.
+constexpr int format_xelatex = 7;
+constexpr int format_lualatex = 8;
 
 // The options of one run, from the built-in values, the program's own name, the "%&" lines
 // and the command line, in that order. A string setting that is empty is "none" (an option
@@ -106,8 +109,7 @@ void choose_format_from_name(driver_settings& settings, const char* argv0);
 
 // Reads the block of "%&" lines at the top of an open document into the settings and
 // build.tex_options. Refused texts never reach tex_options.
-void read_document_options(driver_settings& settings, build_context& build,
-                           std::FILE* document);
+void read_document_options(driver_settings& settings, build_context& build, std::FILE* document);
 
 enum class document_open { opened, not_found, name_too_long };
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ruvo/driver/stages.h"
-#include "ruvo/machinery/test_support.h"
 #include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/machinery/scripted_world.h"
+#include "ruvo/machinery/test_support.h"
 
 namespace ruvo {
 namespace {
@@ -72,7 +72,7 @@ struct loop_case {
     const char* name;
     files before = {};                    // left by an earlier build, older than the copy
     files after_copy = {};                // left by an earlier build that reused the copy
-    std::vector<int> sorted_before = {};  // passes whose input holds the comment line
+    std::vector<int> sorted_before = {};  // passes sorted by the earlier build
     std::map<std::string, std::vector<scripted_run>> script = {};
     const char* sequence;  // programs called, "!" where a failure ends the build
     int runs;
@@ -83,12 +83,17 @@ struct loop_case {
     bool ctx = false;
     int status = -1;                         // build_status; -1: 1 when exit_code is not 0, else 0
     const char* first_index_line = nullptr;  // the first sorting command, when checked
+    int dvi_driver = 0;  // not 0: the whole of Stage 2 and Stage 3, with this driver
 };
 
 const char* const relax = "\\relax\n";
 const char* const entry = "\\indexentry{a}{1}\n";
 const char* const chapters = "\\relax\n\\@input{ruvotemp_ch1.aux}\n";
 const std::string glossary_entry = "\\glossaryentry{a}{1}\n";
+const char* const bcf =
+    "<bcf:controlfile>\n<bcf:bibdata section=\"0\">\n"
+    "<bcf:datasource type=\"file\" datatype=\"bibtex\" glob=\"false\">refs.bib</bcf:datasource>\n"
+    "</bcf:bibdata>\n</bcf:controlfile>\n";
 
 const loop_case loop_cases[] = {
     {.name = "plain document, first build",
@@ -236,6 +241,53 @@ const loop_case loop_cases[] = {
                 {"cctmkind", {writes({{"nls", "sorted"}})}}},
      .sequence = "latex !cctmkind latex !cctmkind latex",
      .runs = 3},
+    // biblatex's biber backend writes a control file; its bibtex backend and natbib do not.
+    {.name = "the control file asks for biber",
+     .script = {{"latex", {writes({{"aux", relax}, {"bcf", bcf}})}},
+                {"biber", {writes({{"bbl", "B"}})}}},
+     .sequence = "latex biber latex latex",
+     .runs = 3,
+     .bibtex = true},
+    {.name = "a control file of an earlier build: bibtex",
+     .before = {{"aux", relax}, {"bcf", bcf}},
+     .script = {{"latex", {writes({{"aux", relax}})}}},
+     .sequence = "latex bibtex",
+     .runs = 1,
+     .bibtex = true},
+    {.name = "biblatex document built before: no biber",
+     .before = {{"refs.bib", "@book{k}"}, {"aux", relax}, {"bcf", bcf}, {"bbl", "B"}},
+     .script = {{"latex", {writes({{"aux", relax}, {"bcf", bcf}})}}},
+     .sequence = "latex",
+     .runs = 1,
+     .bibtex = true},
+    {.name = "biber after an edit of the .bib file alone",
+     .before = {{"aux", relax}, {"bcf", bcf}, {"bbl", "B"}},
+     .after_copy = {{"refs.bib", "@book{k, title={New}}"}},
+     .script = {{"latex", {writes({{"aux", relax}, {"bcf", bcf}})}},
+                {"biber", {writes({{"bbl", "B new"}})}}},
+     .sequence = "latex biber latex",
+     .runs = 2,
+     .bibtex = true},
+    {.name = "biber failing: the build goes on, its status tells",
+     .script = {{"latex", {writes({{"aux", relax}, {"bcf", bcf}})}}, {"biber", {writes({}, 2)}}},
+     .sequence = "latex biber latex",
+     .runs = 2,
+     .bibtex = true,
+     .status = 1},
+    // Converting an old DVI file, or none, would hide that TeX failed.
+    {.name = "no Stage 3 after a failed run that wrote no DVI",
+     .script = {{"latex", {writes({{"aux", "A"}}, 1)}}},
+     .sequence = "latex",
+     .runs = 1,
+     .exit_code = 1,
+     .dvi_driver = 2},
+    {.name = "no Stage 3 on a DVI file kept back as incomplete",
+     .before = {{"aux", relax}},
+     .script = {{"latex", {writes({{"aux", relax}, {"dvi", "\367\002 cut short"}})}}},
+     .sequence = "latex",
+     .runs = 1,
+     .status = 1,
+     .dvi_driver = 1},
 };
 
 TEST_F(stage_two_test, latex_loop_and_index_passes) {
@@ -248,21 +300,28 @@ TEST_F(stage_two_test, latex_loop_and_index_passes) {
         leave(c.before);
         leave(c.after_copy, 30);
         for (int i : c.sorted_before) {
-            // Appended as the pass appends it (text mode: CR LF on Windows).
+            // The command kept beside the input by the pass that sorted it.
             std::string input = std::string(base) + "." + index_passes[i].input_ext;
-            std::FILE* f = std::fopen(input.c_str(), "a");
-            ASSERT_NE(f, nullptr);
-            std::fprintf(f, "\n%% %s\n", index_command(settings, build, index_passes[i]).c_str());
-            std::fclose(f);
-            age(input, 30);
+            write(input + ".cmd", index_command(settings, build, index_passes[i]));
+            age(input + ".cmd", 30);
         }
         world = scripted_world{};
         world.script = c.script;
         settings.latex_runs = c.latex_runs;
         settings.run_bibtex = c.bibtex;
         build.ctx_document = c.ctx;
+        settings.dvi_driver = c.dvi_driver;
+        build.outputs_renamed = false;
+        build.old_output_kept = false;
         build_outcome outcome;
-        run_latex_loop(job(), outcome);
+        if (c.dvi_driver == 0) {
+            run_latex_loop(job(), outcome);
+        } else {
+            build_job stages = job();
+            run_stage_two(stages, outcome);
+            run_stage_three(stages, outcome);
+            disarm_last_words();
+        }
         EXPECT_EQ(world.sequence(), c.sequence);
         EXPECT_EQ(outcome.tex_runs, c.runs);
         EXPECT_EQ(outcome.rerun_advised, c.rerun);

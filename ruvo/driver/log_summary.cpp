@@ -85,19 +85,6 @@ long context_line(const std::string& line) {
     return std::stol(line.substr(2, std::min<std::size_t>(p - 2, 9)));
 }
 
-// The keys of "Reference `key' on page ... undefined" and the same for citations.
-void undefined_keys(const std::string& line, std::string_view what, std::set<std::string>& keys) {
-    if (line.find("undefined") == std::string::npos) return;
-    for (std::size_t pos = line.find(what); pos != std::string::npos;
-         pos = line.find(what, pos + 1)) {
-        std::size_t open = pos + what.size();
-        if (open >= line.size() || (line[open] != '`' && line[open] != '\'')) continue;
-        std::size_t close = line.find("' on page", open + 1);
-        if (close == std::string::npos) continue;
-        keys.insert(line.substr(open + 1, close - open - 1));
-    }
-}
-
 class log_reader {
   public:
     void line(const std::string& text) {
@@ -133,8 +120,8 @@ class log_reader {
             box_lines_ = 3;
             return;
         }
-        undefined_keys(text, "Reference ", references_);
-        undefined_keys(text, "Citation ", citations_);
+        references_.take(text, "Reference ", current_file());
+        citations_.take(text, "Citation ", current_file());
         scan_parentheses(text);
     }
 
@@ -144,8 +131,10 @@ class log_reader {
         for (tex_error& e : summary_.errors)
             if (e.message != "Emergency stop.") kept.push_back(e);
         if (!kept.empty()) summary_.errors.swap(kept);
-        summary_.undefined_references = references_.size();
-        summary_.undefined_citations = citations_.size();
+        summary_.undefined_references = references_.keys.size();
+        summary_.undefined_citations = citations_.keys.size();
+        summary_.reference_uses = std::move(references_.uses);
+        summary_.citation_uses = std::move(citations_.uses);
         return summary_;
     }
 
@@ -193,7 +182,7 @@ class log_reader {
 
     log_summary summary_;
     std::vector<std::string> open_;
-    std::set<std::string> references_, citations_;
+    undefined_keys_seen references_, citations_;
     bool in_block_ = false;
     bool waiting_ = false;
     int box_lines_ = 0;
@@ -215,7 +204,7 @@ log_summary summarize_log_file(build_world& world, const std::string& path) {
 }
 
 void write_log_summary(std::FILE* out, const log_summary& summary, const std::string& main_file,
-                       bool bibtex_on) {
+                       bool bibtex_on, const char* bibliography_program) {
     if (summary.empty()) return;
     std::fprintf(out, "\n");
     std::size_t shown = 0;
@@ -231,6 +220,8 @@ void write_log_summary(std::FILE* out, const log_summary& summary, const std::st
         std::size_t more = summary.errors.size() - reported_error_limit;
         std::fprintf(out, "... and %zu more error%s.\n", more, more == 1 ? "" : "s");
     }
+    write_undefined_uses(out, summary.reference_uses, "Reference", "references", main_file);
+    write_undefined_uses(out, summary.citation_uses, "Citation", "citations", main_file);
     if (summary.undefined_references > 0 || summary.undefined_citations > 0) {
         std::fprintf(out, "Undefined references: %zu, undefined citations: %zu.\n",
                      summary.undefined_references, summary.undefined_citations);
@@ -238,7 +229,8 @@ void write_log_summary(std::FILE* out, const log_summary& summary, const std::st
     if (summary.undefined_citations > 0 && !bibtex_on) {
         std::fprintf(out,
                      "Option -bibtex (or a line %%&-bibtex at the top of the document) runs "
-                     "bibtex for the citations.\n");
+                     "%s for the citations.\n",
+                     bibliography_program);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ruvo/driver/undefined_names.h"
+
 namespace ruvo {
 
 // TeX breaks a log line after this many characters (max_print_line).
@@ -26,6 +28,8 @@ struct log_summary {
     std::vector<tex_error> errors;
     std::size_t undefined_references = 0;  // distinct labels
     std::size_t undefined_citations = 0;   // distinct keys
+    // The first use of each, in the order of the log.
+    std::vector<undefined_use> reference_uses, citation_uses;
 
     bool empty() const {
         return errors.empty() && undefined_references == 0 && undefined_citations == 0;
@@ -42,8 +46,9 @@ log_summary summarize_log_file(build_world& world, const std::string& path);
 // The lines for the user: each error as "file:line: message" (main_file where the file is
 // not known), at most reported_error_limit of them and then a count, the numbers of
 // undefined references and citations, and, with undefined citations when bibtex is off,
-// how to turn it on. Nothing for an empty summary.
+// how to turn it on (naming the program that option bibtex would run). Nothing for an empty
+// summary.
 void write_log_summary(std::FILE* out, const log_summary& summary, const std::string& main_file,
-                       bool bibtex_on);
+                       bool bibtex_on, const char* bibliography_program = "bibtex");
 
 }  // namespace ruvo

@@ -157,5 +157,34 @@ TEST(write_log_summary, ten_errors_then_a_count_and_the_bibtex_hint) {
     EXPECT_EQ(written(refs, true), "\nUndefined references: 2, undefined citations: 1.\n");
 }
 
+// Each undefined key with the file TeX was reading and the line of its first use.
+TEST(write_log_summary, undefined_keys_named_with_file_and_line) {
+    std::string log =
+        "(./ruvotemp_doc.tex\n"
+        "LaTeX Warning: Reference `intro' on page 1 undefined on input line 3.\n"
+        "(./ruvotemp_ch1.tex\n"
+        "LaTeX Warning: Reference `intro' on page 2 undefined on input line 9.\n"
+        "LaTeX Warning: Citation 'knuth' on page 2 undefined on input line 4.\n"
+        ")\n";
+    for (int i = 0; i < 12; ++i)
+        log += "LaTeX Warning: Citation `k" + std::to_string(i) +
+               "' on page 3 undefined on input line " + std::to_string(20 + i) + ".\n";
+    log += "LaTeX Warning: Reference `nowhere' on page 3 undefined.\n";
+    log_summary s = summarize_log(log);
+    std::string text = written(s, true);
+    EXPECT_EQ(text.rfind("\n./ruvotemp_doc.tex:3: Reference `intro' undefined.\n"
+                         "./ruvotemp_doc.tex: Reference `nowhere' undefined.\n"
+                         "./ruvotemp_ch1.tex:4: Citation `knuth' undefined.\n"
+                         "./ruvotemp_doc.tex:20: Citation `k0' undefined.\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("./ruvotemp_doc.tex:28: Citation `k8' undefined.\n"
+                        "... and 3 more undefined citations.\n"
+                        "Undefined references: 2, undefined citations: 13.\n"),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace
 }  // namespace ruvo

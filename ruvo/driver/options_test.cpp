@@ -18,10 +18,13 @@ class options_test : public ::testing::Test {
     std::string tex_options = initial_tex_options;
 };
 
-TEST_F(options_test, table_has_the_29_rows_in_order) {
+TEST_F(options_test, table_has_its_rows_in_order) {
     EXPECT_STREQ(option_table[0].name, "dpi");
-    EXPECT_STREQ(option_table[18].name, "gbk2uni_opts");
-    EXPECT_STREQ(option_table[28].name, "help");
+    EXPECT_STREQ(option_table[13].name, "pdflatex");
+    EXPECT_STREQ(option_table[14].name, "xelatex");
+    EXPECT_STREQ(option_table[15].name, "lualatex");
+    EXPECT_STREQ(option_table[20].name, "gbk2uni_opts");
+    EXPECT_STREQ(option_table[30].name, "help");
     int takes_value = 0;
     for (const option_row& row : option_table) {
         int set = (row.integer_setting != nullptr) + (row.flag_setting != nullptr) +
@@ -53,6 +56,8 @@ TEST_F(options_test, integers_and_flags) {
         {"-max-depth=2", 1, &driver_settings::max_depth, 2},
         {"-latex-runs=0", 1, &driver_settings::latex_runs, 0},
         {"-pdflatex", 1, &driver_settings::tex_format, 6},
+        {"-XeLaTeX", 1, &driver_settings::tex_format, 7},
+        {"-lualatex", 1, &driver_settings::tex_format, 8},
         {"-TeX", 1, &driver_settings::tex_format, 1},
         {"-tex=1", 0, &driver_settings::tex_format, 4},
         {"-texx", 0, &driver_settings::tex_format, 4},
@@ -137,6 +142,8 @@ TEST_F(options_test, format_from_program_name) {
         {"cct", 4},
         {"pdflatex.exe.exe", 4},
         {"cctcctlatex", 4},
+        {"C:\\bin\\cctxelatex.exe", 7},
+        {"/usr/bin/lualatex", 8},
     };
     for (const auto& c : cases) {
         settings = driver_settings{};

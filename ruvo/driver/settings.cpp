@@ -3,8 +3,8 @@
 
 namespace ruvo {
 
-const char* const format_names[format_count] = {"true",  "tex",      "amstex",  "pdftex",
-                                                "latex", "amslatex", "pdflatex"};
+const char* const format_names[format_count] = {
+    "true", "tex", "amstex", "pdftex", "latex", "amslatex", "pdflatex", "xelatex", "lualatex"};
 
 namespace {
 
@@ -42,6 +42,8 @@ const option_row option_table[option_count] = {
     integer_row("latex", "process the document with `latex' (default)", &s::tex_format, false, 4),
     integer_row("amslatex", "process the document with `amslatex'", &s::tex_format, false, 5),
     integer_row("pdflatex", "process the document with `pdflatex'", &s::tex_format, false, 6),
+    integer_row("xelatex", "process the document with `xelatex'", &s::tex_format, false, 7),
+    integer_row("lualatex", "process the document with `lualatex'", &s::tex_format, false, 8),
     integer_row("dvips", "run `dvips' after TeXing the document", &s::dvi_driver, false, 1),
     integer_row("dvipdfmx", "run `dvipdfmx' after TeXing the document", &s::dvi_driver, false, 2),
     flag_row("bibtex", "run `bibtex' to generate .bbl file", &s::run_bibtex, 1),

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "ruvo/driver/aux_file.h"
+#include "ruvo/driver/biber_pass.h"
 #include "ruvo/driver/build_inputs.h"
-#include "ruvo/restore/convert_log.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/machinery/exit_cleanup.h"
@@ -15,14 +15,24 @@ namespace ruvo {
 namespace {
 
 // What earlier builds left behind is the starting point of the change test.
-constexpr const char* starting_digests[] = {"aux", "idx", "out", "bbl", "glo", "acn", "nlo"};
+constexpr const char* starting_digests[] = {"aux", "idx", "out", "bbl", "glo", "acn", "nlo", "bcf"};
 
 bool is_latex_format(const driver_settings& settings) {
     return std::strstr(format_name(settings), "latex") != nullptr;
 }
 
-std::int16_t run_tex(const build_job& job) {
-    return job.runner.run_command(tex_command(job.settings, job.build), on_failure::go_on);
+// One TeX run; notes whether it wrote its DVI (or PDF) file anew.
+std::int16_t run_tex(const build_job& job, build_outcome& outcome) {
+    std::string output = job.build.base_name + (is_pdf_format(job.settings) ? ".pdf" : ".dvi");
+    file_status before, after;
+    bool existed = job.world().stat_file(output, before) == 0;
+    outcome.tex_started = true;
+    std::int16_t code =
+        job.runner.run_command(tex_command(job.settings, job.build), on_failure::go_on);
+    outcome.tex_output_written =
+        job.world().stat_file(output, after) == 0 &&
+        (!existed || after.mtime != before.mtime || after.size != before.size);
+    return code;
 }
 
 bool changed(const build_job& job, const char* ext) {
@@ -45,10 +55,14 @@ bool check_chapters(const build_job& job, const aux_facts& facts) {
 
 // bibtex (first cycle only) and the digests of the .aux files (facts: those of the .aux that
 // TeX just wrote); true when a file changed.
-bool check_aux(const build_job& job, const aux_facts& facts, bool first_cycle,
+bool check_aux(const build_job& job, const aux_facts& facts, bool first_cycle, bool bcf_written,
                build_outcome& outcome) {
     if (!is_fresh(job.world(), job.build, "aux")) return false;
-    if (first_cycle && job.settings.run_bibtex) {
+    if (bcf_written) outcome.biber_asked = true;
+    if (bcf_written && job.settings.run_bibtex) {
+        // biblatex's biber backend: biber whenever its inputs changed, in any cycle.
+        if (run_biber_pass(job, outcome)) return true;
+    } else if (first_cycle && job.settings.run_bibtex) {
         // A failing or missing bibtex does not stop the build; one that cannot be started
         // makes its exit status.
         if (job.runner.run_command(bibtex_command(job.settings, job.build), on_failure::go_on) ==
@@ -90,18 +104,12 @@ void take_starting_digests(const build_job& job) {
         job.build.chapter_digests.changed(job.world(), name);
 }
 
-// The names of the log restored as in the user's log.
-void restore_log_names(build_outcome& outcome, const build_context& build) {
-    for (tex_error& e : outcome.log.errors) {
-        if (e.file.size() <= line_piece_limit)
-            convert_log_line(e.file, build.fnmap.data(), build.fnmap.size());
-    }
-}
-
-// gbk2uni after every run that wrote the bookmarks; true when they changed.
+// gbk2uni after every run that wrote the bookmarks; true when they changed. The bookmarks
+// of a UTF-8 engine are Unicode already.
 bool check_out(const build_job& job) {
     if (!is_fresh(job.world(), job.build, "out")) return false;
-    job.runner.run_command(gbk2uni_command(job.settings, job.build), on_failure::abort);
+    if (!is_utf8_format(job.settings))
+        job.runner.run_command(gbk2uni_command(job.settings, job.build), on_failure::abort);
     return changed(job, "out");
 }
 
@@ -116,10 +124,14 @@ void run_latex_loop(const build_job& job, build_outcome& outcome) {
     for (;;) {
         pass_inputs inputs;
         inputs.take(job);
-        outcome.tex_exit_code = run_tex(job);
+        file_watch bcf;
+        bcf.name = job.build.base_name + ".bcf";
+        bcf.take(job.world());
+        outcome.tex_exit_code = run_tex(job, outcome);
         aux_facts facts = read_aux_file(job.world(), job.build.base_name + ".aux");
         take_glossary_style(job, facts);
-        bool any_changed = check_aux(job, facts, outcome.tex_runs == 0, outcome);
+        bool any_changed =
+            check_aux(job, facts, outcome.tex_runs == 0, bcf.written(job.world()), outcome);
         if (check_out(job)) any_changed = true;
         for (int i = 0; i < index_pass_count; ++i) {
             if (run_index_pass(job, index_passes[i], inputs.written(job, i))) any_changed = true;
@@ -138,24 +150,32 @@ void run_latex_loop(const build_job& job, build_outcome& outcome) {
 }
 
 int build_status(const build_outcome& outcome) {
-    return outcome.tex_exit_code != 0 || outcome.bibtex_not_started ? 1 : 0;
+    return outcome.tex_exit_code != 0 || outcome.bibtex_not_started || outcome.conversion_refused ||
+                   outcome.biber_result != 0
+               ? 1
+               : 0;
 }
 
 void run_stage_two(const build_job& job, build_outcome& outcome) {
     print_stage_banner(job.settings, 2);
+    arm_last_words(job, outcome);
     if (is_latex_format(job.settings)) {
         run_latex_loop(job, outcome);
     } else {
-        outcome.tex_exit_code = run_tex(job);
+        outcome.tex_exit_code = run_tex(job, outcome);
         outcome.tex_runs = 1;
         outcome.rerun_advised = false;
     }
-    decide_patchdvi(job, outcome);
+    // A run that wrote no DVI file leaves nothing of its own to patch.
+    bool tex_ran = outcome.tex_runs > 0;
+    if (!tex_ran || outcome.tex_output_written) decide_patchdvi(job, outcome);
     // The log as TeX wrote it, before its lines change length with the names.
-    outcome.log = summarize_log_file(job.world(), job.build.base_name + ".log");
+    read_tex_log(job, outcome);
     take_recorder_file(job.world(), job.build);
     rename_outputs(job);
-    restore_log_names(outcome, job.build);
+    // Stage 3 converts only what this build's TeX wrote, complete.
+    outcome.conversion_refused = job.settings.dvi_driver != 0 && tex_ran &&
+                                 (!outcome.tex_output_written || job.build.old_output_kept);
 }
 
 int run_build(const driver_settings& options, build_context& build, build_world& world) {
@@ -176,6 +196,7 @@ int run_build(const driver_settings& options, build_context& build, build_world&
     build_outcome outcome;
     if (settings.tex_format != format_true) run_stage_two(job, outcome);
     run_stage_three(job, outcome);
+    disarm_last_words();
     write_report(stderr, settings, build, outcome);
     build.finished_clean = outcome.tex_runs > 0 && !outcome.rerun_advised &&
                            outcome.log.empty() && !build.outputs_partial;

@@ -24,6 +24,8 @@ inline constexpr const char* scratch_template = "ruvotemp_.XXXXXX";
 inline constexpr const char* temp_files_pattern = "ruvotemp_*.*";
 // patchdvi always writes its repaired DVI file under this name.
 inline constexpr const char* patchdvi_output = "ruvotemp_.dvi";
+// Present while the copies of the folder are plain ones (of a UTF-8 engine's build).
+inline constexpr const char* plain_copies_marker = "ruvotemp_.utf8-copies";
 // The rule of 57 '=' in front of each stage banner.
 inline constexpr const char* stage_rule =
     "=========================================================";
@@ -44,7 +46,16 @@ struct build_outcome {
     bool rerun_advised = false;       // files still changed when the loop ended (TeX did not fail)
     bool cct_dvi = false;             // the DVI file is in CCT's format
     bool bibtex_not_started = false;  // bibtex was to run and could not be started
+    bool biber_asked = false;         // the document's biblatex asked for biber (a .bcf)
+    int biber_result = 0;             // biber's last failure: -1 not started, else its code
+    int biber_runs = 0;
     log_summary log;                  // what the last TeX run's log asks the user to act on
+    bool log_read = false;            // log holds the summary of the last run's log
+    bool tex_started = false;         // a TeX run was made (or tried)
+    // The last TeX run wrote its DVI (or PDF) file anew.
+    bool tex_output_written = false;
+    // dvips or dvipdfmx was asked for, but TeX left no new complete DVI file to convert.
+    bool conversion_refused = false;
 };
 
 // The exit status of a build that got to its end: 0, or 1 when the last TeX run failed
@@ -121,11 +132,29 @@ const char* preprocessing_tools_name(const driver_settings& settings, const buil
 void write_report(std::FILE* out, const driver_settings& settings, build_context& build,
                   const build_outcome& outcome);
 
+// ---- What the user must act on, also when the build ends early (stages_last_words.cpp) ----
+
+// TeX's errors and undefined references (with the user's names) and the warnings about
+// TeX's exit code, naming the log.
+void write_tex_verdict(std::FILE* out, const driver_settings& settings, const build_context& build,
+                       const build_outcome& outcome);
+
+// The summary of the last run's log into outcome.log, its names restored when the outputs
+// have the user's names already or the map can give them.
+void read_tex_log(const build_job& job, build_outcome& outcome);
+
+// From the first TeX run on, a fatal end of the build (a tool that fails, a move) still
+// prints TeX's verdict after its own message. The job and outcome must outlive the build.
+void arm_last_words(const build_job& job, build_outcome& outcome);
+void disarm_last_words();
+
 // ---- Command lines (stages_commands.cpp) ----
 
 const char* format_name(const driver_settings& settings);  // format_names[tex_format]
-// pdftex and pdflatex: TeX writes a PDF file, no DVI file.
+// pdftex, pdflatex, xelatex and lualatex: TeX writes a PDF file, no DVI file.
 bool is_pdf_format(const driver_settings& settings);
+// xelatex and lualatex read UTF-8 sources: no CCT tool and no gbk2uni touches their files.
+bool is_utf8_format(const driver_settings& settings);
 std::string tex_command(const driver_settings& settings, const build_context& build);
 std::string bibtex_command(const driver_settings& settings, const build_context& build);
 std::string gbk2uni_command(const driver_settings& settings, const build_context& build);
@@ -137,6 +166,10 @@ std::string index_pass_options(const driver_settings& settings, const build_cont
                                const index_pass& pass);
 std::string index_command(const driver_settings& settings, const build_context& build,
                           const index_pass& pass);
+// The transcript the sorting program writes for a pass: the one its options name, else
+// makeindex's own (the input's name with ".ilg").
+std::string index_pass_transcript(const driver_settings& settings, const build_context& build,
+                                  const index_pass& pass);
 std::string patchdvi_command(const driver_settings& settings, const build_context& build);
 // dvips and dvipdfmx read the DVI file named after base.
 std::string dvips_command(const driver_settings& settings, const std::string& base);

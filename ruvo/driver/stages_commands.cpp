@@ -25,11 +25,23 @@ const char* format_name(const driver_settings& settings) {
 }
 
 bool is_pdf_format(const driver_settings& settings) {
-    return std::string_view(format_name(settings)).starts_with("pdf");
+    return std::string_view(format_name(settings)).starts_with("pdf") || is_utf8_format(settings);
+}
+
+bool is_utf8_format(const driver_settings& settings) {
+    return settings.tex_format == format_xelatex || settings.tex_format == format_lualatex;
 }
 
 std::string tex_command(const driver_settings& settings, const build_context& build) {
-    return format_command("%s %s \"%s\"", format_name(settings), build.tex_options.c_str(),
+    std::string_view options = build.tex_options;
+    // The code page's translation is for 8-bit engines; XeTeX would warn that it ignores it.
+    if (is_utf8_format(settings) && options.starts_with(initial_tex_options)) {
+        options.remove_prefix(std::string_view(initial_tex_options).size());
+        if (options.starts_with(' ')) options.remove_prefix(1);
+        if (options.empty())
+            return format_command("%s \"%s\"", format_name(settings), build.main_temp_name.c_str());
+    }
+    return format_command("%s %s \"%s\"", format_name(settings), std::string(options).c_str(),
                           build.main_temp_name.c_str());
 }
 
@@ -66,6 +78,15 @@ std::string index_pass_options(const driver_settings& settings, const build_cont
     return std::string();
 }
 
+std::string index_pass_transcript(const driver_settings& settings, const build_context& build,
+                                  const index_pass& pass) {
+    bool named =
+        pass.options == pass_options::nomenclature ||
+        ((pass.options == pass_options::glossary || pass.options == pass_options::acronyms) &&
+         !settings.glossary_opts_given && !build.glossary_style.empty());
+    return build.base_name + "." + (named ? pass.log_ext : "ilg");
+}
+
 std::string index_command(const driver_settings& settings, const build_context& build,
                           const index_pass& pass) {
     return format_command("%s -o \"%s.%s\" %s \"%s.%s\"", settings.makeindex_prog.c_str(),
@@ -85,8 +106,8 @@ std::string dvips_command(const driver_settings& settings, const std::string& ba
 }
 
 std::string dvipdfmx_command(const driver_settings& settings, const std::string& base) {
-    return format_command("dvipdfmx -r %d %s \"%s\"", settings.dpi,
-                          settings.dvipdfmx_opts.c_str(), base.c_str());
+    return format_command("dvipdfmx -r %d %s \"%s\"", settings.dpi, settings.dvipdfmx_opts.c_str(),
+                          base.c_str());
 }
 
 }  // namespace ruvo

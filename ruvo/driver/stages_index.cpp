@@ -2,18 +2,35 @@
 #include <cstdio>
 #include <string>
 
+#include "ruvo/driver/glossary_encaps.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
 namespace {
 
-// The sorting command is appended to the input as a comment line, so the input's digest
-// also changes when only the options of the sorting program change.
-void append_comment_line(build_world& world, const std::string& input, const std::string& command) {
-    std::FILE* file = world.open_file(input, "a");
+// The last command that sorted a pass's input, kept beside it: a change of the options
+// sorts the input again, across builds, without a line in the input that the sorting
+// program would reject.
+std::string command_stamp_name(const std::string& input) {
+    return input + ".cmd";
+}
+
+bool same_command_as_last(build_world& world, const std::string& input,
+                          const std::string& command) {
+    std::FILE* file = world.open_file(command_stamp_name(input), "rb");
+    if (!file) return false;
+    std::string last(command.size() + 1, '\0');
+    last.resize(std::fread(last.data(), 1, last.size(), file));
+    std::fclose(file);
+    return last == command;
+}
+
+// A stamp cut short only makes the next build sort once more.
+void remember_command(build_world& world, const std::string& input, const std::string& command) {
+    std::FILE* file = world.open_file(command_stamp_name(input), "wb");
     if (!file) return;
-    std::fprintf(file, "\n%% %s\n", command.c_str());
+    std::fwrite(command.data(), 1, command.size(), file);
     std::fclose(file);
 }
 
@@ -30,15 +47,20 @@ bool run_index_pass(const build_job& job, const index_pass& pass, bool written_b
         return false;
     }
     if (!written_by_tex || !is_fresh(world, job.build, pass.input_ext)) return false;
-    if (job.build.ctx_document) {
+    if (job.build.ctx_document && !is_utf8_format(job.settings)) {
         job.runner.run_command(uncct_command(job.build, pass), on_failure::abort);
         job.runner.move_file(job.build.scratch_name, input);
     }
     std::string command = index_command(job.settings, job.build, pass);
-    append_comment_line(world, input, command);
-    if (is_fresh(world, job.build, pass.output_ext) && comp_md5(world, job.build, pass.input_ext) == 0)
+    bool same_command = same_command_as_last(world, input, command);
+    if (is_fresh(world, job.build, pass.output_ext) &&
+        comp_md5(world, job.build, pass.input_ext) == 0 && same_command)
         return false;
     job.runner.run_command(command, on_failure::abort);
+    repair_glossary_encaps(job, pass, command);
+    if (pass.options == pass_options::glossary || pass.options == pass_options::acronyms)
+        job.build.glossary_options_run = index_pass_options(job.settings, job.build, pass);
+    if (!same_command) remember_command(world, input, command);
     return true;
 }
 

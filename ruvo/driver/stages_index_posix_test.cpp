@@ -57,7 +57,9 @@ class index_pass_test : public testing_support::scratch_folder_test {
     driver_settings settings;
     build_context build;
     command_runner runner{system_world(), false};
-    const std::string comment = "\n% ./sorter.sh -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n";
+    // The sorting program reads the input as TeX wrote it; the command is kept beside it.
+    const std::string command = "./sorter.sh -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"";
+    const char* stamp = "ruvotemp_doc.idx.cmd";
 };
 
 TEST_F(index_pass_test, empty_input_without_output_is_skipped) {
@@ -71,7 +73,8 @@ TEST_F(index_pass_test, empty_input_beside_an_output_is_processed) {
     write("ruvotemp_doc.idx", "");
     write("ruvotemp_doc.ind", "old");
     EXPECT_EQ(run_index_pass(index), 1);
-    EXPECT_EQ(read("ruvotemp_doc.idx"), comment);
+    EXPECT_EQ(read("ruvotemp_doc.idx"), "");
+    EXPECT_EQ(read(stamp), command);
     EXPECT_EQ(calls(), 1);
 }
 
@@ -91,11 +94,12 @@ TEST_F(index_pass_test, fresh_input_that_tex_did_not_write_is_skipped) {
     EXPECT_EQ(calls(), 0);
 }
 
-TEST_F(index_pass_test, comment_line_and_digest_decide_the_reruns) {
+TEST_F(index_pass_test, command_and_digest_decide_the_reruns) {
     write("ruvotemp_doc.idx", entries);
     EXPECT_EQ(run_index_pass(index), 1);  // no output yet
-    EXPECT_EQ(read("ruvotemp_doc.idx"), entries + comment);
-    EXPECT_EQ(read("ruvotemp_doc.ind"), entries + comment);
+    EXPECT_EQ(read("ruvotemp_doc.idx"), entries);
+    EXPECT_EQ(read("ruvotemp_doc.ind"), entries);
+    EXPECT_EQ(read(stamp), command);
     // The next runs write the same entries: the first one still differs from the digest
     // remembered before the output existed, the second one is unchanged.
     write("ruvotemp_doc.idx", entries);
@@ -103,13 +107,16 @@ TEST_F(index_pass_test, comment_line_and_digest_decide_the_reruns) {
     write("ruvotemp_doc.idx", entries);
     EXPECT_EQ(run_index_pass(index), 0);
     EXPECT_EQ(calls(), 2);
-    // Other options change the comment line, and with it the digest.
+    // Other options sort the same entries again, also in a later build.
     settings.makeindex_opts = "-l";
+    build.digests = md5_table{};
+    comp_md5(system_world(), build, "idx");
     write("ruvotemp_doc.idx", entries);
     EXPECT_EQ(run_index_pass(index), 1);
-    EXPECT_EQ(
-        read("ruvotemp_doc.idx"),
-        std::string(entries) + "\n% ./sorter.sh -o \"ruvotemp_doc.ind\" -l \"ruvotemp_doc.idx\"\n");
+    EXPECT_EQ(read("ruvotemp_doc.idx"), entries);
+    EXPECT_EQ(read(stamp), "./sorter.sh -o \"ruvotemp_doc.ind\" -l \"ruvotemp_doc.idx\"");
+    write("ruvotemp_doc.idx", entries);
+    EXPECT_EQ(run_index_pass(index), 0);
     EXPECT_EQ(calls(), 3);
 }
 
@@ -182,7 +189,7 @@ TEST_F(index_pass_test, ctx_document_has_uncct_replace_the_input_first) {
     build.ctx_document = true;
     write("ruvotemp_doc.idx", entries);
     EXPECT_EQ(run_index_pass(index), 1);
-    EXPECT_EQ(read("ruvotemp_doc.idx"), entries + comment);
+    EXPECT_EQ(read("ruvotemp_doc.idx"), entries);
     EXPECT_FALSE(exists(build.scratch_name));  // moved over the input
 }
 

@@ -17,6 +17,13 @@ void remove_link(build_world& world, const std::string& name) {
 void run_stage_three(const build_job& job, const build_outcome& outcome) {
     const driver_settings& settings = job.settings;
     if (settings.dvi_driver == 0) return;
+    if (outcome.conversion_refused) {
+        // A missing DVI file, or the one of an earlier build: converting it would hide that
+        // TeX failed.
+        std::fprintf(stderr, "\nWarning: no new complete DVI file from \"%s\", \"%s\" not run.\n",
+                     format_name(settings), settings.dvi_driver == 1 ? "dvips" : "dvipdfmx");
+        return;
+    }
     print_stage_banner(settings, 3);
     const std::string& base = job.build.output_base();
     if (settings.dvi_driver == 1) {

@@ -9,7 +9,7 @@
 namespace ruvo {
 
 void adjust_dvi_driver(driver_settings& s) {
-    if (s.tex_format == format_pdflatex || s.tex_format == format_pdftex) {
+    if (is_pdf_format(s)) {
         s.dvi_driver = 0;
     } else if (s.dvi_driver != 0) {
         s.run_patchdvi = true;
@@ -45,14 +45,25 @@ preprocess_options preprocess_options_of(const driver_settings& settings) {
     options.force_pre = settings.force_pre;
     options.run_cctspace = settings.run_cctspace;
     options.force_tilde = settings.force_tilde;
+    options.plain_copies = is_utf8_format(settings);
     return options;
 }
 
 void run_stage_one(const build_job& job) {
     print_stage_banner(job.settings, 1);
     open_xref_file(job);
-    preprocess_inputs(preprocess_options_of(job.settings), job.build, job.runner,
-                      job.build.input_path.c_str());
+    preprocess_options options = preprocess_options_of(job.settings);
+    // Copies made by the CCT tools are no copies for a UTF-8 engine, and the other way round:
+    // a change of the kind makes every copy again.
+    build_world& world = job.world();
+    file_status status;
+    bool plain_before = world.stat_file(plain_copies_marker, status) == 0;
+    if (plain_before != options.plain_copies) options.force_pre = true;
+    if (!options.plain_copies) world.delete_file(plain_copies_marker);
+    preprocess_inputs(options, job.build, job.runner, job.build.input_path.c_str());
+    if (options.plain_copies && !plain_before) {
+        if (std::FILE* f = world.open_file(plain_copies_marker, "wb")) std::fclose(f);
+    }
 }
 
 }  // namespace ruvo

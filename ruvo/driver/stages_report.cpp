@@ -14,15 +14,23 @@ void option_line(std::FILE* out, const char* format, const std::string& value) {
 void write_statistics(std::FILE* out, const driver_settings& settings, const build_context& build,
                       const build_outcome& outcome) {
     std::fprintf(out, "\nStatistics:\n");
-    std::fprintf(out, "  Input file(s) preprocessed by `%s'.\n", preprocessing_tools_name(settings, build));
+    if (is_utf8_format(settings))
+        std::fprintf(out, "  Input file(s) copied without conversion (UTF-8).\n");
+    else
+        std::fprintf(out, "  Input file(s) preprocessed by `%s'.\n",
+                     preprocessing_tools_name(settings, build));
     if (outcome.tex_runs > 1) {
         std::fprintf(out, "  '%s' has been run %d times.\n", format_name(settings),
                      outcome.tex_runs);
     }
-    option_line(out, "  gbk2uni options:   `%s'\n", settings.gbk2uni_opts);
+    if (!is_utf8_format(settings))
+        option_line(out, "  gbk2uni options:   `%s'\n", settings.gbk2uni_opts);
     option_line(out, "  bibtex options:    `%s'\n", settings.bibtex_opts);
     option_line(out, "  makeindex options: `%s'\n", settings.makeindex_opts);
-    option_line(out, "  glossary options:  `%s'\n", settings.glossary_opts);
+    // The options a glossary pass ran with (the style the .aux names), else the setting.
+    option_line(
+        out, "  glossary options:  `%s'\n",
+        build.glossary_options_run.empty() ? settings.glossary_opts : build.glossary_options_run);
     if (settings.dvi_driver == 1) {
         std::fprintf(out, "  dvips options:     `-D %d %s'\n", settings.dpi,
                      settings.dvips_opts.c_str());
@@ -56,20 +64,15 @@ void write_report(std::FILE* out, const driver_settings& settings, build_context
         build.xref_out.reset();
     }
     // What the user must act on, also when quiet.
-    write_log_summary(out, outcome.log, build.input_path, settings.run_bibtex);
-    if (outcome.tex_exit_code != 0) {
-        std::fprintf(out, "\nWarning: exit code (%d) of \"%s\" is not 0.\n", outcome.tex_exit_code,
-                     format_name(settings));
-    }
-    if (outcome.tex_exit_code == -1) {
-        std::fprintf(out, "\nWarning: \"%s\" could not be started.\n", format_name(settings));
-    } else if (outcome.tex_exit_code != 0) {
-        std::string log = build.output_base() + ".log";
-        std::fprintf(out, "\nWarning: \"%s\" reported an error, see \"%s\".\n",
-                     format_name(settings), log.c_str());
-    }
+    write_tex_verdict(out, settings, build, outcome);
     if (outcome.bibtex_not_started)
         std::fprintf(out, "\nWarning: \"bibtex\" could not be started.\n");
+    if (outcome.biber_result == -1) {
+        std::fprintf(out, "\nWarning: \"biber\" could not be started.\n");
+    } else if (outcome.biber_result != 0) {
+        std::fprintf(out, "\nWarning: \"biber\" reported an error, see \"%s.blg\".\n",
+                     build.base_name.c_str());
+    }
     if (outcome.rerun_advised) {
         std::string program(name_without_dir(build.program_path));
         std::fprintf(out,

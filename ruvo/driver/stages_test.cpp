@@ -100,6 +100,7 @@ TEST(adjust_dvi_driver, pdf_formats_drop_stage_three_drivers_force_patchdvi) {
     } cases[] = {
         {format_pdflatex, 1, 0, 0, 0}, {format_pdftex, 2, 1, 0, 1}, {format_latex, 2, 0, 2, 1},
         {format_tex, 1, 0, 1, 1},      {format_latex, 0, 0, 0, 0},  {format_true, 2, 0, 2, 1},
+        {format_xelatex, 2, 0, 0, 0},  {format_lualatex, 1, 1, 0, 1},
     };
     for (const auto& c : cases) {
         driver_settings s;

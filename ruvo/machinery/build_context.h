@@ -58,6 +58,7 @@ struct build_context {
     file_digests chapter_digests;
     std::string glossary_style;          // \@istfilename of the .aux, or empty
     bool glossary_letter_order = false;  // \@glsorder{letter}
+    std::string glossary_options_run;    // what the last glossary pass ran with, if one ran
     bool outputs_renamed = false;
     // A user's output was left as it was because its new one is not complete: the status
     // of the build is then not 0.

@@ -2,6 +2,8 @@
 
 #include "ruvo/platform/runtime.h"
 
+#include <utility>
+
 namespace ruvo {
 
 exit_cleanup& exit_record() {
@@ -22,6 +24,11 @@ void record_start_dir() {
 
 void cleanup_at_exit() {
     exit_cleanup& r = exit_record();
+    if (r.last_words) {
+        std::function<void()> words = std::move(r.last_words);
+        r.last_words = nullptr;
+        words();
+    }
     if (!r.unfinished_copy.empty()) delete_file(r.unfinished_copy.c_str());
     for (const std::string& name : r.unfinished_replacements) delete_file(name.c_str());
     if (!r.scratch_name.empty()) delete_file(r.scratch_name.c_str());

@@ -4,6 +4,7 @@
 // clean-up calls the runtime itself.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct exit_cleanup {
     std::string unfinished_copy;
     // Files written to replace others (file_replacement) and not yet renamed into place.
     std::vector<std::string> unfinished_replacements;
+    // What the build must still tell the user should it end before its report (TeX's
+    // errors after a fatal tool); run first, once.
+    std::function<void()> last_words;
 };
 
 // The record; its first use registers cleanup_at_exit with the runtime.

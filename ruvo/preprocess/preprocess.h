@@ -23,6 +23,9 @@ struct preprocess_options {
     bool force_pre = false;
     bool run_cctspace = true;
     bool force_tilde = false;
+    // The copies are the scanner's output as it stands (UTF-8 sources of XeTeX and LuaTeX,
+    // which the CCT tools would garble).
+    bool plain_copies = false;
 };
 
 // Stage 1. At level 0 path is the main document (build.input_path); registers it and every

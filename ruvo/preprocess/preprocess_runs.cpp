@@ -87,6 +87,10 @@ bool first_line_refuses_cctspace(build_world& world, const char* path) {
 void run_tool_chain(const stage_one& s, const std::string& copy, bool cctspace) {
     const std::string& scratch = s.build.scratch_name;
     constexpr on_failure fatal_tool = on_failure::abort;
+    if (s.options.plain_copies) {
+        s.runner.move_file(scratch, copy);
+        return;
+    }
     if (s.build.ctx_document) {
         s.runner.run_command(
             format_command("cct -q \"%s\" \"%s\"", scratch.c_str(), copy.c_str()), fatal_tool);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ruvo/machinery/world.h"
+#include "ruvo/preprocess/declared_names.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -230,6 +231,7 @@ void scanner::refill() {
 
 void scanner::run() {
     write(scan_stamp);
+    write(declared_name_prologue(self_.source_path, self_.copy_name));
     for (;;) {
         if (pos_ == end_ || pos_ > scan_refill_offset) {
             refill();

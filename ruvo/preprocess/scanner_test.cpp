@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ruvo/machinery/world.h"
+#include "ruvo/preprocess/declared_names.h"
 #include "ruvo/machinery/test_folder.h"
 
 namespace ruvo {
@@ -322,7 +323,10 @@ TEST_F(scanner_test, file_in_a_folder_declares_the_name_of_its_copy) {
         ASSERT_EQ(scan_source(system_world(), "sub/mine.sty", "src.lst", false, out, c.copy_name),
                   0);
         std::fclose(out);
-        EXPECT_EQ(read_file("out.tex"), std::string(scan_stamp) + c.copy) << c.copy_name;
+        std::string copy = read_file("out.tex");
+        // A renamed package also gets the prologue that keeps its name for LaTeX.
+        std::string prologue = declared_name_prologue("sub/mine.sty", c.copy_name);
+        EXPECT_EQ(copy, std::string(scan_stamp) + prologue + c.copy) << c.copy_name;
     }
 }
 

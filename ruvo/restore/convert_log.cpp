@@ -10,6 +10,7 @@
 #include "ruvo/machinery/replacement.h"
 #include "ruvo/machinery/build_context.h"
 #include "ruvo/machinery/file_names.h"
+#include "ruvo/restore/log_own_names.h"
 
 namespace ruvo {
 namespace {
@@ -41,6 +42,7 @@ bool read_piece(std::FILE* in, std::string& line) {
 }  // namespace
 
 void convert_log_line(std::string& line, const fnmap_entry* map, std::size_t count) {
+    restore_log_own_names(line, map, count);
     std::size_t pos = 0;
     for (;;) {
         std::size_t prefix = line.find(temp_prefix, pos);

@@ -164,6 +164,60 @@ SELF_INCLUDING = {
     "a.tex": "\\ifx\\aread\\undefined\\def\\aread{}\nSelfword.\n" + "\\input{a}\n" * 20 + "\\fi\n",
 }
 
+# ---- documents of today's engines and packages (skipped where a program is missing) --------
+
+BIBLATEX = r"""\documentclass{article}
+\usepackage{biblatex}
+\addbibresource{refs.bib}
+\begin{document}
+As shown by~\cite{knuth} and~\cite{lamport}.
+\printbibliography
+\end{document}
+"""
+BIB2 = BIB + "@book{lamport, author={L. Lamport}, title={The Manual}, publisher={AW}, year={1994}}\n"
+# UTF-8 text of a document for XeLaTeX or LuaLaTeX, with a chapter in a subfolder.
+UTF8_FILES = {
+    "doc.tex": "\\documentclass{article}\n\\usepackage{fontspec}\n\\begin{document}\n"
+               "Opening words, naïve café.\n\n\\input{parts/one}\n\\end{document}\n",
+    "parts/one.tex": "Words of the first part.\n\nSecond paragraph of the first part, Grüße.\n\n",
+}
+UTF8_LINES = [("doc.tex", 4, "Opening"), ("parts/one.tex", 3, "Second")]
+ACRONYM_CLASH = r"""\documentclass{article}
+\usepackage[acronym]{glossaries}
+\makeglossaries
+\newacronym{ksvm}{ksvm}{kernel support vector machine}
+\begin{document}
+First use \gls{ksvm}. Again \gls[format=textbf]{ksvm} and \gls{ksvm}.
+\printglossaries
+\end{document}
+"""
+MISSING_PACKAGE = r"""\documentclass{article}
+\usepackage{nosuchpackageanywhere}
+\begin{document}
+Text.
+\end{document}
+"""
+UNDEFINED_NAMED = {
+    "doc.tex": "\\documentclass{article}\n\\begin{document}\nSee~\\ref{nolabel}.\n"
+               "\\input{chapters/intro}\n\\end{document}\n",
+    "chapters/intro.tex": "Intro.\n\nAs~\\cite{nokey} says.\n",
+}
+
+# A local class and package that the document asks LaTeX about.
+OWN_PACKAGE = {
+    "mine.sty": "\\NeedsTeXFormat{LaTeX2e}\n\\ProvidesPackage{mine}[2020/05/01 v1.2 my package]\n"
+                "\\DeclareOption{loud}{\\def\\minevolume{loud}}\n\\def\\minevolume{quiet}\n"
+                "\\ProcessOptions\\relax\n\\endinput\n",
+    "myclass.cls": "\\NeedsTeXFormat{LaTeX2e}\n\\ProvidesClass{myclass}[2019/01/01 v0.1 my class]\n"
+                   "\\LoadClass{article}\n",
+    "doc.tex": "\\documentclass{myclass}\n\\usepackage[loud]{mine}\n\\makeatletter\n"
+               "\\typeout{ASKED pkg=\\@ifpackageloaded{mine}{yes}{no} cls=\\@ifclassloaded{myclass}{yes}{no}"
+               " later=\\@ifpackagelater{mine}{2020/01/01}{yes}{no}"
+               " notlater=\\@ifpackagelater{mine}{2021/01/01}{yes}{no} vol=\\minevolume}\n"
+               "\\@ifpackagewith{mine}{loud}{\\typeout{ASKED with=yes}}{\\typeout{ASKED with=no}}\n"
+               "\\makeatother\n\\begin{document}\nText.\n\\end{document}\n",
+}
+
 
 def cmr10():
     return open(subprocess.check_output(["kpsewhich", "cmr10.tfm"], text=True).strip(), "rb").read()
@@ -247,18 +301,20 @@ SCENARIOS = [
     ]),
     ("empty .idx beside an .ind is processed", {"doc.tex": EMPTY_INDEX, "ruvotemp_doc.ind": "\n"}, [
         build(["doc"], has=["+++ cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n"],
-              file_ends={"ruvotemp_doc.idx": "\n% cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n"}),
+              file_has={"ruvotemp_doc.idx.cmd": "cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\""}),
     ]),
-    ("comment line appended; unchanged rebuild skips; new makeindex_opts force the index program",
+    ("no line makeindex rejects; unchanged rebuild skips; new makeindex_opts force the index program",
      {"doc.tex": INDEX}, [
         build(["doc"], runs=3, has=["+++ cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n"],
-              file_ends={"ruvotemp_doc.idx": "\n% cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"\n"},
-              file_has={"ruvotemp_doc.ind": "digest"}),
+              file_ends={"ruvotemp_doc.idx": "\\indexentry{digest}{1}\n"},
+              file_has={"ruvotemp_doc.ind": "digest", "ruvotemp_doc.ilg": "(1 entries accepted, 0 rejected)",
+                        "ruvotemp_doc.idx.cmd": "cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\""}),
         build(["doc"], runs=0, has=[UP_TO_DATE], lacks=["+++ cctmkind"]),
         build(["-makeindex_opts=-l", "doc"],
               has=["+++ cctmkind -o \"ruvotemp_doc.ind\" -l \"ruvotemp_doc.idx\"\n",
                    "  makeindex options: `-l'\n"],
-              file_ends={"ruvotemp_doc.idx": "\n% cctmkind -o \"ruvotemp_doc.ind\" -l \"ruvotemp_doc.idx\"\n"}),
+              file_has={"ruvotemp_doc.idx.cmd": "cctmkind -o \"ruvotemp_doc.ind\" -l \"ruvotemp_doc.idx\"",
+                        "ruvotemp_doc.ilg": "0 rejected"}),
     ]),
     ("bookmarks: gbk2uni after every run that wrote the .out file", {"doc.tex": BOOKMARKS}, [
         build(["doc"], runs=2, order=["+++ latex ", "+++ gbk2uni -s \"ruvotemp_doc.out\"\n",
@@ -396,7 +452,8 @@ SCENARIOS = [
     ]),
     ("undefined citations without option bibtex: the count and how to run bibtex", CITE_FILES, [
         build(["-quiet", "doc"],
-              stderr="\nUndefined references: 0, undefined citations: 1.\n"
+              stderr="\ndoc.tex:3: Citation `knuth' undefined.\n"
+                     "Undefined references: 0, undefined citations: 1.\n"
                      "Option -bibtex (or a line %&-bibtex at the top of the document) runs bibtex "
                      "for the citations.\n"),
         build(["-quiet", "-bibtex", "doc"], stderr=""),
@@ -498,6 +555,89 @@ SCENARIOS = [
               dvi_names=("thesis.dvi", ["chapters/method.tex"])),
         build(["-dvipdfmx", "-src-specials", "thesis"], files=["thesis.pdf"],
               lacks=["ruvoscan", "+++ cctspace", "+++ cctmkind -o \"ruvotemp_thesis.ind\""]),
+    ]),
+    # --- today's engines and packages ---
+    ("biblatex with biber: the references as by hand, biber again after a .bib edit alone",
+     {"doc.tex": BIBLATEX, "refs.bib": BIB2}, [
+        build(["-bibtex", "doc"], runs=3, needs=["biber"], counts={"+++ biber \"ruvotemp_doc\"\n": 1},
+              lacks=["+++ bibtex", "Undefined", "Warning"], files=["ruvotemp_doc.bbl"],
+              dvi_text=["The Book", "The Manual"],
+              hand=(["latex doc", "biber doc", "latex doc", "latex doc"], [])),
+        build(["-bibtex", "doc"], runs=0, has=[UP_TO_DATE], lacks=["+++ biber"]),
+        build(["-bibtex", "doc"], counts={"+++ biber": 1}, dvi_text=["The Other Book"],
+              setup=lambda d: write_text(d, "refs.bib", BIB2.replace("The Book", "The Other Book"))),
+    ]),
+    ("biblatex without option bibtex: the hint names biber", {"doc.tex": BIBLATEX, "refs.bib": BIB2}, [
+        build(["-quiet", "doc"], needs=["biber"],
+              has=["doc.tex:5: Citation `knuth' undefined.\n",
+                   "Option -bibtex (or a line %&-bibtex at the top of the document) runs biber "
+                   "for the citations.\n"]),
+    ]),
+    ("a missing biber: warning, status 1", {"doc.tex": BIBLATEX, "refs.bib": BIB2}, [
+        build(["-bibtex", "doc"], needs=["biber"], hide=["biber"], status=1,
+              has=["\nWarning: \"biber\" could not be started.\n"]),
+    ]),
+    ("xelatex: a PDF with the text of a build by hand, SyncTeX names the user's chapter",
+     UTF8_FILES, [
+        build(["-xelatex", "-synctex=1", "doc"], runs=2, fmt="xelatex", needs=["xelatex", "pdftotext"],
+              files=["doc.pdf", "doc.synctex.gz"], no_files=[r"ruvotemp_doc\.(synctex.*|pdf|log)"],
+              lacks=["+++ cctspace", "+++ cctconv", "translate-file", "Warning"],
+              has=["  Input file(s) copied without conversion (UTF-8).\n"],
+              file_has={"doc.log": "(parts/one.tex"}, pdf_has=("doc.pdf", ["naïve café", "Grüße"]),
+              pdf_hand=["xelatex doc", "xelatex doc"], synctex=("doc.pdf", UTF8_LINES)),
+        build(["-xelatex", "doc"], runs=1, fmt="xelatex", lacks=["ruvoscan"]),
+    ]),
+    ("lualatex: a PDF with the text of a build by hand, SyncTeX names the user's chapter",
+     UTF8_FILES, [
+        build(["-lualatex", "-synctex=1", "doc"], runs=2, fmt="lualatex", needs=["lualatex", "pdftotext"],
+              files=["doc.pdf", "doc.synctex.gz"], no_files=[r"ruvotemp_doc\.(synctex.*|pdf|log)"],
+              lacks=["+++ cctspace", "+++ cctconv", "Warning"],
+              pdf_hand=["lualatex doc", "lualatex doc"], synctex=("doc.pdf", UTF8_LINES)),
+    ]),
+    ("examples/chinese with xelatex: Chinese text and embedded Fandol fonts in the PDF", "chinese", [
+        build(["-xelatex", "chinese"], runs=3, fmt="xelatex", needs=["xelatex", "biber", "pdftotext", "pdffonts"],
+              files=["chinese.pdf"], counts={"+++ biber": 1},
+              lacks=["Warning", "Undefined", "+++ cctspace"],
+              pdf_has=("chinese.pdf", ["中文文档的自动构建", "参考文献", "中文排版需求", "索引", "摘要, 1"]),
+              pdf_fonts=("chinese.pdf", "Fandol")),
+        build(["-xelatex", "chinese"], runs=0, fmt="xelatex", has=["+++ Outputs of \"chinese.tex\" are up to date.\n"], lacks=["+++ biber", "+++ cctmkind"]),
+    ]),
+    ("a failed TeX run with dvipdfmx: status 1, TeX's error line, no dvipdfmx", {"doc.tex": MISSING_PACKAGE}, [
+        build(["-dvipdfmx", "doc"], runs=1, status=1,
+              has=["\ndoc.tex: LaTeX Error: File `nosuchpackageanywhere.sty' not found.\n",
+                   "\nWarning: \"latex\" reported an error, see \"doc.log\".\n",
+                   "\nWarning: no new complete DVI file from \"latex\", \"dvipdfmx\" not run.\n"],
+              lacks=["+++ dvipdfmx", "Cannot execute", "Ruvo: Stage 3"], no_files=["doc.pdf"]),
+    ]),
+    ("a fatal tool after a failed TeX run: TeX's verdict still printed", {"doc.tex": BOOKMARKS.replace(
+        "Text.", "Text \\undefinedmacro.")}, [
+        build(["-interaction=nonstopmode", "doc"], hide=["gbk2uni"], status=255, runs=1,
+              order=["Cannot execute \"gbk2uni -s \"ruvotemp_doc.out\"\", abort.\n",
+                     "\ndoc.tex:5: Undefined control sequence.\n",
+                     "\nWarning: \"latex\" reported an error, see \"ruvotemp_doc.log\".\n"]),
+    ]),
+    ("a local class and package keep their names for LaTeX and in the log", OWN_PACKAGE, [
+        build(["-pdflatex", "doc"], fmt="pdflatex", lacks=["Warning"],
+              file_has={"doc.log": "ASKED pkg=yes cls=yes later=yes notlater=no vol=loud\nASKED with=yes\n"},
+              log_has=["Document Class: myclass 2019/01/01 v0.1 my class", "Package: mine 2020/05/01 v1.2",
+                       "Output written on doc.pdf"]),
+        build(["doc"], lacks=["Warning"],
+              file_has={"doc.log": "ASKED pkg=yes cls=yes later=yes notlater=no vol=loud\nASKED with=yes\n"},
+              log_has=["Document Class: myclass 2019/01/01", "Package: mine 2020/05/01", "Output written on doc.dvi"]),
+    ]),
+    ("glossaries' acronym conflict: one location, resolved as makeglossaries resolves it", {"doc.tex": ACRONYM_CLASH}, [
+        build(["-pdflatex", "doc"], fmt="pdflatex", needs=["pdftotext", "makeglossaries"],
+              has=["  glossary options:  `-s \"ruvotemp_doc.ist\" -t \"ruvotemp_doc.alg\"'\n"],
+              lacks=["gglo.ist"], pdf_has=("doc.pdf", ["kernel support vector machine. 1\n"]),
+              pdf_hand=["pdflatex doc", "makeglossaries doc", "pdflatex doc", "pdflatex doc"]),
+    ]),
+    ("undefined references and citations named with the user's file and line", UNDEFINED_NAMED, [
+        build(["-quiet", "doc"],
+              stderr="\ndoc.tex:3: Reference `nolabel' undefined.\n"
+                     "chapters/intro.tex:3: Citation `nokey' undefined.\n"
+                     "Undefined references: 1, undefined citations: 1.\n"
+                     "Option -bibtex (or a line %&-bibtex at the top of the document) runs bibtex "
+                     "for the citations.\n"),
     ]),
 ]
 
@@ -606,6 +746,27 @@ def check(folder, step, status, err, files, scratch):
         for w in wanted:
             if not any(w in s for s in specials):
                 problems.append(f"no source special names {w}")
+    for t in step.get("log_has", []):
+        content = read(folder, "doc.log") or ""
+        if t not in content.replace("\n", ""):
+            problems.append(f"doc.log does not hold {t!r}")
+    if "pdf_hand" in step:
+        hand = hand_build(files, step["pdf_hand"], scratch)
+        if pdf_text(folder, "doc.pdf") != pdf_text(hand, "doc.pdf"):
+            problems.append("the PDF text differs from the build by hand")
+    if "pdf_has" in step:
+        pdf, texts = step["pdf_has"]
+        shown = pdf_text(folder, pdf)
+        for t in texts:
+            if t not in shown:
+                problems.append(f"pdftotext does not give {t!r}")
+    if "pdf_fonts" in step:
+        pdf, family = step["pdf_fonts"]
+        rows = subprocess.run(["pdffonts", pdf], cwd=folder, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT).stdout.decode("utf-8", "replace").splitlines()[2:]
+        cjk = [r for r in rows if family in r]
+        if not cjk or any(r.split()[-5] != "yes" for r in cjk):
+            problems.append(f"no embedded {family} fonts: {rows}")
     if "dvi_text" in step:
         shown = dvi_text(folder, "doc.dvi" if os.path.exists(os.path.join(folder, "doc.dvi"))
                          else step["args"][-1] + ".dvi")
@@ -678,6 +839,11 @@ def check_synctex(folder, pdf, lines):
     return problems
 
 
+def pdf_text(folder, pdf):
+    return subprocess.run(["pdftotext", "-enc", "UTF-8", pdf, "-"], cwd=folder, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT).stdout.decode("utf-8", "replace")
+
+
 def dvitype(folder, dvi):
     return subprocess.run(["dvitype", dvi], cwd=folder, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT).stdout.decode("latin-1")
@@ -694,8 +860,9 @@ def hand_build(files, commands, scratch):
     os.makedirs(folder)
     prepare(folder, files)
     for c in commands:
-        subprocess.run(c.split() if not c.startswith("latex") else
-                       ["latex", "-interaction=nonstopmode"] + c.split()[1:],
+        words = c.split()
+        subprocess.run(words if words[0] not in ("latex", "pdflatex", "xelatex", "lualatex") else
+                       [words[0], "-interaction=nonstopmode"] + words[1:],
                        cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
     return folder
@@ -752,6 +919,10 @@ def main():
         folder = os.path.join(scratch, "doc")
         os.makedirs(folder)
         try:
+            missing = sorted({t for step in steps for t in step.get("needs", []) if shutil.which(t) is None})
+            if missing:
+                print(f"skip {title}: {', '.join(missing)} not installed (scripts/install-deps)")
+                continue
             prepare(folder, files)
             for i, step in enumerate(steps, 1):
                 before = stamps(folder, step.get("untouched", []))

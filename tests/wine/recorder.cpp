@@ -7,7 +7,8 @@
 // and then does the least the build relies on: the CCT tools, uncct and patchdvi copy the
 // first file named to the second (options, beginning with '-', are passed over); a TeX
 // format writes NAME.log, in which TeX names the file it read, and NAME.aux beside its input
-// NAME.tex, the same on every run (so a first build takes two runs).
+// NAME.tex, the same on every run (so a first build takes two runs); a DVI format also
+// writes NAME.dvi, one empty page, as TeX does when it succeeds.
 // Every other program only records. An argument "exit=N" makes the exit status N.
 #include <cctype>
 #include <cstdio>
@@ -51,8 +52,30 @@ int copy_file(const char* from, const char* to) {
     return std::fclose(out) == 0 ? 0 : 4;
 }
 
+// The smallest complete DVI file: preamble, one empty page, postamble.
+int write_dvi(const std::string& name) {
+    const unsigned char head[] = {247,  2,    0x01, 0x83, 0x92, 0xc0, 0x1c, 0x3b,
+                                  0x00, 0x00, 0x00, 0x00, 0x03, 0xe8, 0};
+    std::vector<unsigned char> dvi(head, head + sizeof head);
+    dvi.push_back(139);              // bop at 15
+    dvi.insert(dvi.end(), 40, 0);    // c0..c9
+    dvi.insert(dvi.end(), 4, 0xff);  // no previous page
+    dvi.push_back(140);              // eop
+    dvi.push_back(248);              // post at 61
+    const unsigned char post[] = {0,    0,    0,    15,   0x01, 0x83, 0x92, 0xc0, 0x1c, 0x3b,
+                                  0x00, 0x00, 0x00, 0x00, 0x03, 0xe8, 0,    0,    0,    0,
+                                  0,    0,    0,    0,    0,    0,    0,    1};
+    dvi.insert(dvi.end(), post, post + sizeof post);
+    const unsigned char tail[] = {249, 0, 0, 0, 61, 2, 223, 223, 223, 223};
+    dvi.insert(dvi.end(), tail, tail + sizeof tail);
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) return 7;
+    std::fwrite(dvi.data(), 1, dvi.size(), f);
+    return std::fclose(f) == 0 ? 0 : 7;
+}
+
 // A TeX run: NAME.log and NAME.aux beside the input NAME.tex.
-int write_tex_outputs(const std::string& input) {
+int write_tex_outputs(const std::string& input, bool dvi) {
     std::string base = input;
     std::size_t dot = base.find_last_of('.');
     if (dot != std::string::npos && base.find_first_of("/\\", dot) == std::string::npos) {
@@ -66,7 +89,8 @@ int write_tex_outputs(const std::string& input) {
     std::FILE* aux = std::fopen((base + ".aux").c_str(), "wb");
     if (!aux) return 6;
     std::fputs("\\relax\n", aux);
-    return std::fclose(aux) == 0 ? 0 : 6;
+    if (std::fclose(aux) != 0) return 6;
+    return dvi ? write_dvi(base + ".dvi") : 0;
 }
 
 }  // namespace
@@ -92,7 +116,7 @@ int main(int argc, char** argv) {
     }
     if (is_one_of(name, {"tex", "amstex", "pdftex", "latex", "amslatex", "pdflatex"})) {
         if (files.empty()) return 2;
-        return write_tex_outputs(files.back());
+        return write_tex_outputs(files.back(), !is_one_of(name, {"pdftex", "pdflatex"}));
     }
     return 0;
 }
