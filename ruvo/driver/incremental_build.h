@@ -16,6 +16,11 @@ namespace ruvo {
 int build_when_changed(const driver_settings& settings, build_context& build, build_world& world,
                        std::vector<std::string>* read_files = nullptr);
 
+// What the watch mode watches of the files a build read: those inside the main document's
+// folder, less ruvo's own (ruvotemp_) files, and the main document itself; sorted, each once.
+std::vector<std::string> watched_files(const std::vector<std::string>& read,
+                                       const std::string& main_document);
+
 // The watch mode: the whole run of argv (start-up and build_when_changed), again after each
 // change of a file it read inside the document's folder or of the main document, until
 // Ctrl-C or Ctrl-Break. Ends with the status of the last build.

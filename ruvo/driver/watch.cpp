@@ -50,20 +50,6 @@ bool inside(const std::string& folder, const std::string& path) {
     return folder.empty() || n.compare(0, folder.size() + 1, folder + "/") == 0;
 }
 
-// The files to watch: those read inside the document's folder, less ruvo's own, and the
-// main document.
-std::vector<std::string> watched_files(const std::vector<std::string>& read,
-                                       const std::string& main_document) {
-    std::string folder = folder_of(main_document);
-    folder = folder.empty() ? "" : normalised_path(folder);
-    std::set<std::string> files = {main_document};
-    for (const std::string& f : read) {
-        if (name_without_dir(f).substr(0, temp_prefix_length) == temp_prefix) continue;
-        if (inside(folder, f)) files.insert(f);
-    }
-    return {files.begin(), files.end()};
-}
-
 std::vector<std::string> folders_of(build_world& world, const std::vector<std::string>& files) {
     std::set<std::string> folders;
     for (const std::string& f : files) {
@@ -116,6 +102,18 @@ bool wait_for_change(build_world& world, folder_watch& watcher, const snapshot& 
 }
 
 }  // namespace
+
+std::vector<std::string> watched_files(const std::vector<std::string>& read,
+                                       const std::string& main_document) {
+    std::string folder = folder_of(main_document);
+    folder = folder.empty() ? "" : normalised_path(folder);
+    std::set<std::string> files = {main_document};
+    for (const std::string& f : read) {
+        if (name_without_dir(f).substr(0, temp_prefix_length) == temp_prefix) continue;
+        if (inside(folder, f)) files.insert(f);
+    }
+    return {files.begin(), files.end()};
+}
 
 int watch_builds(int argc, char** argv, build_world& world) {
     catch_interrupts();
