@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "ruvo/driver/aux_file.h"
 #include "ruvo/driver/biber_pass.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/preprocess/list_file.h"
@@ -138,20 +139,25 @@ std::string build_record_path(const build_context& build) {
     return temp.substr(0, file_ext_pos(temp)) + build_record_ext;
 }
 
-void take_recorder_file(build_world& world, build_context& build) {
+void take_recorder_file(build_world& world, const build_context& build, std::string& text) {
     std::string name = build.base_name + ".fls";
-    build.recorder_text.clear();
+    text.clear();
     file_status status;
     if (world.stat_file(name, status) == 0 && !status.is_directory &&
         status.size <= static_cast<std::int64_t>(recorder_text_limit) &&
-        !read_whole_file(world, name, build.recorder_text))
-        build.recorder_text.clear();
+        !read_whole_file(world, name, text))
+        text.clear();
     if (build.own_recorder) world.delete_file(name);
 }
 
+bool finished_clean(const build_outcome& outcome) {
+    return outcome.tex_runs > 0 && !outcome.rerun_advised && outcome.log.empty() &&
+           !outcome.outputs_partial && !outcome.old_output_kept;
+}
+
 build_record record_of_build(build_world& world, const driver_settings& settings,
-                             const build_context& build, const std::string& options,
-                             const build_record* last) {
+                             const build_context& build, const std::string& recorder_text,
+                             const std::string& options, const build_record* last) {
     std::vector<std::string> read;
     for (const fnmap_entry& e : build.fnmap) {
         read.push_back(e.path);
@@ -162,7 +168,7 @@ build_record record_of_build(build_world& world, const driver_settings& settings
         for (const list_pair& p : pairs)
             if (p.temp == "<nop>") read.push_back(p.file);
     }
-    for (std::string& f : recorder_inputs(build.recorder_text)) read.push_back(std::move(f));
+    for (std::string& f : recorder_inputs(recorder_text)) read.push_back(std::move(f));
     std::string aux;
     read_whole_file(world, build.base_name + ".aux", aux);
     if (settings.run_bibtex) {
@@ -176,8 +182,10 @@ build_record record_of_build(build_world& world, const driver_settings& settings
             read_whole_file(world, bcf_name, bcf))
             for (std::string& f : bcf_data_sources(bcf)) read.push_back(std::move(f));
     }
+    aux_facts facts = read_aux_file(world, build.base_name + ".aux");
+    glossary_style named{facts.glossary_style, facts.letter_order};
     for (const index_pass& pass : index_passes) {
-        std::string style = style_of_pass_options(index_pass_options(settings, build, pass));
+        std::string style = style_of_pass_options(index_pass_options(settings, build, pass, named));
         if (!style.empty()) read.push_back(style);
     }
     build_record record;

@@ -35,15 +35,20 @@ std::string build_options_key(const driver_settings& settings, const build_conte
 // The name of the record of the document of build.input_path.
 std::string build_record_path(const build_context& build);
 
-// Before the renaming step: the recorder text of the last TeX run into build.recorder_text.
-// A recorder file that ruvo asked for itself is deleted, so it never takes the user's name.
-void take_recorder_file(build_world& world, build_context& build);
+// Before the renaming step: the recorder text of the last TeX run into text. A recorder file
+// that ruvo asked for itself is deleted, so it never takes the user's name.
+void take_recorder_file(build_world& world, const build_context& build, std::string& text);
+
+// Whether a finished build may stand as up to date: TeX ran, no rerun advised, nothing left
+// for the user to act on, every output the one a build with room writes.
+struct build_outcome;
+bool finished_clean(const build_outcome& outcome);
 
 // Every file the finished build read and every output it left, examined now; a file that
 // last (the record before, when given) has with the same size and time stamp keeps its
 // digest unread.
 build_record record_of_build(build_world& world, const driver_settings& settings,
-                             const build_context& build, const std::string& options,
-                             const build_record* last = nullptr);
+                             const build_context& build, const std::string& recorder_text,
+                             const std::string& options, const build_record* last = nullptr);
 
 }  // namespace ruvo

@@ -1,6 +1,5 @@
 // Start-up of the driver: the settings from the built-in values, the program's own name,
 // the "%&" lines of the main document and the command line, in that order.
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -8,14 +7,11 @@
 #include "ruvo/driver/incremental_build.h"
 #include "ruvo/machinery/exit_cleanup.h"
 #include "ruvo/machinery/fatal.h"
+#include "ruvo/machinery/text.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
 namespace {
-
-bool is_space(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
 
 // A folder is no document, even where the system lets fopen open one.
 std::FILE* open_document(build_world& world, const std::string& name) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ruvo/driver/build_inputs.h"
+#include "ruvo/driver/stages.h"
 #include "ruvo/driver/up_to_date.h"
 
 namespace ruvo {
@@ -40,10 +41,11 @@ int build_when_changed(const driver_settings& settings, build_context& build, bu
     world.delete_file(record_path);
     build.own_recorder = !recorder_asked(build.tex_options);
     if (build.own_recorder) append_tex_option(build, "-recorder");
-    int status = run_build(settings, build, world);
-    build_record record =
-        record_of_build(world, settings, build, options, have_last ? &last : nullptr);
-    if (status == 0 && build.finished_clean && !settings.make_xref)
+    build_outcome outcome;
+    int status = run_build(settings, build, world, &outcome);
+    build_record record = record_of_build(world, settings, build, outcome.recorder_text, options,
+                                          have_last ? &last : nullptr);
+    if (status == 0 && finished_clean(outcome) && !settings.make_xref)
         write_build_record(world, record_path, record);
     paths_of(record, read_files);
     return status;
