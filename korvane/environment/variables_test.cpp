@@ -188,8 +188,13 @@ class value_edit_test : public test::scratch_test {
 };
 
 TEST_F(value_edit_test, regp_edits_an_existing_string_value) {
-    EXPECT_EQ(add_path_to_value(at("bin"), key_.c_str(), "List", false), 1);
-    EXPECT_NE(value("List").result, 0);  // nothing written
+    // A value that does not exist yet is made, expandable, holding the one folder.
+    EXPECT_EQ(remove_path_from_value(at("bin"), key_.c_str(), "New"), 1);
+    EXPECT_EQ(add_path_to_value(at("missing"), key_.c_str(), "New", false), 2);
+    EXPECT_NE(value("New").result, 0);  // nothing written
+    EXPECT_EQ(add_path_to_value(at("bin"), key_.c_str(), "New", false), 0);
+    EXPECT_EQ(value("New").text, at("bin"));
+    EXPECT_EQ(value("New").type, reg_expand_sz);
 
     ASSERT_EQ(write_path_string("C:\\one", key_.c_str(), "List"), 0);
     EXPECT_EQ(add_path_to_value(at("bin"), key_.c_str(), "List", true), 0);
