@@ -62,7 +62,7 @@ int edit_string_value(root_key root, const char* subkey, const char* value_name,
     if (read_string_state(old, root, subkey, value_name, options.subject, options.why) != 0)
         return 1;
     if (!old.exists && !options.create_missing) {
-        refuse(options.why, options.subject, "does not exist");
+        refuse(options.why, options.subject, options.missing_reason);
         return 1;
     }
     // A list made here is expandable, as the system's own Path is.

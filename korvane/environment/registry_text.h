@@ -35,8 +35,9 @@ struct edit_options {
     // The value as it was, just before the edited text is written; a non-zero result writes
     // nothing and is the edit's result.
     std::function<int(const string_value& old)> before_write;
-    // The value as the user knows it, for the reasons below.
+    // The value as the user knows it, and what a missing one is, for the reasons below.
     std::string subject;
+    const char* missing_reason = "no such value";
     // Set on failure, except for a failed edit (2), whose reason the caller knows.
     std::string* why = nullptr;
 };

@@ -31,6 +31,7 @@ int edit_variable(const char* name, bool user_scope, bool& changed, when_missing
     edit_options options;
     options.create_missing = missing == when_missing::create;
     options.subject = variable_subject(name, user_scope);
+    options.missing_reason = "no such variable";
     options.why = why;
     options.before_write = [&](const string_value& old) {
         return keep_previous_value(name, user_scope, old, why);

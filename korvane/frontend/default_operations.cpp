@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,15 +122,20 @@ operations default_operations() {
     ops.detect_ghostscript = detect_ghostscript;
     ops.add_ghostscript_to_path = [](bool& changed) {
         const int r = add_ghostscript_to_path(changed);
-        return r == 0 ? r : reported(r, "Ghostscript cannot be added to the system variable Path");
+        if (r == 0) return r;
+        return reported(r, r == 2 ? "no Ghostscript installation is detected"
+                                  : "Ghostscript cannot be added to the system variable Path");
     };
     ops.detect_java = detect_java;
     ops.add_javaw_variable = [](const char* variable, bool& changed) {
         const int r = add_javaw_variable(variable, changed);
-        return r == 0 ? r
-                      : reported(
-                            r, std::string("javaw.exe cannot be written to the system variable ") +
-                                   variable);
+        if (r == 0) return r;
+        std::string home;
+        if (detect_java(home) != 0) return reported(r, "no Java runtime is detected");
+        if (home.size() + std::strlen("\\bin\\javaw.exe") > probe_path_limit)
+            return reported(r, home + ": the Java runtime's folder is too long for a path");
+        return reported(
+            r, std::string("javaw.exe cannot be written to the system variable ") + variable);
     };
     ops.names_environment_key = [](const char* key, bool or_above) {
         return names_environment_key(key, or_above);

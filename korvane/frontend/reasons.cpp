@@ -32,6 +32,21 @@ found look_up(const char* key_path, const char* value_name, bool value_too) {
     return found::present;
 }
 
+// The registry's limits on names, in characters.
+constexpr std::size_t key_name_limit = 255;
+constexpr std::size_t value_name_limit = 16383;
+
+bool has_long_key_name(const char* key_path) {
+    std::string subkey;
+    if (!split_key_path(key_path, subkey)) return false;
+    std::size_t run = 0;
+    for (char c : subkey) {
+        run = c == '\\' ? 0 : run + 1;
+        if (run > key_name_limit) return true;
+    }
+    return false;
+}
+
 std::string not_key_path(const char* key_path) {
     return std::string(key_path) +
            ": not a registry key path (a root such as HKEY_CURRENT_USER, a backslash, the subkey)";
@@ -45,8 +60,12 @@ void report_reason(const std::string& reason) {
 
 std::string write_value_reason(int result, const char* key_path, const char* value_name) {
     if (result == reg_result_not_key_path) return not_key_path(key_path);
+    if (has_long_key_name(key_path))
+        return std::string(key_path) + ": a key name is longer than 255 characters";
     if (result == reg_result_key_failed)
         return std::string(key_path) + ": cannot be opened or created";
+    if (value_name && std::string(value_name).size() > value_name_limit)
+        return std::string(key_path) + ": a value name is longer than 16383 characters";
     return value_subject(key_path, value_name) + ": cannot be written";
 }
 
@@ -67,6 +86,8 @@ std::string delete_value_reason(int result, const char* key_path, const char* va
 
 std::string create_key_reason(const char* key_path) {
     if (look_up(key_path, nullptr, false) == found::not_key_path) return not_key_path(key_path);
+    if (has_long_key_name(key_path))
+        return std::string(key_path) + ": a key name is longer than 255 characters";
     return std::string(key_path) + ": cannot be created";
 }
 
@@ -113,6 +134,9 @@ std::string read_latest_reason(int result, const char* key_path, const std::stri
 }
 
 std::string reg_file_reason(const char* file_name) {
+    unsigned attributes = 0;
+    if (find_entry(file_name, attributes) == 0 && (attributes & attribute_directory) != 0)
+        return std::string(file_name) + ": a folder, not a file";
     file_ptr file(open_file(file_name, "rb"));
     if (!file) return std::string(file_name) + ": cannot open the file";
     return std::string(file_name) + ": a line of the file cannot be read whole";
