@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ruvo/machinery/md5_change.h"
 #include "ruvo/machinery/world.h"
-#include "ruvo/machinery/build_context.h"
-#include "ruvo/preprocess/preprocess.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -19,11 +18,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the file needs an extension\n", argv[0]);
         return 2;
     }
-    ruvo::build_context build;
-    build.base_name = path.substr(0, dot);
+    ruvo::md5_table digests;
+    std::string base = path.substr(0, dot);
     std::string ext = path.substr(dot + 1);
     auto start = std::chrono::steady_clock::now();
-    int changed = ruvo::comp_md5(ruvo::system_world(), build, ext.c_str());
+    int changed = ruvo::comp_md5(ruvo::system_world(), digests, base, ext.c_str());
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.6f %d\n", seconds, changed);

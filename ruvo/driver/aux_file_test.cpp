@@ -54,9 +54,9 @@ TEST(read_aux_text, chapters_and_glossary_style) {
     }
 }
 
-using aux_files = testing_support::scratch_folder_test;
+using aux_file_test = testing_support::scratch_folder_test;
 
-TEST_F(aux_files, followed_recursively_each_once) {
+TEST_F(aux_file_test, followed_recursively_each_once) {
     write("ruvotemp_doc.aux",
           "\\@input{ruvotemp_a.aux}\n\\@input{ruvotemp_b.aux}\n"
           "\\@istfilename{ruvotemp_doc.ist}\n");
@@ -71,7 +71,7 @@ TEST_F(aux_files, followed_recursively_each_once) {
 
 // A chain doc -> c1 -> c2 -> ...: the file at the nesting limit is read, the one it names
 // is listed but not read, nothing deeper is seen.
-TEST_F(aux_files, chain_followed_to_the_nesting_limit_and_no_deeper) {
+TEST_F(aux_file_test, chain_followed_to_the_nesting_limit_and_no_deeper) {
     auto chain_name = [](int depth) { return "ruvotemp_c" + std::to_string(depth) + ".aux"; };
     struct {
         int style_at;  // the depth of the file that names a glossary style

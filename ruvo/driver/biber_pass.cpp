@@ -95,16 +95,16 @@ std::string biber_command(const build_context& build) {
     return format_command("biber \"%s\"", build.base_name.c_str());
 }
 
-bool run_biber_pass(const build_job& job, build_outcome& outcome) {
+bool run_biber_pass(const build_job& job, md5_table& digests, build_outcome& outcome) {
     outcome.biber_asked = true;
     std::string text = read_bounded(job.world(), job.build.base_name + ".bcf", bcf_read_limit);
-    bool bcf_changed = comp_md5(job.world(), job.build, "bcf") != 0;
+    bool bcf_changed = comp_md5(job.world(), digests, job.build.base_name, "bcf") != 0;
     // Once biber has run in this build only a new control file makes it run again.
     if (!bcf_changed && (outcome.biber_runs > 0 || !source_newer_than_bbl(job, text))) return false;
     ++outcome.biber_runs;
     int code = job.runner.run_command(biber_command(job.build), on_failure::go_on);
     if (code != 0) outcome.biber_result = code;
-    return comp_md5(job.world(), job.build, "bbl") != 0;
+    return comp_md5(job.world(), digests, job.build.base_name, "bbl") != 0;
 }
 
 }  // namespace ruvo

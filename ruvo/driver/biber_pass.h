@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ruvo/machinery/md5_change.h"
 #include "ruvo/machinery/world.h"
 
 namespace ruvo {
@@ -34,7 +35,8 @@ struct build_outcome;
 std::string biber_command(const build_context& build);
 
 // After a TeX run that wrote the control file: biber when it must run (its failure is kept
-// in outcome.biber_result); true when the .bbl changed.
-bool run_biber_pass(const build_job& job, build_outcome& outcome);
+// in outcome.biber_result); true when the .bbl changed. The digests of the .bcf and the
+// .bbl are compared with, and left in, digests.
+bool run_biber_pass(const build_job& job, md5_table& digests, build_outcome& outcome);
 
 }  // namespace ruvo

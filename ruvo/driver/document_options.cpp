@@ -9,6 +9,7 @@
 
 #include "ruvo/driver/driver.h"
 #include "ruvo/driver/options_internal.h"
+#include "ruvo/machinery/text.h"
 #include "ruvo/platform/command_line.h"
 
 namespace ruvo {
@@ -281,7 +282,7 @@ int parse_document_option(driver_settings& settings, const char* text) {
     if (index < 0) {
         refusal r = check_document_value(value_user::tex, text);
         if (!r.why) return 0;
-        while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+        while (is_space(*text)) ++text;
         warn(text, reason_text(r, text));
         return 1;
     }

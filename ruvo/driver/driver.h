@@ -14,7 +14,6 @@
 namespace ruvo {
 
 constexpr std::size_t line_buffer_size = 16384;
-constexpr std::size_t line_read_limit = line_buffer_size - 1;  // characters per read
 constexpr std::size_t path_buffer_size = 260;
 // The input argument must leave room for ".ctx" or ".tex" and the NUL.
 constexpr std::size_t input_name_limit = path_buffer_size - 5;
@@ -36,6 +35,11 @@ constexpr int format_pdflatex = 6;
 constexpr int format_xelatex = 7;
 constexpr int format_lualatex = 8;
 
+// What Stage 3 runs on the DVI file: the values of driver_settings::dvi_driver.
+constexpr int dvi_driver_none = 0;
+constexpr int dvi_driver_dvips = 1;
+constexpr int dvi_driver_dvipdfmx = 2;
+
 // The options of one run, from the built-in values, the program's own name, the "%&" lines
 // and the command line, in that order. A string setting that is empty is "none" (an option
 // value that ends up empty sets none), and a command line writes it as an empty text.
@@ -49,7 +53,7 @@ struct driver_settings {
     int max_depth = 8;
     bool force_patchdvi = false;
     bool force_tilde = false;
-    int dvi_driver = 0;  // 0 none, 1 dvips, 2 dvipdfmx
+    int dvi_driver = dvi_driver_none;
     bool run_bibtex = false;
     bool force_pre = false;
     bool make_xref = false;

@@ -1,20 +1,16 @@
 // Start-up of the driver: the settings from the built-in values, the program's own name,
 // the "%&" lines of the main document and the command line, in that order.
-#include <cctype>
 #include <cstring>
 #include <vector>
 
 #include "ruvo/driver/driver.h"
 #include "ruvo/machinery/exit_cleanup.h"
 #include "ruvo/machinery/fatal.h"
+#include "ruvo/machinery/text.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
 namespace {
-
-bool is_space(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
 
 // A folder is no document, even where the system lets fopen open one.
 std::FILE* open_document(build_world& world, const std::string& name) {
@@ -69,8 +65,7 @@ document_open open_main_document(build_world& world, build_context& build, const
     return *document ? document_open::opened : document_open::not_found;
 }
 
-void read_document_options(driver_settings& settings, build_context& build,
-                           std::FILE* document) {
+void read_document_options(driver_settings& settings, build_context& build, std::FILE* document) {
     std::vector<char> line(line_buffer_size);
     while (std::fgets(line.data(), static_cast<int>(line.size()), document)) {
         if (line[0] != '%') break;

@@ -113,11 +113,11 @@ bool resolve_encap_clashes(std::string_view input, std::string& repaired) {
 }
 
 void repair_glossary_encaps(const build_job& job, const index_pass& pass,
-                            const std::string& command) {
-    if (pass.options != pass_options::glossary && pass.options != pass_options::acronyms) return;
+                            const glossary_style& style, const std::string& command) {
+    if (pass.options != pass_options::glossary) return;
     build_world& world = job.world();
     std::string transcript;
-    read_whole_file(world, index_pass_transcript(job.settings, job.build, pass), transcript);
+    read_whole_file(world, index_pass_transcript(job.settings, job.build, pass, style), transcript);
     if (!reports_multiple_encaps(transcript)) return;
     std::string input_name = job.build.base_name + "." + pass.input_ext;
     std::string input, repaired;

@@ -19,11 +19,12 @@ bool reports_multiple_encaps(std::string_view transcript);
 bool resolve_encap_clashes(std::string_view input, std::string& repaired);
 
 struct build_job;
+struct glossary_style;
 struct index_pass;
 
-// After a glossary or acronym pass ran `command`: when its transcript reports the conflict,
-// the input is repaired and the command runs once more (fatal, as the pass).
+// After a glossary pass (of the style given) ran `command`: when its transcript reports the
+// conflict, the input is repaired and the command runs once more (fatal, as the pass).
 void repair_glossary_encaps(const build_job& job, const index_pass& pass,
-                            const std::string& command);
+                            const glossary_style& style, const std::string& command);
 
 }  // namespace ruvo

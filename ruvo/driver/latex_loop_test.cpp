@@ -83,7 +83,7 @@ struct loop_case {
     bool ctx = false;
     int status = -1;                         // build_status; -1: 1 when exit_code is not 0, else 0
     const char* first_index_line = nullptr;  // the first sorting command, when checked
-    int dvi_driver = 0;  // not 0: the whole of Stage 2 and Stage 3, with this driver
+    int dvi_driver = dvi_driver_none;  // else: the whole of Stage 2 and Stage 3, with this driver
 };
 
 const char* const relax = "\\relax\n";
@@ -280,14 +280,14 @@ const loop_case loop_cases[] = {
      .sequence = "latex",
      .runs = 1,
      .exit_code = 1,
-     .dvi_driver = 2},
+     .dvi_driver = dvi_driver_dvipdfmx},
     {.name = "no Stage 3 on a DVI file kept back as incomplete",
      .before = {{"aux", relax}},
      .script = {{"latex", {writes({{"aux", relax}, {"dvi", "\367\002 cut short"}})}}},
      .sequence = "latex",
      .runs = 1,
      .status = 1,
-     .dvi_driver = 1},
+     .dvi_driver = dvi_driver_dvips},
 };
 
 TEST_F(stage_two_test, latex_loop_and_index_passes) {
@@ -296,13 +296,12 @@ TEST_F(stage_two_test, latex_loop_and_index_passes) {
         for (const auto& e : fs::directory_iterator(".")) {
             if (e.path().filename() != build.main_temp_name) fs::remove(e.path());
         }
-        build.digests = md5_table{};  // a new build
         leave(c.before);
         leave(c.after_copy, 30);
         for (int i : c.sorted_before) {
             // The command kept beside the input by the pass that sorted it.
             std::string input = std::string(base) + "." + index_passes[i].input_ext;
-            write(input + ".cmd", index_command(settings, build, index_passes[i]));
+            write(input + ".cmd", index_command(settings, build, index_passes[i], {}));
             age(input + ".cmd", 30);
         }
         world = scripted_world{};
@@ -311,10 +310,8 @@ TEST_F(stage_two_test, latex_loop_and_index_passes) {
         settings.run_bibtex = c.bibtex;
         build.ctx_document = c.ctx;
         settings.dvi_driver = c.dvi_driver;
-        build.outputs_renamed = false;
-        build.old_output_kept = false;
         build_outcome outcome;
-        if (c.dvi_driver == 0) {
+        if (c.dvi_driver == dvi_driver_none) {
             run_latex_loop(job(), outcome);
         } else {
             build_job stages = job();
@@ -375,9 +372,9 @@ TEST_F(stage_two_test, dvips_dvipdfmx_and_patchdvi_are_fatal) {
         const char* sequence;
         const char* line;
     } cases[] = {
-        {"dvips", 1, false, "!dvips", "dvips -D 600  \"doc\""},
-        {"dvipdfmx", 2, false, "!dvipdfmx", "dvipdfmx -r 600  \"doc\""},
-        {"patchdvi", 0, true, "!patchdvi",
+        {"dvips", dvi_driver_dvips, false, "!dvips", "dvips -D 600  \"doc\""},
+        {"dvipdfmx", dvi_driver_dvipdfmx, false, "!dvipdfmx", "dvipdfmx -r 600  \"doc\""},
+        {"patchdvi", dvi_driver_none, true, "!patchdvi",
          "patchdvi -b -q -y -r600 \"ruvotemp_doc.dvi\" ruvotemp_.dvi"},
     };
     for (const auto& c : cases) {
@@ -389,7 +386,7 @@ TEST_F(stage_two_test, dvips_dvipdfmx_and_patchdvi_are_fatal) {
             if (c.force_patchdvi) {
                 decide_patchdvi(job(), outcome);
             } else {
-                build.outputs_renamed = true;
+                outcome.outputs_renamed = true;
                 run_stage_three(job(), outcome);
             }
         };

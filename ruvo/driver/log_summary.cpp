@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "ruvo/machinery/text.h"
 #include "ruvo/machinery/world.h"
 
 namespace ruvo {
@@ -11,10 +12,6 @@ namespace {
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-bool starts_with(std::string_view text, std::string_view start) {
-    return text.substr(0, start.size()) == start;
 }
 
 // The log's lines with TeX's wrapping undone: a line of exactly the wrapping width goes on
@@ -43,7 +40,7 @@ std::vector<std::string> logical_lines(std::string_view text) {
 // with an extension.
 bool looks_like_file(const std::string& name) {
     if (name.empty()) return false;
-    if (name[0] == '/' || name[0] == '\\' || starts_with(name, "./") || starts_with(name, "../"))
+    if (name[0] == '/' || name[0] == '\\' || name.starts_with("./") || name.starts_with("../"))
         return true;
     if (name.size() > 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
         return true;
@@ -64,8 +61,7 @@ bool file_line_error(const std::string& line, tex_error& error) {
         while (p < line.size() && is_digit(line[p])) ++p;
         if (p == colon + 1 || p >= line.size() || line[p] != ':') continue;
         std::string name = line.substr(0, colon);
-        if (name.find(": ") != std::string::npos || !looks_like_file(name) ||
-            std::isspace(static_cast<unsigned char>(name[0])))
+        if (name.find(": ") != std::string::npos || !looks_like_file(name) || is_space(name[0]))
             return false;
         error.file = name;
         error.line = std::stol(line.substr(colon + 1, p - colon - 1).substr(0, 9));
@@ -78,7 +74,7 @@ bool file_line_error(const std::string& line, tex_error& error) {
 
 // "l.13 ..." of an error's context: the line number, or 0.
 long context_line(const std::string& line) {
-    if (!starts_with(line, "l.")) return 0;
+    if (!line.starts_with("l.")) return 0;
     std::size_t p = 2;
     while (p < line.size() && is_digit(line[p])) ++p;
     if (p == 2 || (p < line.size() && line[p] != ' ')) return 0;
@@ -89,11 +85,11 @@ class log_reader {
   public:
     void line(const std::string& text) {
         tex_error error;
-        if (starts_with(text, "!")) {
+        if (text.starts_with("!")) {
             std::size_t start = text.find_first_not_of(' ', 1);
             std::string message = start == std::string::npos ? "" : text.substr(start);
             // pdfTeX's closing note on a fatal error is no error of its own.
-            if (starts_with(message, "==>")) return;
+            if (message.starts_with("==>")) return;
             error.file = current_file();
             error.message = message;
             open_error(error, true);
@@ -114,8 +110,8 @@ class log_reader {
             return;
         }
         // The box's text, or the text of a runaway argument, follows.
-        if (starts_with(text, "Overfull \\") || starts_with(text, "Underfull \\") ||
-            starts_with(text, "Runaway ")) {
+        if (text.starts_with("Overfull \\") || text.starts_with("Underfull \\") ||
+            text.starts_with("Runaway ")) {
             in_block_ = true;
             box_lines_ = 3;
             return;

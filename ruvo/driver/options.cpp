@@ -8,13 +8,10 @@
 
 #include "ruvo/driver/driver.h"
 #include "ruvo/driver/options_internal.h"
+#include "ruvo/machinery/text.h"
 
 namespace ruvo {
 namespace {
-
-bool is_space(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
 
 bool same_start(const char* text, const char* name, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {

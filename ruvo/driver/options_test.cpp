@@ -61,8 +61,8 @@ TEST_F(options_test, integers_and_flags) {
         {"-TeX", 1, &driver_settings::tex_format, 1},
         {"-tex=1", 0, &driver_settings::tex_format, 4},
         {"-texx", 0, &driver_settings::tex_format, 4},
-        {"-dvipdfmx", 1, &driver_settings::dvi_driver, 2},
-        {"-dvips other words", 1, &driver_settings::dvi_driver, 1},
+        {"-dvipdfmx", 1, &driver_settings::dvi_driver, dvi_driver_dvipdfmx},
+        {"-dvips other words", 1, &driver_settings::dvi_driver, dvi_driver_dvips},
     };
     for (const auto& c : cases) {
         settings = driver_settings{};
@@ -190,8 +190,8 @@ TEST_F(options_test, document_cannot_choose_a_program_or_a_command) {
         {"-makeindex_prog=makeindex", &driver_settings::makeindex_prog, "makeindex", false},
         {"-makeindex_prog=MENDEX.EXE", &driver_settings::makeindex_prog, "MENDEX.EXE", false},
         // Only along PATH: never a program in a folder of the document's choice.
-        {"-makeindex_prog=C:\\tex\\bin\\MENDEX.EXE", &driver_settings::makeindex_prog,
-         "cctmkind", true},
+        {"-makeindex_prog=C:\\tex\\bin\\MENDEX.EXE", &driver_settings::makeindex_prog, "cctmkind",
+         true},
         {"-makeindex_prog=/usr/bin/xindy", &driver_settings::makeindex_prog, "cctmkind", true},
         {"-makeindex_prog=./makeindex", &driver_settings::makeindex_prog, "cctmkind", true},
         {"-makeindex_prog=upmendex.exe", &driver_settings::makeindex_prog, "upmendex.exe", false},

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "ruvo/restore/aux_outputs.h"
-#include "ruvo/restore/convert_log.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/dvi/dvi.h"
-#include "ruvo/dvi/stdio_file.h"
 #include "ruvo/machinery/replacement.h"
+#include "ruvo/machinery/stdio_file.h"
 #include "ruvo/preprocess/preprocess.h"
+#include "ruvo/restore/aux_outputs.h"
+#include "ruvo/restore/convert_log.h"
 
 namespace ruvo {
 namespace {
@@ -38,8 +38,9 @@ bool pdf_complete(build_world& world, const std::string& name) {
 // rename_output for a file that must be complete to take the user's name. An incomplete one
 // (a full disk, a killed TeX) keeps its temporary name and the user's file stays as it was.
 void rename_if_complete(const build_job& job, const char* ext,
-                        bool (*complete)(build_world&, const std::string&)) {
-    build_context& build = job.build;
+                        bool (*complete)(build_world&, const std::string&),
+                        build_outcome& outcome) {
+    const build_context& build = job.build;
     std::string temp = build.base_name + ext;
     file_status status;
     if (job.world().stat_file(temp, status) != 0) return;
@@ -49,11 +50,11 @@ void rename_if_complete(const build_job& job, const char* ext,
     }
     std::fprintf(stderr, "Warning: %s is not complete, %s is left as it was.\n", temp.c_str(),
                  (build.user_base_name + ext).c_str());
-    build.old_output_kept = true;
+    outcome.old_output_kept = true;
 }
 
 // The user's DVI file, written with the names restored, or the temporary one renamed.
-void restore_dvi(const build_job& job) {
+void restore_dvi(const build_job& job, build_outcome& outcome) {
     const build_context& build = job.build;
     std::string in = build.base_name + ".dvi";
     std::string out = build.user_base_name + ".dvi";
@@ -68,7 +69,7 @@ void restore_dvi(const build_job& job) {
         return;
     }
     patched.discard();
-    rename_if_complete(job, ".dvi", dvi_complete);
+    rename_if_complete(job, ".dvi", dvi_complete, outcome);
 }
 
 // A temporary copy's user path from the map (sorted by then); an output renamed here keeps
@@ -91,17 +92,16 @@ bool user_path_of(const build_context& build, std::string_view key, std::string&
 
 }  // namespace
 
-void rename_outputs(const build_job& job) {
-    build_context& build = job.build;
+void rename_outputs(const build_job& job, build_outcome& outcome) {
+    const build_context& build = job.build;
     if (build.base_name.size() >= temp_prefix_length) {
-        rename_if_complete(job, ".pdf", pdf_complete);
+        rename_if_complete(job, ".pdf", pdf_complete, outcome);
         if (build.fnmap.empty()) {
-            rename_if_complete(job, ".dvi", dvi_complete);
+            rename_if_complete(job, ".dvi", dvi_complete, outcome);
             rename_output(job.runner, build, ".log");
         } else {
-            sort_fnmap(build.fnmap);
-            if (!is_pdf_format(job.settings)) restore_dvi(job);
-            if (convert_log(job.runner, build) != 0) build.old_output_kept = true;
+            if (!is_pdf_format(job.settings)) restore_dvi(job, outcome);
+            if (convert_log(job.runner, build) != 0) outcome.old_output_kept = true;
         }
         restore_aux_outputs(
             job.world(), build.base_name, build.user_base_name,
@@ -110,7 +110,7 @@ void rename_outputs(const build_job& job) {
             },
             job.settings.verbose);
     }
-    build.outputs_renamed = true;
+    outcome.outputs_renamed = true;
 }
 
 }  // namespace ruvo

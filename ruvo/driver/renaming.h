@@ -5,11 +5,13 @@
 namespace ruvo {
 
 struct build_job;
+struct build_outcome;
 
 // Renames the .pdf, writes the user's .dvi through patch_dvi_file (renaming the temporary one
-// when that fails), converts the log, and sets build.outputs_renamed: from then on the
-// outputs are named after build.user_base_name. Sorts build.fnmap by key first. Ends the
-// process when the user's log cannot be created or a rename fails.
-void rename_outputs(const build_job& job);
+// when that fails), converts the log with the names of build.fnmap (sorted by key), and sets
+// outcome.outputs_renamed: from then on the outputs are named after build.user_base_name.
+// An output that is not complete keeps its temporary name and sets outcome.old_output_kept.
+// Ends the process when the user's log cannot be created or a rename fails.
+void rename_outputs(const build_job& job, build_outcome& outcome);
 
 }  // namespace ruvo

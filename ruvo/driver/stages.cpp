@@ -13,8 +13,18 @@
 namespace ruvo {
 namespace {
 
-// What earlier builds left behind is the starting point of the change test.
-constexpr const char* starting_digests[] = {"aux", "idx", "out", "bbl", "glo", "acn", "nlo", "bcf"};
+// What the change test remembers between the TeX runs of one build: the digests by extension
+// and those of the chapters' .aux files by name.
+struct change_test {
+    md5_table digests;
+    file_digests chapter_digests;
+};
+
+// Besides the inputs of the sorting passes, what earlier builds left is the starting point
+// of the change test.
+constexpr const char* other_starting_digests[] = {"aux", "out", "bbl", "bcf"};
+static_assert(std::size(other_starting_digests) + index_pass_count <= md5_record_count,
+              "every file of the change test has a digest record");
 
 bool is_latex_format(const driver_settings& settings) {
     return std::strstr(format_name(settings), "latex") != nullptr;
@@ -34,33 +44,32 @@ std::int16_t run_tex(const build_job& job, build_outcome& outcome) {
     return code;
 }
 
-bool changed(const build_job& job, const char* ext) {
-    return comp_md5(job.world(), job.build, ext) != 0;
+bool changed(const build_job& job, change_test& test, const char* ext) {
+    return comp_md5(job.world(), test.digests, job.build.base_name, ext) != 0;
 }
 
 // The glossary style the .aux that TeX just wrote names, for this cycle's passes.
-void take_glossary_style(const build_job& job, const aux_facts& facts) {
-    job.build.glossary_style = facts.glossary_style;
-    job.build.glossary_letter_order = facts.letter_order;
+glossary_style glossary_style_of(const aux_facts& facts) {
+    return glossary_style{facts.glossary_style, facts.letter_order};
 }
 
 // The .aux files of the included chapters; true when one of them changed.
-bool check_chapters(const build_job& job, const aux_facts& facts) {
+bool check_chapters(const build_job& job, const aux_facts& facts, change_test& test) {
     bool any = false;
     for (const std::string& name : facts.included)
-        if (job.build.chapter_digests.changed(job.world(), name)) any = true;
+        if (test.chapter_digests.changed(job.world(), name)) any = true;
     return any;
 }
 
 // bibtex (first cycle only) and the digests of the .aux files (facts: those of the .aux that
 // TeX just wrote); true when a file changed.
 bool check_aux(const build_job& job, const aux_facts& facts, bool first_cycle, bool bcf_written,
-               build_outcome& outcome) {
+               change_test& test, build_outcome& outcome) {
     if (!is_fresh(job.world(), job.build, "aux")) return false;
     if (bcf_written) outcome.biber_asked = true;
     if (bcf_written && job.settings.run_bibtex) {
         // biblatex's biber backend: biber whenever its inputs changed, in any cycle.
-        if (run_biber_pass(job, outcome)) return true;
+        if (run_biber_pass(job, test.digests, outcome)) return true;
     } else if (first_cycle && job.settings.run_bibtex) {
         // A failing or missing bibtex does not stop the build; one that cannot be started
         // makes its exit status.
@@ -68,10 +77,10 @@ bool check_aux(const build_job& job, const aux_facts& facts, bool first_cycle, b
             -1)
             outcome.bibtex_not_started = true;
         // After a changed .bbl the .aux digests are left for the next cycle.
-        if (changed(job, "bbl")) return true;
+        if (changed(job, test, "bbl")) return true;
     }
-    bool main_changed = changed(job, "aux");
-    bool chapter_changed = check_chapters(job, facts);
+    bool main_changed = changed(job, test, "aux");
+    bool chapter_changed = check_chapters(job, facts, test);
     return main_changed || chapter_changed;
 }
 
@@ -82,40 +91,43 @@ struct pass_inputs {
     file_status status[index_pass_count];
 
     void take(const build_job& job) {
-        for (int i = 0; i < index_pass_count; ++i)
+        for (std::size_t i = 0; i < index_pass_count; ++i)
             present[i] = job.world().stat_file(input_of(job, i), status[i]) == 0;
     }
-    bool written(const build_job& job, int i) const {
+    bool written(const build_job& job, std::size_t i) const {
         file_status now;
         if (job.world().stat_file(input_of(job, i), now) != 0) return false;
         return !present[i] || now.mtime != status[i].mtime || now.size != status[i].size;
     }
-    static std::string input_of(const build_job& job, int i) {
+    static std::string input_of(const build_job& job, std::size_t i) {
         return job.build.base_name + "." + index_passes[i].input_ext;
     }
 };
 
-// What earlier builds left: the main .aux, the others by extension, the chapters' .aux.
-void take_starting_digests(const build_job& job) {
-    for (const char* ext : starting_digests) comp_md5(job.world(), job.build, ext);
+// What earlier builds left: the files of the change test by extension, the chapters' .aux.
+// Taken only for the first run's files to be compared with.
+void take_starting_digests(const build_job& job, change_test& test) {
+    for (const char* ext : other_starting_digests) changed(job, test, ext);
+    for (const index_pass& pass : index_passes) changed(job, test, pass.input_ext);
     for (const std::string& name :
          read_aux_file(job.world(), job.build.base_name + ".aux").included)
-        job.build.chapter_digests.changed(job.world(), name);
+        test.chapter_digests.changed(job.world(), name);
 }
 
 // gbk2uni after every run that wrote the bookmarks; true when they changed. The bookmarks
 // of a UTF-8 engine are Unicode already.
-bool check_out(const build_job& job) {
+bool check_out(const build_job& job, change_test& test) {
     if (!is_fresh(job.world(), job.build, "out")) return false;
     if (!is_utf8_format(job.settings))
         job.runner.run_command(gbk2uni_command(job.settings, job.build), on_failure::abort);
-    return changed(job, "out");
+    return changed(job, test, "out");
 }
 
 }  // namespace
 
 void run_latex_loop(const build_job& job, build_outcome& outcome) {
-    take_starting_digests(job);
+    change_test test;
+    take_starting_digests(job, test);
     outcome.tex_runs = 0;
     outcome.tex_exit_code = 0;
     outcome.rerun_advised = false;
@@ -128,12 +140,18 @@ void run_latex_loop(const build_job& job, build_outcome& outcome) {
         bcf.take(job.world());
         outcome.tex_exit_code = run_tex(job, outcome);
         aux_facts facts = read_aux_file(job.world(), job.build.base_name + ".aux");
-        take_glossary_style(job, facts);
+        glossary_style style = glossary_style_of(facts);
         bool any_changed =
-            check_aux(job, facts, outcome.tex_runs == 0, bcf.written(job.world()), outcome);
-        if (check_out(job)) any_changed = true;
-        for (int i = 0; i < index_pass_count; ++i) {
-            if (run_index_pass(job, index_passes[i], inputs.written(job, i))) any_changed = true;
+            check_aux(job, facts, outcome.tex_runs == 0, bcf.written(job.world()), test, outcome);
+        if (check_out(job, test)) any_changed = true;
+        for (std::size_t i = 0; i < index_pass_count; ++i) {
+            const index_pass& pass = index_passes[i];
+            if (!run_index_pass(job, pass, style, inputs.written(job, i), test.digests)) continue;
+            any_changed = true;
+            // What a glossary pass ran with (the style the .aux names), for the statistics.
+            if (pass.options == pass_options::glossary)
+                outcome.glossary_options_run =
+                    index_pass_options(job.settings, job.build, pass, style);
         }
         ++outcome.tex_runs;
         // A failed run stops the loop; another run would not mend the references.
@@ -149,10 +167,14 @@ void run_latex_loop(const build_job& job, build_outcome& outcome) {
 }
 
 int build_status(const build_outcome& outcome) {
-    return outcome.tex_exit_code != 0 || outcome.bibtex_not_started || outcome.conversion_refused ||
-                   outcome.biber_result != 0
-               ? 1
-               : 0;
+    bool failed = outcome.tex_exit_code != 0 || outcome.bibtex_not_started ||
+                  outcome.biber_result != 0 || outcome.conversion_refused;
+    bool user_file_kept = outcome.old_output_kept || !outcome.xref.complete;
+    return failed || user_file_kept ? 1 : 0;
+}
+
+const std::string& output_base(const build_context& build, const build_outcome& outcome) {
+    return outcome.outputs_renamed ? build.user_base_name : build.base_name;
 }
 
 void run_stage_two(const build_job& job, build_outcome& outcome) {
@@ -170,10 +192,10 @@ void run_stage_two(const build_job& job, build_outcome& outcome) {
     if (!tex_ran || outcome.tex_output_written) decide_patchdvi(job, outcome);
     // The log as TeX wrote it, before its lines change length with the names.
     read_tex_log(job, outcome);
-    rename_outputs(job);
+    rename_outputs(job, outcome);
     // Stage 3 converts only what this build's TeX wrote, complete.
-    outcome.conversion_refused = job.settings.dvi_driver != 0 && tex_ran &&
-                                 (!outcome.tex_output_written || job.build.old_output_kept);
+    outcome.conversion_refused = job.settings.dvi_driver != dvi_driver_none && tex_ran &&
+                                 (!outcome.tex_output_written || outcome.old_output_kept);
 }
 
 int run_build(const driver_settings& options, build_context& build, build_world& world) {
@@ -186,17 +208,20 @@ int run_build(const driver_settings& options, build_context& build, build_world&
     driver_settings settings = options;
     adjust_dvi_driver(settings);
     command_runner runner(world, settings.verbose);
-    build_job job{settings, build, runner};
     // The tools write under our prefix and TeX after the copy's name; a link shipped under
     // such a name would lead their writes elsewhere.
     remove_links(world, temp_files_pattern);
-    run_stage_one(job);
+    xref_file xref;
+    if (settings.make_xref) xref.open(world, xref_name_of(build.input_path));
+    run_stage_one(settings, runner, xref.stream(), build);
+    const build_job job{settings, build, runner};
     build_outcome outcome;
     if (settings.tex_format != format_true) run_stage_two(job, outcome);
     run_stage_three(job, outcome);
     disarm_last_words();
-    write_report(stderr, settings, build, outcome);
-    return build.old_output_kept ? 1 : build_status(outcome);
+    outcome.xref = xref.commit();
+    write_report(stderr, job, outcome);
+    return build_status(outcome);
 }
 
 }  // namespace ruvo

@@ -6,13 +6,6 @@
 
 namespace ruvo {
 
-const index_pass index_passes[index_pass_count] = {
-    {"idx", "ind", pass_options::index, nullptr},
-    {"glo", "gls", pass_options::glossary, "glg"},
-    {"acn", "acr", pass_options::acronyms, "alg"},
-    {"nlo", "nls", pass_options::nomenclature, "nlg"},
-};
-
 namespace {
 
 // The style file of the nomencl package.
@@ -61,17 +54,16 @@ std::string uncct_command(const build_context& build, const index_pass& pass) {
 }
 
 std::string index_pass_options(const driver_settings& settings, const build_context& build,
-                               const index_pass& pass) {
+                               const index_pass& pass, const glossary_style& style) {
     const char* base = build.base_name.c_str();
     switch (pass.options) {
         case pass_options::index:
             return settings.makeindex_opts;
         case pass_options::glossary:
-        case pass_options::acronyms:
-            if (settings.glossary_opts_given || build.glossary_style.empty())
+            if (settings.glossary_opts_given || style.style_file.empty())
                 return settings.glossary_opts;
-            return format_command("-s \"%s\" -t \"%s.%s\"%s", build.glossary_style.c_str(), base,
-                                  pass.log_ext, build.glossary_letter_order ? " -l" : "");
+            return format_command("-s \"%s\" -t \"%s.%s\"%s", style.style_file.c_str(), base,
+                                  pass.log_ext, style.letter_order ? " -l" : "");
         case pass_options::nomenclature:
             return format_command("-s %s -t \"%s.%s\"", nomenclature_style, base, pass.log_ext);
     }
@@ -79,19 +71,18 @@ std::string index_pass_options(const driver_settings& settings, const build_cont
 }
 
 std::string index_pass_transcript(const driver_settings& settings, const build_context& build,
-                                  const index_pass& pass) {
-    bool named =
-        pass.options == pass_options::nomenclature ||
-        ((pass.options == pass_options::glossary || pass.options == pass_options::acronyms) &&
-         !settings.glossary_opts_given && !build.glossary_style.empty());
+                                  const index_pass& pass, const glossary_style& style) {
+    bool named = pass.options == pass_options::nomenclature ||
+                 (pass.options == pass_options::glossary && !settings.glossary_opts_given &&
+                  !style.style_file.empty());
     return build.base_name + "." + (named ? pass.log_ext : "ilg");
 }
 
 std::string index_command(const driver_settings& settings, const build_context& build,
-                          const index_pass& pass) {
+                          const index_pass& pass, const glossary_style& style) {
     return format_command("%s -o \"%s.%s\" %s \"%s.%s\"", settings.makeindex_prog.c_str(),
                           build.base_name.c_str(), pass.output_ext,
-                          index_pass_options(settings, build, pass).c_str(),
+                          index_pass_options(settings, build, pass, style).c_str(),
                           build.base_name.c_str(), pass.input_ext);
 }
 

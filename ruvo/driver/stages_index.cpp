@@ -36,7 +36,8 @@ void remember_command(build_world& world, const std::string& input, const std::s
 
 }  // namespace
 
-bool run_index_pass(const build_job& job, const index_pass& pass, bool written_by_tex) {
+bool run_index_pass(const build_job& job, const index_pass& pass, const glossary_style& style,
+                    bool written_by_tex, md5_table& digests) {
     build_world& world = job.world();
     const std::string& base = job.build.base_name;
     std::string input = base + "." + pass.input_ext;
@@ -51,15 +52,13 @@ bool run_index_pass(const build_job& job, const index_pass& pass, bool written_b
         job.runner.run_command(uncct_command(job.build, pass), on_failure::abort);
         job.runner.move_file(job.build.scratch_name, input);
     }
-    std::string command = index_command(job.settings, job.build, pass);
+    std::string command = index_command(job.settings, job.build, pass, style);
     bool same_command = same_command_as_last(world, input, command);
     if (is_fresh(world, job.build, pass.output_ext) &&
-        comp_md5(world, job.build, pass.input_ext) == 0 && same_command)
+        comp_md5(world, digests, base, pass.input_ext) == 0 && same_command)
         return false;
     job.runner.run_command(command, on_failure::abort);
-    repair_glossary_encaps(job, pass, command);
-    if (pass.options == pass_options::glossary || pass.options == pass_options::acronyms)
-        job.build.glossary_options_run = index_pass_options(job.settings, job.build, pass);
+    repair_glossary_encaps(job, pass, style, command);
     if (!same_command) remember_command(world, input, command);
     return true;
 }

@@ -39,7 +39,8 @@ class index_pass_test : public testing_support::scratch_folder_test {
     }
     // The remembered digest of "idx" starts from zero in every test: a new build.
     bool run_index_pass(const index_pass& pass, bool written_by_tex = true) {
-        return ruvo::run_index_pass(build_job{settings, build, runner}, pass, written_by_tex);
+        return ruvo::run_index_pass(build_job{settings, build, runner}, pass, style, written_by_tex,
+                                    digests);
     }
     void TearDown() override {
         unsetenv("SORT_STATUS");
@@ -56,6 +57,8 @@ class index_pass_test : public testing_support::scratch_folder_test {
     const index_pass& index = index_passes[0];
     driver_settings settings;
     build_context build;
+    glossary_style style;
+    md5_table digests;
     command_runner runner{system_world(), false};
     // The sorting program reads the input as TeX wrote it; the command is kept beside it.
     const std::string command = "./sorter.sh -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\"";
@@ -109,8 +112,8 @@ TEST_F(index_pass_test, command_and_digest_decide_the_reruns) {
     EXPECT_EQ(calls(), 2);
     // Other options sort the same entries again, also in a later build.
     settings.makeindex_opts = "-l";
-    build.digests = md5_table{};
-    comp_md5(system_world(), build, "idx");
+    digests = md5_table{};
+    comp_md5(system_world(), digests, build.base_name, "idx");
     write("ruvotemp_doc.idx", entries);
     EXPECT_EQ(run_index_pass(index), 1);
     EXPECT_EQ(read("ruvotemp_doc.idx"), entries);
@@ -166,9 +169,8 @@ TEST_F(index_pass_test, glossary_acronym_and_nomenclature_styles) {
         SCOPED_TRACE(c.what);
         fs::remove("calls.log");
         const index_pass& pass = index_passes[c.pass];
-        build.digests = md5_table{};
-        build.glossary_style = c.style;
-        build.glossary_letter_order = c.letter_order;
+        digests = md5_table{};
+        style = glossary_style{c.style, c.letter_order};
         settings = driver_settings{};
         settings.makeindex_prog = "./sorter.sh";
         if (c.user_options) {

@@ -11,11 +11,9 @@
 namespace ruvo {
 namespace {
 
-// The names of the log restored as in the user's log; the map is sorted for the lookup
-// only once the renaming step has run.
+// The names of the log restored as in the user's log (the map is sorted by key).
 void restore_log_names(log_summary& log, const build_context& build) {
-    std::vector<fnmap_entry> map = build.fnmap;
-    sort_fnmap(map);
+    const std::vector<fnmap_entry>& map = build.fnmap;
     auto restore = [&map](std::string& file) {
         if (file.size() <= line_piece_limit) convert_log_line(file, map.data(), map.size());
     };
@@ -28,8 +26,8 @@ void restore_log_names(log_summary& log, const build_context& build) {
 
 void read_tex_log(const build_job& job, build_outcome& outcome) {
     // Before the renaming the log is TeX's own; after it the user's, its names restored.
-    outcome.log = summarize_log_file(job.world(), job.build.output_base() + ".log");
-    if (!job.build.outputs_renamed) restore_log_names(outcome.log, job.build);
+    outcome.log = summarize_log_file(job.world(), output_base(job.build, outcome) + ".log");
+    if (!outcome.outputs_renamed) restore_log_names(outcome.log, job.build);
     outcome.log_read = true;
 }
 
@@ -44,7 +42,7 @@ void write_tex_verdict(std::FILE* out, const driver_settings& settings, const bu
     if (outcome.tex_exit_code == -1) {
         std::fprintf(out, "\nWarning: \"%s\" could not be started.\n", format_name(settings));
     } else if (outcome.tex_exit_code != 0) {
-        std::string log = build.output_base() + ".log";
+        std::string log = output_base(build, outcome) + ".log";
         std::fprintf(out, "\nWarning: \"%s\" reported an error, see \"%s\".\n",
                      format_name(settings), log.c_str());
     }

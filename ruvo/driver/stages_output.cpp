@@ -16,20 +16,21 @@ void remove_link(build_world& world, const std::string& name) {
 
 void run_stage_three(const build_job& job, const build_outcome& outcome) {
     const driver_settings& settings = job.settings;
-    if (settings.dvi_driver == 0) return;
+    if (settings.dvi_driver == dvi_driver_none) return;
     if (outcome.conversion_refused) {
         // A missing DVI file, or the one of an earlier build: converting it would hide that
         // TeX failed.
         std::fprintf(stderr, "\nWarning: no new complete DVI file from \"%s\", \"%s\" not run.\n",
-                     format_name(settings), settings.dvi_driver == 1 ? "dvips" : "dvipdfmx");
+                     format_name(settings),
+                     settings.dvi_driver == dvi_driver_dvips ? "dvips" : "dvipdfmx");
         return;
     }
     print_stage_banner(settings, 3);
-    const std::string& base = job.build.output_base();
-    if (settings.dvi_driver == 1) {
+    const std::string& base = output_base(job.build, outcome);
+    if (settings.dvi_driver == dvi_driver_dvips) {
         remove_link(job.world(), base + ".ps");
         job.runner.run_command(dvips_command(settings, base), on_failure::abort);
-    } else if (settings.dvi_driver == 2) {
+    } else if (settings.dvi_driver == dvi_driver_dvipdfmx) {
         // dvipdfmx cannot read CCT's fonts.
         if (outcome.cct_dvi) {
             std::fprintf(stderr,

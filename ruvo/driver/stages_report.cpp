@@ -28,13 +28,13 @@ void write_statistics(std::FILE* out, const driver_settings& settings, const bui
     option_line(out, "  bibtex options:    `%s'\n", settings.bibtex_opts);
     option_line(out, "  makeindex options: `%s'\n", settings.makeindex_opts);
     // The options a glossary pass ran with (the style the .aux names), else the setting.
-    option_line(
-        out, "  glossary options:  `%s'\n",
-        build.glossary_options_run.empty() ? settings.glossary_opts : build.glossary_options_run);
-    if (settings.dvi_driver == 1) {
+    option_line(out, "  glossary options:  `%s'\n",
+                outcome.glossary_options_run.empty() ? settings.glossary_opts
+                                                     : outcome.glossary_options_run);
+    if (settings.dvi_driver == dvi_driver_dvips) {
         std::fprintf(out, "  dvips options:     `-D %d %s'\n", settings.dpi,
                      settings.dvips_opts.c_str());
-    } else if (settings.dvi_driver == 2) {
+    } else if (settings.dvi_driver == dvi_driver_dvipdfmx) {
         std::fprintf(out, "  dvipdfmx options:  `-r %d %s'\n", settings.dpi,
                      settings.dvipdfmx_opts.c_str());
     }
@@ -47,21 +47,16 @@ const char* preprocessing_tools_name(const driver_settings& settings, const buil
     return settings.run_cctspace ? "cctspace | cctconv" : "cctconv";
 }
 
-void write_report(std::FILE* out, const driver_settings& settings, build_context& build,
-                  const build_outcome& outcome) {
+void write_report(std::FILE* out, const build_job& job, const build_outcome& outcome) {
+    const driver_settings& settings = job.settings;
+    const build_context& build = job.build;
     if (settings.verbose) write_statistics(out, settings, build, outcome);
-    if (build.xref_file) {
+    if (!outcome.xref.path.empty()) {
         // The name of the file as it was opened, beside the main document.
-        std::fprintf(out, "  cross references written in \"%s\".\n", build.xref_path.c_str());
-        if (!build.xref_out) {
-            std::fclose(build.xref_file);
-        } else if (build.xref_out->commit() != 0) {
-            std::fprintf(out, "Warning: cannot write %s completely, it is left as it was.\n",
-                         build.xref_path.c_str());
-            build.old_output_kept = true;
-        }
-        build.xref_file = nullptr;
-        build.xref_out.reset();
+        const char* xref = outcome.xref.path.c_str();
+        std::fprintf(out, "  cross references written in \"%s\".\n", xref);
+        if (!outcome.xref.complete)
+            std::fprintf(out, "Warning: cannot write %s completely, it is left as it was.\n", xref);
     }
     // What the user must act on, also when quiet.
     write_tex_verdict(out, settings, build, outcome);

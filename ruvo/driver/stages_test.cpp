@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "ruvo/machinery/test_support.h"
 #include "ruvo/dvi/dvi_test_util.h"
 #include "ruvo/machinery/exit_cleanup.h"
 #include "ruvo/machinery/scripted_world.h"
+#include "ruvo/machinery/test_support.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -27,7 +27,7 @@ class stages_state : public ::testing::Test {
     }
     std::string report_of(const build_outcome& outcome) {
         std::FILE* out = std::tmpfile();
-        write_report(out, settings, build, outcome);
+        write_report(out, build_job{settings, build, runner}, outcome);
         std::rewind(out);
         std::string text;
         for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
@@ -36,20 +36,21 @@ class stages_state : public ::testing::Test {
     }
     driver_settings settings;
     build_context build;
+    command_runner runner{system_world(), false};
 };
 
-using command_stages = stages_state;
+using command_line_test = stages_state;
 
-TEST_F(command_stages, every_command_line_byte_for_byte) {
+TEST_F(command_line_test, every_command_line_byte_for_byte) {
     const std::string latex = "latex --translate-file=cp8bit.tcx \"ruvotemp_thesis.tex\"";
     EXPECT_EQ(tex_command(settings, build), latex);
     EXPECT_EQ(bibtex_command(settings, build), "bibtex  \"ruvotemp_thesis\"");
     EXPECT_EQ(gbk2uni_command(settings, build), "gbk2uni -s \"ruvotemp_thesis.out\"");
     EXPECT_EQ(uncct_command(build, index_passes[0]),
               "uncct \"ruvotemp_thesis.idx\" \"ruvotemp_.a1b2c3\"");
-    EXPECT_EQ(index_command(settings, build, index_passes[0]),
+    EXPECT_EQ(index_command(settings, build, index_passes[0], {}),
               "cctmkind -o \"ruvotemp_thesis.ind\"  \"ruvotemp_thesis.idx\"");
-    EXPECT_EQ(index_command(settings, build, index_passes[1]),
+    EXPECT_EQ(index_command(settings, build, index_passes[1], {}),
               "cctmkind -o \"ruvotemp_thesis.gls\" -s gglo.ist \"ruvotemp_thesis.glo\"");
     EXPECT_EQ(patchdvi_command(settings, build),
               "patchdvi -b -q -y -r600 \"ruvotemp_thesis.dvi\" ruvotemp_.dvi");
@@ -57,7 +58,7 @@ TEST_F(command_stages, every_command_line_byte_for_byte) {
     EXPECT_EQ(dvipdfmx_command(settings, "thesis"), "dvipdfmx -r 600  \"thesis\"");
 }
 
-TEST_F(command_stages, options_and_unset_settings_fill_their_places) {
+TEST_F(command_line_test, options_and_unset_settings_fill_their_places) {
     settings.tex_format = format_pdflatex;
     build.tex_options += " -interaction=nonstopmode &myfmt";
     settings.bibtex_opts = "-min-crossrefs=2 -terse";
@@ -78,15 +79,14 @@ TEST_F(command_stages, options_and_unset_settings_fill_their_places) {
          "\"ruvotemp_thesis.tex\""},
         {bibtex_command(settings, build), "bibtex -min-crossrefs=2 -terse \"ruvotemp_thesis\""},
         {gbk2uni_command(settings, build), "gbk2uni  \"ruvotemp_thesis.out\""},
-        {index_command(settings, build, index_passes[0]),
+        {index_command(settings, build, index_passes[0], {}),
          "makeindex -o \"ruvotemp_thesis.ind\" -s my.ist \"ruvotemp_thesis.idx\""},
-        {index_command(settings, build, index_passes[1]),
+        {index_command(settings, build, index_passes[1], {}),
          "makeindex -o \"ruvotemp_thesis.gls\"  \"ruvotemp_thesis.glo\""},
         {patchdvi_command(settings, build),
          "patchdvi  -q -y -r300 \"ruvotemp_thesis.dvi\" ruvotemp_.dvi"},
         {dvips_command(settings, build.base_name), "dvips -D 300 -Ppdf \"ruvotemp_thesis\""},
-        {dvipdfmx_command(settings, build.base_name),
-         "dvipdfmx -r 300 -p a4 \"ruvotemp_thesis\""},
+        {dvipdfmx_command(settings, build.base_name), "dvipdfmx -r 300 -p a4 \"ruvotemp_thesis\""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
 }
@@ -98,8 +98,8 @@ TEST(adjust_dvi_driver, pdf_formats_drop_stage_three_drivers_force_patchdvi) {
         int want_driver;
         bool want_patchdvi;
     } cases[] = {
-        {format_pdflatex, 1, 0, 0, 0}, {format_pdftex, 2, 1, 0, 1}, {format_latex, 2, 0, 2, 1},
-        {format_tex, 1, 0, 1, 1},      {format_latex, 0, 0, 0, 0},  {format_true, 2, 0, 2, 1},
+        {format_pdflatex, 1, 0, 0, 0}, {format_pdftex, 2, 1, 0, 1},   {format_latex, 2, 0, 2, 1},
+        {format_tex, 1, 0, 1, 1},      {format_latex, 0, 0, 0, 0},    {format_true, 2, 0, 2, 1},
         {format_xelatex, 2, 0, 0, 0},  {format_lualatex, 1, 1, 0, 1},
     };
     for (const auto& c : cases) {
@@ -110,6 +110,37 @@ TEST(adjust_dvi_driver, pdf_formats_drop_stage_three_drivers_force_patchdvi) {
         adjust_dvi_driver(s);
         EXPECT_EQ(s.dvi_driver, c.want_driver) << c.format << " " << c.driver;
         EXPECT_EQ(s.run_patchdvi, c.want_patchdvi) << c.format << " " << c.driver;
+    }
+}
+
+// Whatever the stages found, the status comes from the outcome alone.
+TEST(build_status, one_for_a_failure_or_a_user_file_left_as_it_was) {
+    struct {
+        const char* what;
+        void (*set)(build_outcome&);
+        int status;
+    } cases[] = {
+        {"nothing wrong", [](build_outcome&) {}, 0},
+        {"rerun advised", [](build_outcome& o) { o.rerun_advised = true; }, 0},
+        {"TeX failed", [](build_outcome& o) { o.tex_exit_code = 1; }, 1},
+        {"TeX missing", [](build_outcome& o) { o.tex_exit_code = -1; }, 1},
+        {"bibtex missing", [](build_outcome& o) { o.bibtex_not_started = true; }, 1},
+        {"an output kept", [](build_outcome& o) { o.old_output_kept = true; }, 1},
+        {"the .xref kept",
+         [](build_outcome& o) {
+             o.xref = {"doc.xref", false};
+         },
+         1},
+        {"the .xref written",
+         [](build_outcome& o) {
+             o.xref = {"doc.xref", true};
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        build_outcome outcome;
+        c.set(outcome);
+        EXPECT_EQ(build_status(outcome), c.status) << c.what;
     }
 }
 
@@ -125,9 +156,9 @@ TEST(xref_name_of, replaces_or_appends_the_extension) {
     for (const auto& c : cases) EXPECT_EQ(xref_name_of(c.input), c.xref) << c.input;
 }
 
-using report_stages = stages_state;
+using report_test = stages_state;
 
-TEST_F(report_stages, tools_name_follows_document_kind_and_cctspace) {
+TEST_F(report_test, tools_name_follows_document_kind_and_cctspace) {
     EXPECT_STREQ(preprocessing_tools_name(settings, build), "cctspace | cctconv");
     settings.run_cctspace = false;
     EXPECT_STREQ(preprocessing_tools_name(settings, build), "cctconv");
@@ -135,7 +166,7 @@ TEST_F(report_stages, tools_name_follows_document_kind_and_cctspace) {
     EXPECT_STREQ(preprocessing_tools_name(settings, build), "cct.exe");
 }
 
-TEST_F(report_stages, statistics_with_defaults_and_one_run) {
+TEST_F(report_test, statistics_with_defaults_and_one_run) {
     build_outcome outcome;
     outcome.tex_runs = 1;
     EXPECT_EQ(report_of(outcome),
@@ -146,12 +177,12 @@ TEST_F(report_stages, statistics_with_defaults_and_one_run) {
               "\n");
 }
 
-TEST_F(report_stages, every_line_under_its_condition) {
+TEST_F(report_test, every_line_under_its_condition) {
     settings.tex_format = format_amslatex;
     settings.bibtex_opts = "-terse";
     settings.makeindex_opts = "-l";
     settings.gbk2uni_opts.clear();
-    settings.dvi_driver = 1;
+    settings.dvi_driver = dvi_driver_dvips;
     settings.dpi = 300;
     build_outcome outcome;
     outcome.tex_runs = 3;
@@ -169,16 +200,16 @@ TEST_F(report_stages, every_line_under_its_condition) {
               "\nWarning: you may need to run \"ruvo.exe\" again to get cross references "
               "right.\n"
               "\n");
-    settings.dvi_driver = 2;
+    settings.dvi_driver = dvi_driver_dvipdfmx;
     settings.dvipdfmx_opts = "-p a4";
     EXPECT_NE(report_of(outcome).find("  dvipdfmx options:  `-r 300 -p a4'\n"), std::string::npos);
 }
 
 // A failed or missing TeX: the code, what it means and where to look; no advice to run again.
-TEST_F(report_stages, tex_failure_names_the_log) {
+TEST_F(report_test, tex_failure_names_the_log) {
     settings.verbose = false;
-    build.outputs_renamed = true;
     build_outcome outcome;
+    outcome.outputs_renamed = true;
     outcome.tex_runs = 1;
     outcome.tex_exit_code = 1;
     EXPECT_EQ(report_of(outcome),
@@ -190,14 +221,13 @@ TEST_F(report_stages, tex_failure_names_the_log) {
               "\nWarning: \"latex\" could not be started.\n");
 }
 
-TEST_F(report_stages, quiet_keeps_the_xref_line_and_the_warnings) {
+TEST_F(report_test, quiet_keeps_the_xref_line_and_the_warnings) {
     settings.verbose = false;
-    build.xref_file = std::tmpfile();
-    build.xref_path = "thesis.xref";
     build_outcome outcome;
+    outcome.xref.path = "thesis.xref";
     outcome.tex_runs = 2;
     outcome.tex_exit_code = 1;
-    build.outputs_renamed = true;
+    outcome.outputs_renamed = true;
     outcome.log.errors.push_back({"chapters/intro.tex", 13, "Undefined control sequence."});
     outcome.log.undefined_citations = 1;
     EXPECT_EQ(report_of(outcome),
@@ -211,15 +241,15 @@ TEST_F(report_stages, quiet_keeps_the_xref_line_and_the_warnings) {
     outcome.rerun_advised = true;
     outcome.tex_exit_code = 0;
     outcome.log = log_summary{};
+    outcome.xref = xref_result{};
     build.program_path = "/usr/bin/cctlatex";
     EXPECT_EQ(report_of(outcome),
               "\nWarning: you may need to run \"cctlatex\" again to get cross references "
               "right.\n");
-    EXPECT_EQ(build.xref_file, nullptr);  // closed by the report
 }
 
 // A whole run of the program on a scripted world: the tools write what they would.
-class scripted_build : public testing_support::scratch_folder_test {
+class scripted_build_test : public testing_support::scratch_folder_test {
   protected:
     void TearDown() override {
         exit_record() = exit_cleanup{};
@@ -246,7 +276,7 @@ class scripted_build : public testing_support::scratch_folder_test {
     }
 };
 
-TEST_F(scripted_build, stages_in_order_and_the_users_files) {
+TEST_F(scripted_build_test, stages_in_order_and_the_users_files) {
     testing_support::scripted_world world;
     std::string err;
     EXPECT_EQ(run_pdflatex(world,
@@ -266,7 +296,7 @@ TEST_F(scripted_build, stages_in_order_and_the_users_files) {
 }
 
 // A PDF that TeX could not finish leaves the user's; the status says so, the rest goes on.
-TEST_F(scripted_build, incomplete_output_gives_status_one) {
+TEST_F(scripted_build_test, incomplete_output_gives_status_one) {
     write("doc.pdf", "the older PDF");
     testing_support::scripted_world world;
     std::string err;
@@ -281,9 +311,40 @@ TEST_F(scripted_build, incomplete_output_gives_status_one) {
     EXPECT_EQ(read("doc.log"), "(doc.tex)\n");
 }
 
+// On a full disk the .xref file, like the log, leaves the old one, and the status says so.
+TEST_F(scripted_build_test, incomplete_xref_keeps_the_old_one) {
+    using testing_support::scripted_run;
+    write("doc.tex", "\\documentclass{article}\n");
+    write("doc.xref", "the older lines");
+    testing_support::scripted_world world;
+    world.script = {
+        {"cctspace", {scripted_run{0, {{"ruvotemp_doc.tex", "spaced"}}}}},
+        {"cctconv", {scripted_run{0, {{"ruvotemp_doc.tex", "converted"}}}}},
+        {"pdflatex",
+         {scripted_run{0,
+                       {{"ruvotemp_doc.aux", "\\relax\n"},
+                        {"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
+                        {"ruvotemp_doc.pdf", "%PDF-1.5\n%%EOF\n"}}}}},
+    };
+    world.full_disk = true;
+    char program[] = "ruvo", quiet[] = "-quiet", format[] = "-pdflatex", xref[] = "-xref",
+         doc[] = "doc.tex";
+    char* argv[] = {program, quiet, format, xref, doc, nullptr};
+    ::testing::internal::CaptureStderr();
+    int status = driver_main(5, argv, world);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err,
+              "Warning: cannot write doc.log completely, the log is kept in ruvotemp_doc.log.\n"
+              "  cross references written in \"doc.xref\".\n"
+              "Warning: cannot write doc.xref completely, it is left as it was.\n");
+    EXPECT_EQ(read("doc.xref"), "the older lines");
+    EXPECT_EQ(read("doc.pdf"), "%PDF-1.5\n%%EOF\n");
+}
+
 // Links shipped under names that the build writes lead nowhere: those under the build's own
 // names are gone before any tool runs, the .xref and the user's outputs replace theirs.
-TEST_F(scripted_build, links_shipped_with_the_document_are_not_written_through) {
+TEST_F(scripted_build_test, links_shipped_with_the_document_are_not_written_through) {
     using testing_support::scripted_run;
     write("doc.tex", "\\documentclass{article}\n\\input{chap}\n");
     write("chap.tex", "text\n");

@@ -7,8 +7,8 @@
 
 #include "ruvo/dvi/dvi.h"
 #include "ruvo/dvi/dvi_format.h"
-#include "ruvo/dvi/stdio_file.h"
 #include "ruvo/machinery/file_names.h"
+#include "ruvo/machinery/stdio_file.h"
 #include "ruvo/machinery/world.h"
 
 namespace ruvo {

@@ -66,11 +66,4 @@ inline std::uint32_t get_be32(const unsigned char* p) {
            static_cast<std::uint32_t>(p[2]) << 8 | p[3];
 }
 
-inline void put_be32(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-
 }  // namespace ruvo

@@ -9,8 +9,8 @@
 #include "ruvo/dvi/dvi_scan.h"
 #include "ruvo/dvi/dvi_stream.h"
 #include "ruvo/dvi/src_special.h"
-#include "ruvo/dvi/stdio_file.h"
 #include "ruvo/dvi/work_buffer.h"
+#include "ruvo/machinery/stdio_file.h"
 #include "ruvo/machinery/world.h"
 
 namespace ruvo {

@@ -5,14 +5,11 @@
 #include <string_view>
 
 #include "ruvo/machinery/file_names.h"
+#include "ruvo/machinery/text.h"
 
 namespace ruvo {
 namespace {
 
-// The C runtime's space test in the "C" locale, independent of the current locale.
-bool is_space(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
@@ -42,11 +39,6 @@ bool src_name_part(const unsigned char* text, std::size_t n, std::size_t& name_p
     }
     name_pos = i;
     return i < n;
-}
-
-bool rewrite_src_special(work_buffer& buf, std::size_t& n, const fnmap_entry* map,
-                         std::size_t count) {
-    return src_rewriter(map, count).rewrite(buf, n);
 }
 
 const fnmap_entry* src_rewriter::find(std::string_view key) {

@@ -16,17 +16,14 @@ struct fnmap_entry;
 bool src_name_part(const unsigned char* text, std::size_t n, std::size_t& name_pos,
                    bool& separated);
 
-// Rewrites the special text held in buf (n bytes, NUL after them) when it is a "src:" special
-// whose file is a temporary copy found in map; the buffer grows as needed. Sets n to the new
-// length. False only when memory for a longer text cannot be had.
-bool rewrite_src_special(work_buffer& buf, std::size_t& n, const fnmap_entry* map,
-                         std::size_t count);
-
-// The same for every special of one file. A document names the same few files again and
+// The specials of one file against map. A document names the same few files again and
 // again, so the entry found for the last name is kept and a repeated name is not searched.
 class src_rewriter {
   public:
     src_rewriter(const fnmap_entry* map, std::size_t count) : map_(map), count_(count) {}
+    // Rewrites the special text held in buf (n bytes, NUL after them) when it is a "src:"
+    // special whose file is a temporary copy found in the map; the buffer grows as needed.
+    // Sets n to the new length. False only when memory for a longer text cannot be had.
     bool rewrite(work_buffer& buf, std::size_t& n);
 
   private:

@@ -29,10 +29,8 @@ std::string rewrite(const std::string& text, const std::vector<fnmap_entry>& map
     std::memcpy(buf.data(), text.data(), text.size());
     buf.data()[text.size()] = 0;
     std::size_t n = text.size();
-    if (kept)
-        EXPECT_TRUE(kept->rewrite(buf, n));
-    else
-        EXPECT_TRUE(rewrite_src_special(buf, n, map.data(), map.size()));
+    src_rewriter fresh(map.data(), map.size());
+    EXPECT_TRUE((kept ? kept : &fresh)->rewrite(buf, n));
     EXPECT_EQ(buf.data()[n], 0);
     return std::string(reinterpret_cast<char*>(buf.data()), n);
 }

@@ -1,16 +1,13 @@
 #include "ruvo/machinery/command_runner.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <new>
 
+#include "ruvo/machinery/text.h"
+
 namespace ruvo {
 namespace {
-
-bool is_space(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
 
 void add_exe_when_bare(std::string& program) {
     std::size_t last = program.find_last_of("./\\");

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "ruvo/machinery/fatal.h"
-#include "ruvo/machinery/world.h"
-#include "ruvo/machinery/build_context.h"
 #include "ruvo/machinery/file_names.h"
+#include "ruvo/machinery/world.h"
 
 namespace ruvo {
 namespace {
@@ -70,10 +69,11 @@ int file_digests::changed(build_world& world, const std::string& path) {
     return result;
 }
 
-int comp_md5(build_world& world, build_context& build, const char* ext) {
+int comp_md5(build_world& world, md5_table& digests, const std::string& base_name,
+             const char* ext) {
     unsigned char digest[md5_digest_size];
-    digest_file(world, build.base_name + "." + ext, digest);
-    md5_record* record = build.digests.find_or_add(ext);
+    digest_file(world, base_name + "." + ext, digest);
+    md5_record* record = digests.find_or_add(ext);
     if (!record) fatal(1, "comp_md5: too many file extensions (increase md5sums[]).\n");
     int changed = std::memcmp(record->digest, digest, md5_digest_size) != 0 ? 1 : 0;
     std::memcpy(record->digest, digest, md5_digest_size);

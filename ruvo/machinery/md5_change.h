@@ -46,12 +46,9 @@ struct file_digests {
 void digest_file(build_world& world, const std::string& path,
                  unsigned char digest[md5_digest_size]);
 
-struct build_context;
-
-// Digests the file build.base_name + "." + ext and compares it with the digest remembered
-// in build.digests for ext (letter case ignored) at the previous call. 0 unchanged, non-zero
-// changed. A missing, unreadable or empty file has the zero digest. A 17th extension ends the
-// process.
-int comp_md5(build_world& world, build_context& build, const char* ext);
+// Digests the file base_name + "." + ext and compares it with the digest remembered in
+// digests for ext (letter case ignored) at the previous call. 0 unchanged, non-zero changed.
+// A missing, unreadable or empty file has the zero digest. A 17th extension ends the process.
+int comp_md5(build_world& world, md5_table& digests, const std::string& base_name, const char* ext);
 
 }  // namespace ruvo

@@ -3,23 +3,19 @@
 #include <cstdio>
 #include <string>
 
-#include "ruvo/machinery/world.h"
-#include "ruvo/machinery/build_context.h"
-#include "ruvo/machinery/md5_change.h"
 #include "ruvo/machinery/file_names.h"
-#include "ruvo/machinery/test_folder.h"
+#include "ruvo/machinery/md5_change.h"
+#include "ruvo/machinery/test_support.h"
+#include "ruvo/machinery/world.h"
 
 namespace ruvo {
 namespace {
 
 class comp_md5_test : public testing_support::scratch_folder_test {
   protected:
-    void SetUp() override {
-        scratch_folder_test::SetUp();
-        build.base_name = "ruvotemp_job";
-    }
-    int comp_md5(const char* ext) { return ruvo::comp_md5(system_world(), build, ext); }
-    build_context build;
+    int comp_md5(const char* ext) { return ruvo::comp_md5(system_world(), digests, base, ext); }
+    const std::string base = "ruvotemp_job";
+    md5_table digests;
 };
 
 std::string hex_digest_of_file(const char* path) {
@@ -91,8 +87,8 @@ TEST_F(comp_md5_test, extensions_differing_in_case_share_a_record) {
     write_file("ruvotemp_job.AUX", "a");
     EXPECT_NE(comp_md5("aux"), 0);
     EXPECT_EQ(comp_md5("AUX"), 0);
-    EXPECT_EQ(build.digests.in_use, 1u);
-    EXPECT_STREQ(build.digests.records[0].ext, "aux");
+    EXPECT_EQ(digests.in_use, 1u);
+    EXPECT_STREQ(digests.records[0].ext, "aux");
 }
 
 TEST_F(comp_md5_test, records_are_kept_apart) {
@@ -107,7 +103,7 @@ TEST_F(comp_md5_test, seventeenth_extension_ends_the_run) {
     const char* exts[] = {"a01", "a02", "a03", "a04", "a05", "a06", "a07", "a08",
                           "a09", "a10", "a11", "a12", "a13", "a14", "a15", "a16"};
     for (const char* e : exts) EXPECT_EQ(comp_md5(e), 0);
-    EXPECT_EQ(build.digests.in_use, 16u);
+    EXPECT_EQ(digests.in_use, 16u);
     EXPECT_EQ(comp_md5("A16"), 0);  // a known one is still found
     EXPECT_EXIT(comp_md5("a17"), ::testing::ExitedWithCode(1),
                 "^comp_md5: too many file extensions \\(increase md5sums\\[\\]\\)\\.\n$");

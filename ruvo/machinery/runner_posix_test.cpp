@@ -16,7 +16,7 @@ TEST_F(path_search_test, bare_name_finds_the_program_without_exe) {
     command_runner runner(system_world(), false);
     EXPECT_EQ(runner.run_command("argrec \"two words\"", on_failure::abort), 0);
     EXPECT_EQ(runner.run_command("argrec.exe x", on_failure::abort), 0);
-    EXPECT_EQ(read("argrec.log"), "argc=2\n[two words]\nargc=2\n[x]\n");
+    EXPECT_EQ(read("argrec.log"), "argrec\n[two words]\nargrec\n[x]\n");
     setenv("PATH", old_path.c_str(), 1);
 }
 

@@ -64,7 +64,7 @@ TEST(format_command, refuses_a_line_that_does_not_fit) {
                 "Command line longer than 16383 characters, abort.");
 }
 
-// The helper program argrec records what it receives in argrec.log.
+// The helper program argrec records its name and what it receives in argrec.log.
 class run_command_test : public scratch_folder_test {
   protected:
     static std::string helper() { return std::string(PROJECT_BINARY_DIR) + "/bin/argrec"; }
@@ -81,11 +81,11 @@ TEST_F(run_command_test, each_argument_arrives_as_split_here) {
         const char* received;
     } cases[] = {
         {"--translate-file=cp8bit.tcx \"my doc.tex\"",
-         "argc=3\n[--translate-file=cp8bit.tcx]\n[my doc.tex]\n"},
-        {"-o \"a b.ind\"  \"a b.idx\"", "argc=4\n[-o]\n[a b.ind]\n[a b.idx]\n"},
-        {"\"a b\" c\"d \"unclosed e", "argc=4\n[a b]\n[cd unclosed]\n[e]\n"},
-        {"x \"unclosed quote  keeps blanks", "argc=3\n[x]\n[unclosed quote  keeps blanks]\n"},
-        {"'single quoted' x", "argc=4\n['single]\n[quoted']\n[x]\n"},
+         "argrec\n[--translate-file=cp8bit.tcx]\n[my doc.tex]\n"},
+        {"-o \"a b.ind\"  \"a b.idx\"", "argrec\n[-o]\n[a b.ind]\n[a b.idx]\n"},
+        {"\"a b\" c\"d \"unclosed e", "argrec\n[a b]\n[cd unclosed]\n[e]\n"},
+        {"x \"unclosed quote  keeps blanks", "argrec\n[x]\n[unclosed quote  keeps blanks]\n"},
+        {"'single quoted' x", "argrec\n['single]\n[quoted']\n[x]\n"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove("argrec.log");

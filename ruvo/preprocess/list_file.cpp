@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "ruvo/machinery/fatal.h"
+#include "ruvo/machinery/stdio_file.h"
 #include "ruvo/machinery/world.h"
 
 namespace ruvo {
@@ -32,16 +32,12 @@ line_read read_line(std::FILE* f, std::string& line, std::size_t limit) {
     return line_read::ok;
 }
 
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 int for_each_list_pair(build_world& world, const std::string& path, std::size_t first_limit,
                        const std::function<void(const list_pair&)>& on_pair, bool quiet) {
     std::vector<char> buffer(list_stream_buffer);
-    std::unique_ptr<std::FILE, file_closer> f(world.open_file(path, "r"));
+    stdio_file f(world.open_file(path, "r"));
     if (!f) return 1;
     std::setvbuf(f.get(), buffer.data(), _IOFBF, buffer.size());
     list_pair pair;
@@ -64,7 +60,8 @@ int for_each_list_pair(build_world& world, const std::string& path, std::size_t 
 void read_list_file(build_world& world, const std::string& path, std::size_t first_limit,
                     std::vector<list_pair>& pairs) {
     pairs.clear();
-    for_each_list_pair(world, path, first_limit, [&](const list_pair& pair) { pairs.push_back(pair); });
+    for_each_list_pair(world, path, first_limit,
+                       [&](const list_pair& pair) { pairs.push_back(pair); });
 }
 
 void append_string(string_pool& pool, const char* text) {

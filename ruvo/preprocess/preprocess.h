@@ -31,15 +31,10 @@ struct preprocess_options {
 // Stage 1. At level 0 path is the main document (build.input_path); registers it and every
 // file reached through the list files in build.fnmap (depth first, down to max_depth),
 // preprocesses what is out of date into its temporary copy through build.scratch_name and
-// the CCT tools, writes the .xref lines when build.xref_file is open, and sets
+// the CCT tools, writes the .xref lines to xref unless it is nullptr, and sets
 // build.main_temp_name, build.base_name and build.user_base_name. Reads build.ctx_document.
 // Its failures end the process.
 void preprocess_inputs(const preprocess_options& options, build_context& build,
-                       const command_runner& runner, const char* path);
-
-// Registers one file, preprocesses it when needed, writes its cross-reference lines and
-// follows its list file.
-void add_to_fnmap(const preprocess_options& options, build_context& build,
-                  const command_runner& runner, const char* path, const char* temp_name);
+                       const command_runner& runner, const char* path, std::FILE* xref = nullptr);
 
 }  // namespace ruvo

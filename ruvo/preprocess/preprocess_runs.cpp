@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "ruvo/machinery/build_context.h"
 #include "ruvo/machinery/command_runner.h"
 #include "ruvo/machinery/exit_cleanup.h"
 #include "ruvo/machinery/fatal.h"
-#include "ruvo/machinery/build_context.h"
 #include "ruvo/preprocess/list_file.h"
 #include "ruvo/preprocess/preprocess.h"
 #include "ruvo/preprocess/scanner.h"
@@ -40,11 +40,11 @@ struct stage_one {
     const preprocess_options& options;
     build_context& build;
     const command_runner& runner;
+    std::FILE* xref;  // the .xref lines go here, unless it is nullptr
     build_world& world() const { return runner.world(); }
 };
 
-void register_entry(std::vector<fnmap_entry>& fnmap, const char* path,
-                    std::string_view temp_name) {
+void register_entry(std::vector<fnmap_entry>& fnmap, const char* path, std::string_view temp_name) {
     try {
         fnmap.push_back(fnmap_entry{path, std::string(key_of_temp_name(temp_name))});
     } catch (const std::bad_alloc&) {
@@ -92,19 +92,19 @@ void run_tool_chain(const stage_one& s, const std::string& copy, bool cctspace) 
         return;
     }
     if (s.build.ctx_document) {
-        s.runner.run_command(
-            format_command("cct -q \"%s\" \"%s\"", scratch.c_str(), copy.c_str()), fatal_tool);
+        s.runner.run_command(format_command("cct -q \"%s\" \"%s\"", scratch.c_str(), copy.c_str()),
+                             fatal_tool);
         return;
     }
     if (cctspace) {
-        s.runner.run_command(format_command("cctspace %s \"%s\" \"%s\"",
-                                            s.options.force_tilde ? "-t" : "", scratch.c_str(),
-                                            copy.c_str()),
-                             fatal_tool);
+        s.runner.run_command(
+            format_command("cctspace %s \"%s\" \"%s\"", s.options.force_tilde ? "-t" : "",
+                           scratch.c_str(), copy.c_str()),
+            fatal_tool);
         s.runner.move_file(copy, scratch);
     }
-    s.runner.run_command(
-        format_command("cctconv \"%s\" \"%s\"", scratch.c_str(), copy.c_str()), fatal_tool);
+    s.runner.run_command(format_command("cctconv \"%s\" \"%s\"", scratch.c_str(), copy.c_str()),
+                         fatal_tool);
 }
 
 // The list of a finished copy takes its name. A missing fresh list (the scanner could not
@@ -254,13 +254,13 @@ void register_and_preprocess(const stage_one& s, const char* path, const char* t
     if (build.fnmap_level == 0) {
         build.main_temp_name = temp_name;
         build.base_name = temp_name.substr(0, file_ext_pos(temp_name));
-        build.user_base_name = build.base_name.substr(
-            std::min(build.base_name.size(), temp_prefix_length));
+        build.user_base_name =
+            build.base_name.substr(std::min(build.base_name.size(), temp_prefix_length));
     }
     if (may_write_copy(path, temp_name) && needs_preprocessing(s, source, temp_name, list_name))
         preprocess_file(s, path, temp_name, list_name);
 
-    if (build.xref_file) write_xref(s.world(), build.xref_file, path, list_name);
+    if (s.xref) write_xref(s.world(), s.xref, path, list_name);
     follow_once(s, *entry, list_name);
 }
 
@@ -293,14 +293,9 @@ void follow_list(const stage_one& s, const std::string& list_name) {
 
 }  // namespace
 
-void add_to_fnmap(const preprocess_options& options, build_context& build,
-                  const command_runner& runner, const char* path, const char* temp_name) {
-    register_and_preprocess(stage_one{options, build, runner}, path, temp_name);
-}
-
 void preprocess_inputs(const preprocess_options& options, build_context& build,
-                       const command_runner& runner, const char* path) {
-    stage_one s{options, build, runner};
+                       const command_runner& runner, const char* path, std::FILE* xref) {
+    stage_one s{options, build, runner, xref};
     if (build.fnmap_level == 0) {
         std::string temp_name = main_temp_name_of(path);
         register_and_preprocess(s, path, temp_name.c_str());

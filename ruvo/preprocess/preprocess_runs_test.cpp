@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "ruvo/machinery/command_runner.h"
-#include "ruvo/platform/runtime.h"
 #include "ruvo/machinery/build_context.h"
+#include "ruvo/machinery/command_runner.h"
+#include "ruvo/machinery/test_support.h"
+#include "ruvo/platform/runtime.h"
 #include "ruvo/preprocess/preprocess.h"
 #include "ruvo/preprocess/scanner.h"
-#include "ruvo/machinery/test_folder.h"
 
 namespace ruvo {
 namespace {
@@ -48,12 +48,10 @@ class preprocess_test : public testing_support::scratch_folder_test {
     std::vector<std::string> build(const char* main) {
         ctx = std::make_unique<build_context>();
         ctx->ctx_document = ctx_document;
-        ctx->xref_file = xref_file;
         std::remove(log_.c_str());
         EXPECT_EQ(make_scratch_name("ruvotemp_.XXXXXX", ctx->scratch_name), 0);
         scratch_name = ctx->scratch_name;
-        preprocess_inputs(options, *ctx, command_runner(system_world(), verbose), main);
-        ctx->xref_file = nullptr;  // the test's own stream
+        preprocess_inputs(options, *ctx, command_runner(system_world(), verbose), main, xref_file);
         EXPECT_EQ(ctx->fnmap_level, 0);
         std::vector<std::string> runs = tool_runs();
         if (!runs.empty()) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ruvo/machinery/stdio_file.h"
+#include "ruvo/machinery/text.h"
 #include "ruvo/machinery/world.h"
 #include "ruvo/preprocess/declared_names.h"
 #include "ruvo/preprocess/preprocess.h"
@@ -46,17 +48,8 @@ const cmd_row unbraced_input_row = {"input", 0, ".tex", 0, kind_source, '\0'};
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool is_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool starts_with(const char* pos, const char* end, std::string_view text) {
-    return static_cast<std::size_t>(end - pos) >= text.size() &&
-           (text.empty() || *pos == text[0]) && std::memcmp(pos, text.data(), text.size()) == 0;
 }
 
 // A file to be read: a directory of that name does not count.
@@ -91,11 +84,6 @@ const command_lookup& lookup() {
     static const command_lookup table;
     return table;
 }
-
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 class scanner {
   public:
@@ -153,8 +141,8 @@ class scanner {
 
     std::vector<char> source_buffer_;
     std::vector<char> list_buffer_;
-    file_ptr source_;
-    file_ptr list_;
+    stdio_file source_;
+    stdio_file list_;
     bool ctx_;
     scan_output out_;
     file_lookup files_;
@@ -172,7 +160,7 @@ class scanner {
         std::size_t from = 0, to = 0;  // the walk covered openers in [from, to]
         std::vector<std::pair<std::size_t, std::size_t>> partners;  // opener, partner or npos
     };
-    closing_memo memo_[2];  // '{' and '['
+    closing_memo memo_[2];        // '{' and '['
     std::size_t generation_ = 1;  // changes whenever the window moves
 };
 
@@ -373,7 +361,7 @@ void scanner::command() {
     const char* e = data_end();
     const char* p = name_start;
     if (match_word(p, e, "input")) {
-        while (p < e && is_blank(*p)) ++p;
+        while (p < e && is_space(*p)) ++p;
         if (p == e || *p != '{') {
             unbraced_input(p);
             return;
@@ -400,7 +388,7 @@ void scanner::unbraced_input(const char* name_start) {
             static_cast<const char*>(std::memchr(q + 1, '\n', static_cast<std::size_t>(e - q - 1)));
         if (close && (!nl || close < nl)) q = close + 1;
     }
-    while (q < e && !is_blank(*q) && *q != '\0' && *q != '\\') ++q;
+    while (q < e && !is_space(*q) && *q != '\0' && *q != '\\') ++q;
     std::string_view name(name_start, static_cast<std::size_t>(q - name_start));
     if (!emit_name(unbraced_input_row, ctx_, name, files_, out_, list_.get(), self_))
         write(name_start, q);
@@ -411,7 +399,7 @@ void scanner::unbraced_input(const char* name_start) {
 bool scanner::pass_blanks_and_comments(const char*& pos) {
     const char* e = data_end();
     while (pos < e) {
-        if (is_blank(*pos)) {
+        if (is_space(*pos)) {
             ++pos;
         } else if (*pos == '%' && is_comment_start(pos, base())) {
             const void* nl = std::memchr(pos, '\n', static_cast<std::size_t>(e - pos));
@@ -510,7 +498,7 @@ void scanner::elements(const cmd_row& row, const char* start, const char* end) {
     for (;;) {
         // Leading blanks and comments give way to the line ends they held.
         while (q < end) {
-            if (is_blank(*q)) {
+            if (is_space(*q)) {
                 if (*q == '\n') write("\n");
                 ++q;
             } else if (*q == '%' && is_comment_start(q, base())) {
@@ -543,12 +531,12 @@ void scanner::elements(const cmd_row& row, const char* start, const char* end) {
             // Blanks beyond the buffer are trailing blanks unless more follows.
             if (name.size() < name_limit)
                 name += *q;
-            else if (!is_blank(*q))
+            else if (!is_space(*q))
                 too_long = true;
             ++q;
         }
         const char* element_end = q;
-        while (!name.empty() && is_blank(name.back())) name.pop_back();
+        while (!name.empty() && is_space(name.back())) name.pop_back();
 
         bool handled = !too_long && name.find('\\') == std::string::npos &&
                        emit_name(row, ctx_, name, files_, out_, list_.get(), self_);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ruvo/machinery/test_support.h"
 #include "ruvo/machinery/world.h"
 #include "ruvo/preprocess/declared_names.h"
-#include "ruvo/machinery/test_folder.h"
 
 namespace ruvo {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "ruvo/machinery/build_context.h"
 #include "ruvo/machinery/command_runner.h"
-#include "ruvo/machinery/test_folder.h"
+#include "ruvo/machinery/test_support.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo::testing_support {

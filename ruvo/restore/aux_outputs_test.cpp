@@ -14,13 +14,16 @@ namespace {
 namespace fs = std::filesystem;
 
 bool lookup(std::string_view key, std::string& path) {
-    if (key == "thesis.tex") path = "thesis.tex";
-    else if (key == "intro.tex") path = "chapters/intro.tex";
-    else return false;
+    if (key == "thesis.tex")
+        path = "thesis.tex";
+    else if (key == "intro.tex")
+        path = "chapters/intro.tex";
+    else
+        return false;
     return true;
 }
 
-class aux_outputs : public testing_support::scratch_folder_test {
+class aux_outputs_test : public testing_support::scratch_folder_test {
   protected:
     static std::string run(const std::string& temp_base = "ruvotemp_thesis") {
         testing::internal::CaptureStderr();
@@ -34,12 +37,14 @@ class aux_outputs : public testing_support::scratch_folder_test {
     }
 };
 
-const char synctex_text[] = "SyncTeX Version:1\nInput:1:/d/./ruvotemp_thesis.tex\nContent:\n"
-                            "Input:2:/d/./ruvotemp_intro.tex\n!120\n";
-const char synctex_user[] = "SyncTeX Version:1\nInput:1:/d/./thesis.tex\nContent:\n"
-                            "Input:2:/d/./chapters/intro.tex\n!120\n";
+const char synctex_text[] =
+    "SyncTeX Version:1\nInput:1:/d/./ruvotemp_thesis.tex\nContent:\n"
+    "Input:2:/d/./ruvotemp_intro.tex\n!120\n";
+const char synctex_user[] =
+    "SyncTeX Version:1\nInput:1:/d/./thesis.tex\nContent:\n"
+    "Input:2:/d/./chapters/intro.tex\n!120\n";
 
-TEST_F(aux_outputs, each_file_takes_the_users_name_with_the_users_files) {
+TEST_F(aux_outputs_test, each_file_takes_the_users_name_with_the_users_files) {
     write("ruvotemp_thesis.synctex.gz", gzip_test::gzip(synctex_text, 6));
     write("ruvotemp_thesis.synctex", synctex_text);
     write("ruvotemp_thesis.fls", "PWD /d\nINPUT ruvotemp_thesis.tex\nINPUT ./ruvotemp_intro.tex\n");
@@ -55,10 +60,11 @@ TEST_F(aux_outputs, each_file_takes_the_users_name_with_the_users_files) {
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"thesis.fls", "thesis.synctex", "thesis.synctex.gz"}));
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"thesis.fls", "thesis.synctex", "thesis.synctex.gz"}));
 }
 
-TEST_F(aux_outputs, a_file_without_copies_is_only_renamed) {
+TEST_F(aux_outputs_test, a_file_without_copies_is_only_renamed) {
     std::string gz = gzip_test::gzip("SyncTeX Version:1\nInput:1:/d/report.cls\n", 9);
     write("ruvotemp_thesis.synctex.gz", gz);
     EXPECT_EQ(run(), "");
@@ -66,14 +72,14 @@ TEST_F(aux_outputs, a_file_without_copies_is_only_renamed) {
     EXPECT_FALSE(exists("ruvotemp_thesis.synctex.gz"));
 }
 
-TEST_F(aux_outputs, nothing_written_changes_nothing) {
+TEST_F(aux_outputs_test, nothing_written_changes_nothing) {
     write("thesis.synctex.gz", "the user's");
     EXPECT_EQ(run(), "");
     EXPECT_EQ(read("thesis.synctex.gz"), "the user's");
     EXPECT_FALSE(exists("thesis.fls"));
 }
 
-TEST_F(aux_outputs, a_damaged_file_keeps_its_name_and_the_users_file_stays) {
+TEST_F(aux_outputs_test, a_damaged_file_keeps_its_name_and_the_users_file_stays) {
     std::string gz = gzip_test::gzip(synctex_text, 6);
     gz.resize(gz.size() - 5);
     write("ruvotemp_thesis.synctex.gz", gz);
@@ -85,7 +91,7 @@ TEST_F(aux_outputs, a_damaged_file_keeps_its_name_and_the_users_file_stays) {
     EXPECT_EQ(read("thesis.synctex.gz"), "the user's");
 }
 
-TEST_F(aux_outputs, a_target_that_cannot_be_replaced_keeps_the_temporary_file) {
+TEST_F(aux_outputs_test, a_target_that_cannot_be_replaced_keeps_the_temporary_file) {
     write("ruvotemp_thesis.fls", "INPUT ruvotemp_thesis.tex\n");
     write("ruvotemp_thesis.synctex", "SyncTeX Version:1\n");  // unchanged: only a rename
     fs::create_directory("thesis.fls");
@@ -103,7 +109,7 @@ TEST_F(aux_outputs, a_target_that_cannot_be_replaced_keeps_the_temporary_file) {
     EXPECT_EQ(entries, 2u);  // no scratch file left behind
 }
 
-TEST_F(aux_outputs, a_link_in_the_users_place_is_replaced_not_followed) {
+TEST_F(aux_outputs_test, a_link_in_the_users_place_is_replaced_not_followed) {
     write("target", "elsewhere");
     std::error_code ec;
     fs::create_symlink("target", "thesis.fls", ec);

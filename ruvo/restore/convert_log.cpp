@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "ruvo/dvi/stdio_file.h"
+#include "ruvo/machinery/build_context.h"
 #include "ruvo/machinery/command_runner.h"
 #include "ruvo/machinery/fatal.h"
-#include "ruvo/machinery/replacement.h"
-#include "ruvo/machinery/build_context.h"
 #include "ruvo/machinery/file_names.h"
+#include "ruvo/machinery/replacement.h"
+#include "ruvo/machinery/stdio_file.h"
 #include "ruvo/restore/log_own_names.h"
 
 namespace ruvo {

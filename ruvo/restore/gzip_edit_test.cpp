@@ -41,10 +41,10 @@ struct edit_case {
     const char* to;            // longer, shorter or equal
 };
 
-class gzip_edit_cases : public testing::TestWithParam<edit_case> {};
+class gzip_edit_table : public testing::TestWithParam<edit_case> {};
 
 // Whatever the block layout, the result is a valid gzip file of the edited content.
-TEST_P(gzip_edit_cases, content_is_the_edited_content) {
+TEST_P(gzip_edit_table, content_is_the_edited_content) {
     const edit_case& c = GetParam();
     std::string content = gzip_test::synctex_like(60000, c.input_every, "/w/./");
     std::string in = gzip(content, c.level, c.switch_every), out, error, back;
@@ -55,7 +55,7 @@ TEST_P(gzip_edit_cases, content_is_the_edited_content) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    layouts, gzip_edit_cases,
+    layouts, gzip_edit_table,
     testing::Values(edit_case{"level6_many", 6, 0, 5000, "chapters/intro.tex"},
                     edit_case{"level6_one", 6, 0, 59999, "i.tex"},
                     edit_case{"level9_equal", 9, 0, 777, "ruvotemp_INTRO.tex"},

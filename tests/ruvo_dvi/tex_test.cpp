@@ -51,7 +51,7 @@ std::vector<std::string> specials(const std::string& listing) {
     return out;
 }
 
-class ruvo_dvi_tex : public testing::Test {
+class ruvo_dvi_tex_test : public testing::Test {
   protected:
     void SetUp() override {
         if (!have("latex")) GTEST_SKIP() << "latex is not installed: real-TeX test skipped";
@@ -87,9 +87,10 @@ class ruvo_dvi_tex : public testing::Test {
         write("ruvotemp_chap2.tex", chap2);
         write("ruvotemp_3d.tex", three);
         build.fnmap = {{"thesis.tex", "thesis.tex"},
-                 {"chap1.tex", "chap1.tex"},
-                 {"chapters/second/chap2.tex", "chap2.tex"},
-                 {"3d.tex", "3d.tex"}};
+                       {"chap1.tex", "chap1.tex"},
+                       {"chapters/second/chap2.tex", "chap2.tex"},
+                       {"3d.tex", "3d.tex"}};
+        sort_fnmap(build.fnmap);  // as Stage 1 leaves it
         build.base_name = "ruvotemp_thesis";
         build.user_base_name = "thesis";
         build.main_temp_name = "ruvotemp_thesis.tex";
@@ -107,7 +108,7 @@ class ruvo_dvi_tex : public testing::Test {
     }
     void rename_outputs() {
         command_runner runner(system_world(), settings.verbose);
-        ruvo::rename_outputs(build_job{settings, build, runner});
+        ruvo::rename_outputs(build_job{settings, build, runner}, outcome);
     }
     // dvitype's listing of a file; fails the test when dvitype finds the file broken.
     std::string dvitype(const char* name) {
@@ -120,9 +121,10 @@ class ruvo_dvi_tex : public testing::Test {
     fs::path old_dir, dir;
     driver_settings settings;
     build_context build;
+    build_outcome outcome;
 };
 
-TEST_F(ruvo_dvi_tex, user_dvi_is_valid_and_names_the_users_files) {
+TEST_F(ruvo_dvi_tex_test, user_dvi_is_valid_and_names_the_users_files) {
     std::string before = dvitype("original.dvi");
     rename_outputs();
     ASSERT_TRUE(fs::exists("thesis.dvi"));
@@ -152,7 +154,7 @@ TEST_F(ruvo_dvi_tex, user_dvi_is_valid_and_names_the_users_files) {
     EXPECT_EQ(patchdvi_check(system_world(), "thesis"), 0);
 }
 
-TEST_F(ruvo_dvi_tex, user_log_names_the_users_files) {
+TEST_F(ruvo_dvi_tex_test, user_log_names_the_users_files) {
     rename_outputs();
     std::string log = read("thesis.log");
     EXPECT_FALSE(fs::exists("ruvotemp_thesis.log"));
@@ -166,11 +168,11 @@ TEST_F(ruvo_dvi_tex, user_log_names_the_users_files) {
     // Files that are not inputs keep their names.
     EXPECT_NE(log.find("ruvotemp_thesis.aux"), std::string::npos) << log;
     EXPECT_NE(log.find("ruvotemp_chap1.aux"), std::string::npos) << log;
-    EXPECT_EQ(build.output_base(), "thesis");
+    EXPECT_EQ(output_base(build, outcome), "thesis");
 }
 
 // The validator itself: dvitype notices a back pointer that is off.
-TEST_F(ruvo_dvi_tex, dvitype_notices_a_broken_back_pointer) {
+TEST_F(ruvo_dvi_tex_test, dvitype_notices_a_broken_back_pointer) {
     std::string data = read("original.dvi");
     // The last page's bop, found through the last-page pointer of post.
     std::size_t post_post = data.find_last_not_of('\xdf') - 5;

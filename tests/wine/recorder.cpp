@@ -10,6 +10,9 @@
 // NAME.tex, the same on every run (so a first build takes two runs); a DVI format also
 // writes NAME.dvi, one empty page, as TeX does when it succeeds.
 // Every other program only records. An argument "exit=N" makes the exit status N.
+// Built a second time as argrec, which logs to argrec.log: the command runner's tests call it
+// by its own name, and a copy of it among a document's files shows by its log whether ruvo
+// ever started a program from there.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,10 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#ifndef RECORDER_LOG
+#define RECORDER_LOG "recorder.log"
+#endif
 
 namespace {
 
@@ -97,7 +104,7 @@ int write_tex_outputs(const std::string& input, bool dvi) {
 
 int main(int argc, char** argv) {
     std::string name = own_name(argc > 0 ? argv[0] : "");
-    std::FILE* log = std::fopen("recorder.log", "ab");
+    std::FILE* log = std::fopen(RECORDER_LOG, "ab");
     if (!log) return 100;
     std::fprintf(log, "%s\n", name.c_str());
     int status = 0;

@@ -14,6 +14,11 @@ class stdio_file {
         if (f_) std::fclose(f_);
     }
     std::FILE* get() const { return f_; }
+    // Closes what is open and takes f.
+    void reset(std::FILE* f = nullptr) {
+        if (f_) std::fclose(f_);
+        f_ = f;
+    }
     explicit operator bool() const { return f_ != nullptr; }
     // Closes the stream now; returns what fclose returned (0 when nothing was open).
     int close() {
