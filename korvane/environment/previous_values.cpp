@@ -40,6 +40,13 @@ int keep_previous_value(const char* name, bool user_scope, const string_value& o
     return 0;
 }
 
+void forget_previous_value(const char* name, bool user_scope) {
+    const scope_key k = scope_of(user_scope);
+    reg_key key;
+    if (backend_open(k.root, previous_values_key, key_access::all, key) == error_success)
+        backend_delete_value(key, name);
+}
+
 int revert_env_variable(const char* name, bool user_scope, bool& changed, std::string* why) {
     const scope_key k = scope_of(user_scope);
     const std::string subject = variable_subject(name, user_scope);

@@ -26,6 +26,9 @@ std::string variable_subject(const char* name, bool user_scope);
 int keep_previous_value(const char* name, bool user_scope, const string_value& old,
                         std::string* why);
 
+// Drops what is kept for NAME (a change whose previous value cannot be kept).
+void forget_previous_value(const char* name, bool user_scope);
+
 // The reason autoexec_add_path or autoexec_remove_path gave `result`.
 std::string autoexec_reason(int result, bool adding, std::string_view path, const char* name);
 

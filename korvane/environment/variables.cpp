@@ -52,7 +52,9 @@ int write_env_variable(const char* value, const char* name, bool user_scope, boo
     string_value old;
     const bool readable = read_string_state(old, k.root, k.subkey, name, subject, nullptr) == 0;
     const unsigned long type = readable && old.exists ? old.type : reg_sz;
-    // A value that is not text (or cannot be read) has no previous text to keep.
+    // A value that is not text (or cannot be read) has no previous text to keep: what was
+    // kept before it is no longer the value before this change.
+    if (!readable) forget_previous_value(name, user_scope);
     if (readable && keep_previous_value(name, user_scope, old, why) != 0) return 1;
     const int r = write_key_string(value, k.root, k.subkey, name, type);
     if (r == 0) {
@@ -72,6 +74,7 @@ int delete_env_variable(const char* name, bool user_scope, bool& changed, std::s
         if (why) *why = subject + ": no such variable";
         return 2;
     }
+    if (!readable) forget_previous_value(name, user_scope);
     if (readable && keep_previous_value(name, user_scope, old, why) != 0) return 1;
     const int r = delete_key_value(k.root, k.subkey, name);
     if (r == 0) {

@@ -62,8 +62,6 @@ std::string write_value_reason(int result, const char* key_path, const char* val
     if (result == reg_result_not_key_path) return not_key_path(key_path);
     if (has_long_key_name(key_path))
         return std::string(key_path) + ": a key name is longer than 255 characters";
-    if (result == reg_result_key_failed)
-        return std::string(key_path) + ": cannot be opened or created";
     if (value_name && std::string(value_name).size() > value_name_limit)
         return std::string(key_path) + ": a value name is longer than 16383 characters";
     return value_subject(key_path, value_name) + ": cannot be written";
