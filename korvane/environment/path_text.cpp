@@ -68,7 +68,7 @@ std::string folder_form(std::string_view path) {
     const bool rooted = !text.empty() && text[0] == '\\' && (text.size() < 2 || text[1] != '\\');
     std::string here;
     if (rooted && current_directory(here) == 0 && here.size() >= 2 && here[1] == ':') {
-        text.insert(0, here.substr(0, 2));
+        text = here.substr(0, 2) + text;
     }
     return text;
 }

@@ -382,10 +382,17 @@ outcome show_word(walk& w) {
         w, [&] { return w.ops.list_path_entries(name, w.state.user_scope, entries); });
     if (result != 0) return w.done(result);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::string line = std::to_string(i + 1) + "\t" + entry_state(entries[i]);
-        if (entries[i].what == path_entry::state::duplicate)
-            line += " " + std::to_string(entries[i].first);
-        print_text(line + "\t" + entries[i].text + "\n");
+        std::string line = std::to_string(i + 1);
+        line += '\t';
+        line += entry_state(entries[i]);
+        if (entries[i].what == path_entry::state::duplicate) {
+            line += ' ';
+            line += std::to_string(entries[i].first);
+        }
+        line += '\t';
+        line += entries[i].text;
+        line += '\n';
+        print_text(line);
     }
     return outcome::next;
 }
