@@ -5,8 +5,10 @@
 
 #include "ruvo/driver/aux_file.h"
 #include "ruvo/driver/biber_pass.h"
+#include "ruvo/driver/build_inputs.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
+#include "ruvo/driver/tool_outputs.h"
 #include "ruvo/machinery/exit_cleanup.h"
 #include "ruvo/preprocess/preprocess.h"
 
@@ -71,6 +73,7 @@ bool check_aux(const build_job& job, const aux_facts& facts, bool first_cycle, b
         // biblatex's biber backend: biber whenever its inputs changed, in any cycle.
         if (run_biber_pass(job, test.digests, outcome)) return true;
     } else if (first_cycle && job.settings.run_bibtex) {
+        remove_links_at(job.world(), bibtex_outputs(job.build.base_name));
         // A failing or missing bibtex does not stop the build; one that cannot be started
         // makes its exit status.
         if (job.runner.run_command(bibtex_command(job.settings, job.build), on_failure::go_on) ==
@@ -118,8 +121,10 @@ void take_starting_digests(const build_job& job, change_test& test) {
 // of a UTF-8 engine are Unicode already.
 bool check_out(const build_job& job, change_test& test) {
     if (!is_fresh(job.world(), job.build, "out")) return false;
-    if (!is_utf8_format(job.settings))
+    if (!is_utf8_format(job.settings)) {
+        remove_links_at(job.world(), gbk2uni_outputs(job.build.base_name));
         job.runner.run_command(gbk2uni_command(job.settings, job.build), on_failure::abort);
+    }
     return changed(job, test, "out");
 }
 
@@ -192,13 +197,15 @@ void run_stage_two(const build_job& job, build_outcome& outcome) {
     if (!tex_ran || outcome.tex_output_written) decide_patchdvi(job, outcome);
     // The log as TeX wrote it, before its lines change length with the names.
     read_tex_log(job, outcome);
+    take_recorder_file(job.world(), job.build, outcome.recorder_text);
     rename_outputs(job, outcome);
     // Stage 3 converts only what this build's TeX wrote, complete.
     outcome.conversion_refused = job.settings.dvi_driver != dvi_driver_none && tex_ran &&
                                  (!outcome.tex_output_written || outcome.old_output_kept);
 }
 
-int run_build(const driver_settings& options, build_context& build, build_world& world) {
+int run_build(const driver_settings& options, build_context& build, build_world& world,
+              build_outcome* result) {
     if (world.make_scratch_file(scratch_template, build.scratch_name) != 0) {
         build.scratch_name.clear();
         std::fprintf(stderr, "Cannot obtain temp filename, abort.\n");
@@ -221,7 +228,9 @@ int run_build(const driver_settings& options, build_context& build, build_world&
     disarm_last_words();
     outcome.xref = xref.commit();
     write_report(stderr, job, outcome);
-    return build_status(outcome);
+    int status = build_status(outcome);
+    if (result) *result = std::move(outcome);
+    return status;
 }
 
 }  // namespace ruvo

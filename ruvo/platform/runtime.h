@@ -17,7 +17,9 @@ namespace ruvo {
 // waits for it. The arguments are handed over as a Windows C runtime hands them over:
 // joined with single blanks into one command line, which the child splits again by the
 // Microsoft C runtime's rules (so a quoted argument arrives as one, without its quotes).
-// On POSIX a name ending in ".exe" that is not found is looked up once more without it.
+// On POSIX the program is looked up along PATH once and then started once (the folders
+// named in PATH only, never the current one); a name ending in ".exe" that is not found is
+// looked up once more without it.
 // Returns the child's exit code, or -1 when it cannot be started (or args is empty).
 int spawn_wait(const std::vector<std::string>& args);
 
@@ -32,8 +34,8 @@ int make_scratch_name(const char* name_template, std::string& name);
 // sets name, or returns nullptr.
 std::FILE* create_unique_file(const char* name_template, const char* mode, std::string& name);
 
-// Gives from the name to in one step, replacing a file of that name; a link of that name is
-// replaced itself, never written through. 0 on success.
+// Gives from the name to in one step, replacing a file of that name, whose access rights the
+// new file takes; a link of that name is replaced itself, never written through. 0 on success.
 int replace_file(const char* from, const char* to);
 
 // Whether path names a symbolic link (on Windows any reparse point) rather than a file.
