@@ -262,6 +262,20 @@ std::wstring first_missing_level(HKEY root, const std::wstring& subkey) {
     }
 }
 
+// A key name holds at most 255 characters; the W calls of some systems do not check it.
+constexpr std::size_t key_name_limit = 255;
+
+bool has_long_level(const std::wstring& subkey) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = subkey.find(L'\\', start);
+        const std::size_t length = (end == std::wstring::npos ? subkey.size() : end) - start;
+        if (length > key_name_limit) return true;
+        if (end == std::wstring::npos) return false;
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 long backend_open(root_key root, const char* subkey, key_access access, reg_key& out) {
@@ -277,6 +291,7 @@ long backend_create(root_key root, const char* subkey, key_access access, reg_ke
     out.close();
     std::wstring wide;
     if (!to_wide(subkey, wide)) return error_invalid_parameter;
+    if (has_long_level(wide)) return error_invalid_parameter;
     undo_log& log = the_log();
     const HKEY base = root_handle(root);
     // What the creation adds, so that undoing it can delete it: the leaf alone when its
