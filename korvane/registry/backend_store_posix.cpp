@@ -704,6 +704,10 @@ long backend_enum_key(const reg_key& key, unsigned long index, char* name, std::
 }
 
 long backend_delete_tree(root_key root, const char* subkey) {
+    // As in the registry, a subkey that begins with a backslash (an empty first element, as
+    // in HKEY_CURRENT_USER\\Software) names no key to delete, so nothing below its root goes;
+    // later empty elements (doubled or trailing backslashes) are passed over as when opening.
+    if (subkey && subkey[0] == '\\') return error_file_not_found;
     write_scope scope;
     if (!scope.ok()) return store_error();
     std::int64_t id = 0;

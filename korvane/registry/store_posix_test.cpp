@@ -142,6 +142,20 @@ TEST_F(store, keeps_names_as_first_written_and_compares_them_without_case) {
     EXPECT_EQ(stored_value_count(key()), 1);
 }
 
+// As in the registry: a subkey with an empty first element names no key to delete; doubled
+// and trailing backslashes later in the path are passed over, as when the key is opened.
+TEST_F(store, a_deletion_below_an_empty_first_element_deletes_nothing) {
+    ASSERT_EQ(write_path_string("1", key("Kept").c_str(), "v"), 0);
+    std::string root = "HKEY_CURRENT_USER";
+    EXPECT_NE(delete_path_key((root + "\\\\" + subkey()).c_str()), 0);
+    EXPECT_EQ(stored(key("Kept"), "v"), sz("1"));
+    for (std::string path : {key("Kept") + "\\", key() + "\\\\Kept"}) {
+        ASSERT_EQ(write_path_string("1", key("Kept").c_str(), "v"), 0);
+        EXPECT_EQ(delete_path_key(path.c_str()), 0) << path;
+        EXPECT_FALSE(key_exists(key("Kept"))) << path;
+    }
+}
+
 TEST_F(store, a_handle_of_a_deleted_key_writes_nothing) {
     reg_key k = open_path_key(key("Gone").c_str(), false);
     ASSERT_TRUE(k);

@@ -1,8 +1,12 @@
 // Reading the few facts the loop needs out of .aux files.
 #include "ruvo/driver/aux_file.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <set>
 
+#include "ruvo/driver/document_options.h"
 #include "ruvo/machinery/world.h"
 
 namespace ruvo {
@@ -19,23 +23,75 @@ bool argument_at(std::string_view text, std::size_t pos, std::string& out) {
     return true;
 }
 
-// A style name goes to the sorting program as one argument: it must not be able to end
-// the argument or look like an option.
+// A style name goes to the sorting program as one argument, written in quotes: a bare name
+// or a file inside the folder, which neither split of the command line can cut or join
+// (no quote, no backslash, no line end) and which does not look like an option.
 bool usable_style(const std::string& name) {
-    return !name.empty() && name[0] != '-' && name.find_first_of("\"\r\n") == std::string::npos;
+    if (name.empty() || name[0] == '-' || name[0] == ' ' || names_outside_folder(name))
+        return false;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x80 && !std::isalnum(u) && !std::strchr("._+-/ ", c)) return false;
+    }
+    std::vector<std::string> words;
+    return received_words("-s \"" + name + "\"", words) && words.size() == 2 && words[1] == name;
+}
+
+// Whether path may be read as an .aux file: a regular file, not a link, within the bound; a
+// missing file may (it reads as empty). Devices and pipes are never opened.
+bool readable_aux(build_world& world, const std::string& path, bool& present) {
+    file_status status;
+    present = world.stat_file(path, status) == 0;
+    if (!present) return true;
+    if (!status.is_regular || world.is_symbolic_link(path)) {
+        std::fprintf(stderr, "Warning: %s is no regular file; not read.\n", path.c_str());
+        return false;
+    }
+    if (status.size > aux_size_limit) {
+        std::fprintf(stderr, "Warning: %s is larger than %lld bytes; not read.\n", path.c_str(),
+                     static_cast<long long>(aux_size_limit));
+        return false;
+    }
+    return true;
+}
+
+// The text of the .aux file at path, at most aux_size_limit bytes of it (the file may grow
+// while it is read); what could be read counts.
+std::string read_aux(build_world& world, const std::string& path) {
+    std::string text;
+    std::FILE* file = world.open_file(path, "rb");
+    if (!file) return text;
+    char block[1 << 16];
+    std::size_t got;
+    while (text.size() < static_cast<std::size_t>(aux_size_limit) &&
+           (got = std::fread(block, 1, sizeof block, file)) > 0)
+        text.append(block, got);
+    std::fclose(file);
+    if (text.size() > static_cast<std::size_t>(aux_size_limit)) text.resize(aux_size_limit);
+    return text;
 }
 
 void follow(build_world& world, const std::string& path, int depth, std::set<std::string>& seen,
             aux_facts& facts) {
-    std::string text;
-    // What could be read counts; a missing file reads as empty and gives no facts.
-    read_whole_file(world, path, text);
+    bool present = false;
+    if (!readable_aux(world, path, present) || !present) return;
     aux_facts own;
-    read_aux_text(text, own);
+    read_aux_text(read_aux(world, path), own);
     if (facts.glossary_style.empty()) facts.glossary_style = own.glossary_style;
     facts.letter_order = facts.letter_order || own.letter_order;
     for (const std::string& name : own.included) {
         if (!seen.insert(name).second) continue;
+        // An .aux file names what it likes; only regular files of the document's own folder
+        // are followed, and only those take part in the change test.
+        if (names_outside_folder(name)) {
+            std::fprintf(stderr,
+                         "Warning: %s names %s, which is outside the document's folder; not "
+                         "read.\n",
+                         path.c_str(), name.c_str());
+            continue;
+        }
+        bool exists = false;
+        if (!readable_aux(world, name, exists)) continue;
         facts.included.push_back(name);
         if (depth < aux_nesting_limit) follow(world, name, depth + 1, seen, facts);
     }

@@ -41,6 +41,14 @@ TEST(read_aux_text, chapters_and_glossary_style) {
          false},
         // The style reaches the sorting program as one argument.
         {"a style that would look like an option", "\\@istfilename{-o x.ist}\n", {}, "", false},
+        {"a style that ends in a backslash", "\\@istfilename{x\\}\n", {}, "", false},
+        {"a style with a backslash", "\\@istfilename{sub\\x.ist}\n", {}, "", false},
+        {"a style outside the folder", "\\@istfilename{/etc/passwd}\n", {}, "", false},
+        {"a style above the folder", "\\@istfilename{../x.ist}\n", {}, "", false},
+        {"a style on a drive", "\\@istfilename{C:x.ist}\n", {}, "", false},
+        {"a style from home", "\\@istfilename{~/x.ist}\n", {}, "", false},
+        {"a style in a subfolder", "\\@istfilename{sub/x.ist}\n", {}, "sub/x.ist", false},
+        {"a style with blanks", "\\@istfilename{\"my doc\".ist}\n", {}, "my doc.ist", false},
         {"an unclosed group", "\\@input{ruvotemp_ch1.aux\n\\@istfilename{}\n", {}, "", false},
         {"nothing", "\\relax\n", {}, "", false},
     };

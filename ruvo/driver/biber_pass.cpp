@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ruvo/driver/stages.h"
+#include "ruvo/driver/tool_outputs.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -102,6 +103,7 @@ bool run_biber_pass(const build_job& job, md5_table& digests, build_outcome& out
     // Once biber has run in this build only a new control file makes it run again.
     if (!bcf_changed && (outcome.biber_runs > 0 || !source_newer_than_bbl(job, text))) return false;
     ++outcome.biber_runs;
+    remove_links_at(job.world(), bibtex_outputs(job.build.base_name));
     int code = job.runner.run_command(biber_command(job.build), on_failure::go_on);
     if (code != 0) outcome.biber_result = code;
     return comp_md5(job.world(), digests, job.build.base_name, "bbl") != 0;

@@ -1,14 +1,15 @@
 // Options read from the "%&" lines of a document. A document may come from anyone, so TeX
-// gets from it only options of an allow-list, and the tools only values that name no file
-// outside the document's folder and choose neither a program nor an output file; the
-// command line may give anything.
+// and each tool get from it only options of their allow-lists, naming no file outside the
+// document's folder; the command line may give anything.
 #include "ruvo/driver/document_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "ruvo/driver/driver.h"
 #include "ruvo/driver/options_internal.h"
+#include "ruvo/driver/tool_options.h"
 #include "ruvo/machinery/text.h"
 #include "ruvo/platform/command_line.h"
 
@@ -80,19 +81,6 @@ bool piece_leaves_folder(std::string_view piece) {
     return false;
 }
 
-// A single-dash word's option letters, up to any '='.
-std::string_view short_letters(std::string_view word) {
-    if (word.size() < 2 || word[0] != '-' || word[1] == '-') return {};
-    return word.substr(1, word.find('=') - 1);
-}
-
-// True when a double-dash word's name abbreviates full ("--out" for "--out-file").
-bool abbreviates_long(std::string_view word, std::string_view full) {
-    if (word.size() < 3 || word.compare(0, 2, "--") != 0) return false;
-    std::string_view name = word.substr(2, word.find('=') - 2);
-    return !name.empty() && full.compare(0, name.size(), name) == 0;
-}
-
 const tex_option_rule* find_tex_rule(std::string_view name) {
     for (std::size_t i = 0; i < tex_allow_count; ++i)
         if (name == tex_allow_list[i].name) return &tex_allow_list[i];
@@ -127,30 +115,55 @@ std::size_t refused_tex_word(const std::vector<std::string>& words) {
     return words.size();
 }
 
-// Why a document may not hand word to user, or nullptr.
-const char* refused_tool_word(value_user user, std::string_view word) {
-    std::string_view letters = short_letters(word);
+// The first word of words that user's allow-list refuses, and why; words.size() when none
+// (or user has no list).
+std::size_t refused_tool_words(value_user user, const std::vector<std::string>& words,
+                               const char*& why) {
+    static const char* const refusals[] = {
+        "is not one of the bibtex options a document may give",
+        "is not one of the dvips options a document may give",
+        "is not one of the dvipdfmx options a document may give",
+        "is not one of the index program's options a document may give",
+        "is not one of the gbk2uni options a document may give",
+        "is not one of the patchdvi options a document may give",
+    };
+    std::size_t refused = words.size();
     switch (user) {
+        case value_user::bibtex: {
+            // The bibliography program is bibtex or biber; each takes only its own list. The
+            // word named is where the list that read further stopped.
+            std::size_t as_bibtex = refused_tool_option(bibtex_allow_list, words);
+            std::size_t as_biber = refused_tool_option(biber_allow_list, words);
+            refused = as_bibtex == words.size() || as_biber == words.size()
+                          ? words.size()
+                          : std::max(as_bibtex, as_biber);
+            why = refusals[0];
+            break;
+        }
         case value_user::dvips:
-            if (word.compare(0, 2, "-o") == 0) return "chooses the output file of dvips";
-            if (word.compare(0, 3, "-R0") == 0) return "lets specials run commands";
-            return nullptr;
+            refused = refused_tool_option(dvips_allow_list, words);
+            why = refusals[1];
+            break;
         case value_user::dvipdfmx:
-            // Short options may be grouped ("-vo"), so any letter counts.
-            if (letters.find('o') != std::string_view::npos)
-                return "chooses the output file of dvipdfmx";
-            if (letters.find('D') != std::string_view::npos) return "sets a command to run";
-            if (letters.find('i') != std::string_view::npos)
-                return "reads a configuration file, which can set a command to run";
-            return nullptr;
+            refused = refused_tool_option(dvipdfmx_allow_list, words);
+            why = refusals[2];
+            break;
         case value_user::index:
-            if (letters.find_first_of("ot") != std::string_view::npos ||
-                abbreviates_long(word, "out-file") || abbreviates_long(word, "log-file"))
-                return "chooses an output file of the index program";
-            return nullptr;
+            refused = refused_tool_option(index_allow_list, words);
+            why = refusals[3];
+            break;
+        case value_user::gbk2uni:
+            refused = refused_tool_option(gbk2uni_allow_list, words);
+            why = refusals[4];
+            break;
+        case value_user::patchdvi:
+            refused = refused_tool_option(patchdvi_allow_list, words);
+            why = refusals[5];
+            break;
         default:
-            return nullptr;
+            break;
     }
+    return refused;
 }
 
 void warn(const char* option, const std::string& why) {
@@ -171,6 +184,9 @@ value_user user_of(std::string driver_settings::*setting) {
     if (setting == &driver_settings::makeindex_opts || setting == &driver_settings::glossary_opts)
         return value_user::index;
     if (setting == &driver_settings::makeindex_prog) return value_user::index_program;
+    if (setting == &driver_settings::bibtex_opts) return value_user::bibtex;
+    if (setting == &driver_settings::gbk2uni_opts) return value_user::gbk2uni;
+    if (setting == &driver_settings::patchdvi_opts) return value_user::patchdvi;
     return value_user::other;
 }
 
@@ -263,15 +279,20 @@ refusal check_document_value(value_user user, const std::string& text) {
         r.why = "leaves a quote open";
         return r;
     }
-    std::size_t refused_tex = user == value_user::tex ? refused_tex_word(words) : words.size();
-    for (std::size_t i = 0; i < words.size() && !r.why; ++i) {
-        if (names_outside_folder(words[i]))
+    const char* not_allowed = not_allowed_for_tex;
+    std::size_t refused = user == value_user::tex ? refused_tex_word(words)
+                                                  : refused_tool_words(user, words, not_allowed);
+    // A word that leaves the folder is named first, wherever it stands.
+    for (const std::string& word : words) {
+        if (names_outside_folder(word)) {
             r.why = outside_folder;
-        else if (i == refused_tex)
-            r.why = not_allowed_for_tex;
-        else
-            r.why = refused_tool_word(user, words[i]);
-        if (r.why) r.word = words[i];
+            r.word = word;
+            return r;
+        }
+    }
+    if (refused < words.size()) {
+        r.why = not_allowed;
+        r.word = words[refused];
     }
     return r;
 }
@@ -289,6 +310,14 @@ int parse_document_option(driver_settings& settings, const char* text) {
     const option_row& row = option_table[index];
     if (row.kind != option_kind::string) {
         store_option(settings, row, option_text);
+        if (row.integer_setting == &driver_settings::latex_runs &&
+            settings.latex_runs > document_latex_runs_limit) {
+            settings.latex_runs = document_latex_runs_limit;
+            std::fprintf(stderr,
+                         "Warning: option \"-%s\" in the document asks for more than %d TeX "
+                         "runs; %d at most here, more can be given on the command line.\n",
+                         option_text, document_latex_runs_limit, document_latex_runs_limit);
+        }
         return 1;
     }
     std::string kept = settings.*row.string_setting;

@@ -11,8 +11,14 @@
 
 namespace ruvo {
 
+// The most TeX runs a document may ask for. References, a bibliography and an index settle in
+// four or five runs, packages that measure their own output (longtable, a table of contents
+// that moves pages) in a few more; beyond ten the document only keeps the machine busy, as
+// one with a counter in its .aux would for ever.
+inline constexpr int document_latex_runs_limit = 10;
+
 // The program a value from a document is handed to.
-enum class value_user { tex, dvips, dvipdfmx, index, index_program, other };
+enum class value_user { tex, dvips, dvipdfmx, index, index_program, bibtex, gbk2uni, patchdvi, other };
 
 // How an option of the TeX allow-list takes its value.
 enum class tex_value { none, where, mode, number, bare_name };

@@ -148,7 +148,10 @@ TEST_F(entry_test, own_option_with_two_dashes_goes_to_tex_with_a_warning) {
 TEST_F(entry_test, long_percent_line_is_read_in_pieces) {
     // The first piece is 16383 characters; the second piece does not begin with '%'
     // and ends the block, so the later line is not read.
-    std::string value(16383 - std::strlen("%&-bibtex_opts="), 'v');
+    // Allowed words that fill the piece exactly: 3 of 7 characters and 2335 of 6.
+    std::string value = "--terse --terse --terse";
+    for (int i = 0; i < 2335; ++i) value += " -terse";
+    ASSERT_EQ(value.size(), 16383 - std::strlen("%&-bibtex_opts="));
     std::string text = "%&-bibtex_opts=" + value + "tail\n%&-quiet\n";
     EXPECT_EQ(options_of(text), "");
     EXPECT_EQ(settings.bibtex_opts, value);

@@ -10,30 +10,14 @@
 namespace ruvo {
 namespace {
 
+// Bounds that keep the reading of a runaway log in memory of its own size: a logical line
+// is kept up to this length (TeX wraps at 79, a message is far shorter), the files open at
+// once up to this depth (undefined labels are bounded where they are kept).
+constexpr std::size_t logical_line_limit = 1 << 16;
+constexpr std::size_t open_file_limit = 1024;
+
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-// The log's lines with TeX's wrapping undone: a line of exactly the wrapping width goes on
-// in the next one.
-std::vector<std::string> logical_lines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::string current;
-    bool continued = false;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view piece = text.substr(pos, end - pos);
-        if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-        if (!continued) current.clear();
-        current.append(piece);
-        continued = piece.size() == tex_log_line_width;
-        if (!continued) lines.push_back(current);
-        pos = end + 1;
-    }
-    if (continued) lines.push_back(current);
-    return lines;
 }
 
 // A name TeX opened, as opposed to a parenthesis of some message: a path, or a name
@@ -106,7 +90,7 @@ class log_reader {
             // An error's context and help, or a box display: document text, whose
             // parentheses say nothing of files.
             if (long n = waiting_ ? context_line(text) : 0) {
-                summary_.errors.back().line = n;
+                current_->line = n;
                 waiting_ = false;
             }
             // A LaTeX or package error puts blank lines and its help before the place;
@@ -129,20 +113,33 @@ class log_reader {
 
     log_summary finish() {
         // TeX's stop after an error adds nothing to the errors before it.
-        std::vector<tex_error> kept;
-        for (tex_error& e : summary_.errors)
-            if (e.message != "Emergency stop.") kept.push_back(e);
-        if (!kept.empty()) summary_.errors.swap(kept);
-        summary_.undefined_references = references_.keys.size();
-        summary_.undefined_citations = citations_.keys.size();
-        summary_.reference_uses = std::move(references_.uses);
-        summary_.citation_uses = std::move(citations_.uses);
-        return summary_;
+        log_summary summary;
+        errors& shown = errors_.count > 0 ? errors_ : stops_;
+        summary.errors = std::move(shown.first);
+        summary.more_errors = shown.count - summary.errors.size();
+        summary.undefined_references = references_.keys.size();
+        summary.undefined_citations = citations_.keys.size();
+        summary.reference_uses = std::move(references_.uses);
+        summary.citation_uses = std::move(citations_.uses);
+        return summary;
     }
 
   private:
+    // The first errors as they are and how many there were: what the report shows.
+    struct errors {
+        std::vector<tex_error> first;
+        std::size_t count = 0;
+    };
+
     void open_error(const tex_error& error, bool wait_for_line) {
-        summary_.errors.push_back(error);
+        errors& kind = error.message == "Emergency stop." ? stops_ : errors_;
+        ++kind.count;
+        if (kind.first.size() < reported_error_limit) {
+            kind.first.push_back(error);
+            current_ = &kind.first.back();
+        } else {
+            current_ = &dropped_;
+        }
         in_block_ = true;
         waiting_ = wait_for_line;
         lines_waited_ = 0;
@@ -154,24 +151,33 @@ class log_reader {
         box_lines_ = 0;
     }
 
-    // TeX writes "(name" when it opens a file and ")" when it closes it.
+    // TeX writes "(name" when it opens a file and ")" when it closes it. Past a depth no
+    // document reaches, only the depth is counted.
     void scan_parentheses(const std::string& text) {
         for (std::size_t p = 0; p < text.size(); ++p) {
             if (text[p] == ')') {
-                if (!open_.empty()) open_.pop_back();
+                if (deeper_ > 0)
+                    --deeper_;
+                else if (!open_.empty())
+                    open_.pop_back();
             } else if (text[p] == '(') {
                 std::size_t start = p + 1;
                 std::size_t end;
+                std::string name;
                 if (start < text.size() && text[start] == '"') {
                     end = text.find('"', start + 1);
                     if (end == std::string::npos) end = text.size();
-                    open_.push_back(text.substr(start + 1, end - start - 1));
+                    name = text.substr(start + 1, end - start - 1);
                 } else {
                     end = text.find_first_of(" \t()", start);
                     if (end == std::string::npos) end = text.size();
-                    open_.push_back(text.substr(start, end - start));
+                    name = text.substr(start, end - start);
                     --end;  // a parenthesis right after the name is read next
                 }
+                if (open_.size() < open_file_limit)
+                    open_.push_back(std::move(name));
+                else
+                    ++deeper_;
                 p = end;
             }
         }
@@ -183,8 +189,11 @@ class log_reader {
         return std::string();
     }
 
-    log_summary summary_;
+    errors errors_, stops_;
+    tex_error dropped_;  // the context of an error past those kept
+    tex_error* current_ = &dropped_;
     std::vector<std::string> open_;
+    std::size_t deeper_ = 0;
     undefined_keys_seen references_, citations_;
     bool in_block_ = false;
     bool waiting_ = false;
@@ -196,17 +205,82 @@ class log_reader {
 
 }  // namespace
 
+namespace {
+
+// The log's lines with TeX's wrapping undone, handed to the reader as bytes come: a line of
+// exactly the wrapping width goes on in the next one. A logical line keeps its first
+// logical_line_limit bytes.
+class line_joiner {
+  public:
+    explicit line_joiner(log_reader& reader) : reader_(reader) {}
+
+    void feed(std::string_view bytes) {
+        while (!bytes.empty()) {
+            std::size_t nl = bytes.find('\n');
+            add(bytes.substr(0, nl));
+            if (nl == std::string_view::npos) return;
+            end_piece();
+            bytes.remove_prefix(nl + 1);
+        }
+    }
+    void finish() {
+        if (piece_length_ > 0) end_piece();
+        if (continued_) reader_.line(current_);
+    }
+
+  private:
+    void add(std::string_view part) {
+        if (part.empty()) return;
+        if (!continued_ && piece_length_ == 0) current_.clear();
+        piece_length_ += part.size();
+        if (current_.size() < logical_line_limit)
+            current_.append(part.substr(0, logical_line_limit - current_.size()));
+        last_ = part.back();
+    }
+    void end_piece() {
+        if (!continued_ && piece_length_ == 0) current_.clear();
+        std::size_t length = piece_length_;
+        if (length > 0 && last_ == '\r') {
+            --length;
+            if (!current_.empty() && current_.size() <= logical_line_limit &&
+                current_.back() == '\r')
+                current_.pop_back();
+        }
+        continued_ = length == tex_log_line_width;
+        if (!continued_) reader_.line(current_);
+        piece_length_ = 0;
+    }
+
+    log_reader& reader_;
+    std::string current_;
+    std::size_t piece_length_ = 0;
+    char last_ = 0;
+    bool continued_ = false;
+};
+
+}  // namespace
+
 log_summary summarize_log(std::string_view text) {
     log_reader reader;
-    for (const std::string& line : logical_lines(text)) reader.line(line);
+    line_joiner joiner(reader);
+    joiner.feed(text);
+    joiner.finish();
     return reader.finish();
 }
 
 log_summary summarize_log_file(build_world& world, const std::string& path) {
-    std::string text;
+    log_reader reader;
+    line_joiner joiner(reader);
     // What could be read counts; a missing log reads as empty and gives an empty summary.
-    read_whole_file(world, path, text);
-    return summarize_log(text);
+    if (std::FILE* file = world.open_file(path, "rb")) {
+        char block[1 << 16];
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+            joiner.feed(std::string_view(block, got));
+        std::fclose(file);
+    }
+    joiner.finish();
+    return reader.finish();
 }
 
 void write_log_summary(std::FILE* out, const log_summary& summary, const std::string& main_file,
@@ -222,8 +296,9 @@ void write_log_summary(std::FILE* out, const log_summary& summary, const std::st
         else
             std::fprintf(out, "%s: %s\n", file.c_str(), e.message.c_str());
     }
-    if (summary.errors.size() > reported_error_limit) {
-        std::size_t more = summary.errors.size() - reported_error_limit;
+    std::size_t all = summary.errors.size() + summary.more_errors;
+    if (all > reported_error_limit) {
+        std::size_t more = all - reported_error_limit;
         std::fprintf(out, "... and %zu more error%s.\n", more, more == 1 ? "" : "s");
     }
     write_undefined_uses(out, summary.reference_uses, "Reference", "references", main_file);

@@ -25,7 +25,8 @@ struct tex_error {
 };
 
 struct log_summary {
-    std::vector<tex_error> errors;
+    std::vector<tex_error> errors;         // the first reported_error_limit of them
+    std::size_t more_errors = 0;           // those after them
     std::size_t undefined_references = 0;  // distinct labels
     std::size_t undefined_citations = 0;   // distinct keys
     // The first use of each, in the order of the log.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ruvo/driver/document_options.h"
+
 namespace ruvo {
 namespace {
 
@@ -180,6 +182,31 @@ TEST_F(options_test, document_cannot_enable_shell_escape) {
     for (const char* text : passed) EXPECT_EQ(parse_document_option(text), 0) << text;
 }
 
+// A document may not keep TeX running without end; the command line may ask for any number.
+TEST_F(options_test, latex_runs_from_a_document_are_capped) {
+    struct {
+        const char* text;
+        int runs;
+        bool warned;
+    } cases[] = {
+        {"-latex-runs=2000000000", document_latex_runs_limit, true},
+        {"-latex-runs=11", document_latex_runs_limit, true},
+        {"-latex-runs=10", 10, false},
+        {"-latex-runs=2", 2, false},
+        {"-latex-runs=0", 0, false},
+    };
+    for (const auto& c : cases) {
+        settings = driver_settings{};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(parse_document_option(c.text), 1);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(settings.latex_runs, c.runs) << c.text;
+        EXPECT_EQ(err.rfind("Warning: option \"", 0) == 0, c.warned) << c.text << err;
+    }
+    EXPECT_EQ(parse_option("-latex-runs=2000000000"), 1);
+    EXPECT_EQ(settings.latex_runs, 2000000000);
+}
+
 TEST_F(options_test, document_cannot_choose_a_program_or_a_command) {
     struct {
         const char* text;
@@ -210,12 +237,17 @@ TEST_F(options_test, document_cannot_choose_a_program_or_a_command) {
         {"-dvips_opts=-h /etc/passwd", &driver_settings::dvips_opts, "", true},
         {"-makeindex_opts=-o /tmp/x", &driver_settings::makeindex_opts, "", true},
         {"-glossary_opts=-s ../x.ist", &driver_settings::glossary_opts, "-s gglo.ist", true},
+        // Checked as the index program's options: a style of its own, but no output.
+        {"-glossary_opts=-s gglo.ist -o victim.txt", &driver_settings::glossary_opts, "-s gglo.ist",
+         true},
+        {"-glossary_opts=-s my.ist -l", &driver_settings::glossary_opts, "-s my.ist -l", false},
         {"-patchdvi_opts=C:x", &driver_settings::patchdvi_opts, "-b", true},
         {"-gbk2uni_opts=-s /x", &driver_settings::gbk2uni_opts, "-s", true},
         {"-dvipdfmx_opts=-D \"sh -c x\"", &driver_settings::dvipdfmx_opts, "", true},
         {"-dvipdfmx_opts=-vD x", &driver_settings::dvipdfmx_opts, "", true},
         {"-dvipdfmx_opts=-d 5 -p a4", &driver_settings::dvipdfmx_opts, "-d 5 -p a4", false},
-        {"-bibtex_opts=-R0", &driver_settings::bibtex_opts, "-R0", false},
+        {"-bibtex_opts=-R0", &driver_settings::bibtex_opts, "", true},
+        {"-bibtex_opts=-terse", &driver_settings::bibtex_opts, "-terse", false},
     };
     for (const auto& c : cases) {
         settings = driver_settings{};

@@ -7,6 +7,7 @@
 #include "ruvo/driver/biber_pass.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
+#include "ruvo/driver/tool_outputs.h"
 #include "ruvo/machinery/exit_cleanup.h"
 #include "ruvo/preprocess/preprocess.h"
 
@@ -71,6 +72,7 @@ bool check_aux(const build_job& job, const aux_facts& facts, bool first_cycle, b
         // biblatex's biber backend: biber whenever its inputs changed, in any cycle.
         if (run_biber_pass(job, test.digests, outcome)) return true;
     } else if (first_cycle && job.settings.run_bibtex) {
+        remove_links_at(job.world(), bibtex_outputs(job.build.base_name));
         // A failing or missing bibtex does not stop the build; one that cannot be started
         // makes its exit status.
         if (job.runner.run_command(bibtex_command(job.settings, job.build), on_failure::go_on) ==
@@ -118,8 +120,10 @@ void take_starting_digests(const build_job& job, change_test& test) {
 // of a UTF-8 engine are Unicode already.
 bool check_out(const build_job& job, change_test& test) {
     if (!is_fresh(job.world(), job.build, "out")) return false;
-    if (!is_utf8_format(job.settings))
+    if (!is_utf8_format(job.settings)) {
+        remove_links_at(job.world(), gbk2uni_outputs(job.build.base_name));
         job.runner.run_command(gbk2uni_command(job.settings, job.build), on_failure::abort);
+    }
     return changed(job, test, "out");
 }
 

@@ -4,6 +4,7 @@
 
 #include "ruvo/driver/glossary_encaps.h"
 #include "ruvo/driver/stages.h"
+#include "ruvo/driver/tool_outputs.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace ruvo {
@@ -57,6 +58,7 @@ bool run_index_pass(const build_job& job, const index_pass& pass, const glossary
     if (is_fresh(world, job.build, pass.output_ext) &&
         comp_md5(world, digests, base, pass.input_ext) == 0 && same_command)
         return false;
+    remove_links_at(world, index_outputs(base, pass));
     job.runner.run_command(command, on_failure::abort);
     repair_glossary_encaps(job, pass, style, command);
     if (!same_command) remember_command(world, input, command);

@@ -203,5 +203,25 @@ TEST_F(index_pass_test, failing_sorter_ends_the_build_with_its_status) {
                 "\\\"ruvotemp_doc.idx\\\"\", abort.");
 }
 
+
+// Links at the names the sorting program writes are gone before it runs: its output through
+// one would land in the file the link points to.
+TEST_F(index_pass_test, links_at_what_the_program_writes_are_removed_first) {
+    fs::create_directories("outside");
+    write("outside/canary", "canary\n");
+    for (const index_pass& pass : index_passes) {
+        std::string base = build.base_name + ".";
+        write(base + pass.input_ext, entries);
+        std::vector<std::string> names{base + pass.output_ext, base + "ilg"};
+        if (pass.log_ext) names.push_back(base + pass.log_ext);
+        for (const std::string& name : names)
+            fs::create_symlink(fs::absolute("outside/canary"), name);
+        EXPECT_EQ(run_index_pass(pass), 1) << pass.input_ext;
+        for (const std::string& name : names) EXPECT_FALSE(fs::is_symlink(name)) << name;
+        EXPECT_EQ(read("outside/canary"), "canary\n") << pass.input_ext;
+        for (const std::string& name : names) fs::remove(name);
+    }
+}
+
 }  // namespace
 }  // namespace ruvo

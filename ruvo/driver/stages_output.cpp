@@ -2,17 +2,9 @@
 #include <cstdio>
 
 #include "ruvo/driver/stages.h"
+#include "ruvo/driver/tool_outputs.h"
 
 namespace ruvo {
-namespace {
-
-// dvips and dvipdfmx write the user's file themselves: a link of that name shipped with the
-// document must not take their output elsewhere.
-void remove_link(build_world& world, const std::string& name) {
-    if (world.is_symbolic_link(name)) world.delete_file(name);
-}
-
-}  // namespace
 
 void run_stage_three(const build_job& job, const build_outcome& outcome) {
     const driver_settings& settings = job.settings;
@@ -28,7 +20,8 @@ void run_stage_three(const build_job& job, const build_outcome& outcome) {
     print_stage_banner(settings, 3);
     const std::string& base = output_base(job.build, outcome);
     if (settings.dvi_driver == dvi_driver_dvips) {
-        remove_link(job.world(), base + ".ps");
+        // dvips and dvipdfmx write beside the user's DVI file themselves.
+        remove_links_at(job.world(), dvips_outputs(base));
         job.runner.run_command(dvips_command(settings, base), on_failure::abort);
     } else if (settings.dvi_driver == dvi_driver_dvipdfmx) {
         // dvipdfmx cannot read CCT's fonts.
@@ -37,7 +30,7 @@ void run_stage_three(const build_job& job, const build_outcome& outcome) {
                          "Warning: CCT's dvi file format detected, dvipdfmx not executed\n");
             return;
         }
-        remove_link(job.world(), base + ".pdf");
+        remove_links_at(job.world(), dvipdfmx_outputs(base));
         job.runner.run_command(dvipdfmx_command(settings, base), on_failure::abort);
     }
 }

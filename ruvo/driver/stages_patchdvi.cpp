@@ -3,12 +3,14 @@
 #include <string>
 
 #include "ruvo/driver/stages.h"
+#include "ruvo/driver/tool_outputs.h"
 #include "ruvo/dvi/dvi.h"
 
 namespace ruvo {
 namespace {
 
 void run_patchdvi(const build_job& job) {
+    remove_links_at(job.world(), patchdvi_outputs());
     job.runner.run_command(patchdvi_command(job.settings, job.build), on_failure::abort);
     job.runner.move_file(patchdvi_output, job.build.base_name + ".dvi");
 }

@@ -26,7 +26,7 @@ void undefined_keys_seen::take(const std::string& line, std::string_view what,
         std::size_t close = line.find("' on page", open + 1);
         if (close == std::string::npos) continue;
         std::string key = line.substr(open + 1, close - open - 1);
-        if (!keys.insert(key).second) continue;
+        if (keys.size() >= undefined_key_limit || !keys.insert(key).second) continue;
         undefined_use use{key, file, 0};
         std::size_t at = line.find(input_line, close);
         if (at != std::string::npos) use.line = line_after(line, at + input_line.size());

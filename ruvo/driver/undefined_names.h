@@ -13,6 +13,9 @@ namespace ruvo {
 
 // The report names at most this many of each kind and counts the rest.
 inline constexpr std::size_t named_undefined_limit = 10;
+// Distinct keys kept of each kind: a runaway log's memory stops growing there (and so does
+// the count).
+inline constexpr std::size_t undefined_key_limit = 1 << 16;
 
 struct undefined_use {
     std::string key;

@@ -54,7 +54,16 @@ bool read_whole_file(build_world& world, const std::string& path, std::string& t
     if (!file) return false;
     char block[1 << 16];
     std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (text.size() + got > whole_file_read_limit) {
+            std::fclose(file);
+            text.clear();
+            std::fprintf(stderr, "Warning: %s is larger than %zu bytes; not read.\n", path.c_str(),
+                         whole_file_read_limit);
+            return false;
+        }
+        text.append(block, got);
+    }
     bool ok = !std::ferror(file);
     std::fclose(file);
     return ok;

@@ -63,8 +63,12 @@ class build_world {
 // The real world of the process.
 build_world& system_world();
 
+// Files of a build that are read whole come from the document: a larger one is not read.
+inline constexpr std::size_t whole_file_read_limit = std::size_t{64} << 20;
+
 // The whole content of the file at path, opened through world. False when it cannot be opened
-// (text is then empty) or a read fails (text holds what was read before).
+// (text is then empty), a read fails (text holds what was read before), or it holds more than
+// whole_file_read_limit bytes (text is then empty, and a warning says so).
 bool read_whole_file(build_world& world, const std::string& path, std::string& text);
 
 }  // namespace ruvo

@@ -13,6 +13,7 @@ struct file_status {
     // (nanoseconds on POSIX, 100 ns on Windows): edits within one second still differ.
     std::int64_t mtime = 0;
     bool is_directory = false;
+    bool is_regular = false;  // a plain file: no directory, device or pipe
 };
 
 struct dir_entry {

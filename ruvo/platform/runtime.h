@@ -32,8 +32,8 @@ int make_scratch_name(const char* name_template, std::string& name);
 // sets name, or returns nullptr.
 std::FILE* create_unique_file(const char* name_template, const char* mode, std::string& name);
 
-// Gives from the name to in one step, replacing a file of that name; a link of that name is
-// replaced itself, never written through. 0 on success.
+// Gives from the name to in one step, replacing a file of that name, whose access rights the
+// new file takes; a link of that name is replaced itself, never written through. 0 on success.
 int replace_file(const char* from, const char* to);
 
 // Whether path names a symbolic link (on Windows any reparse point) rather than a file.

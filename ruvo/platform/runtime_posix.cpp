@@ -113,6 +113,10 @@ std::FILE* create_unique_file(const char* name_template, const char* mode, std::
 }
 
 int replace_file(const char* from, const char* to) {
+    // The new file takes the access rights of the file it replaces (not of what a link there
+    // points to; a link is replaced, never followed).
+    struct stat st;
+    if (lstat(to, &st) == 0 && S_ISREG(st.st_mode) && chmod(from, st.st_mode & 0777) != 0) return 1;
     return std::rename(from, to) == 0 ? 0 : 1;
 }
 
@@ -180,6 +184,7 @@ int stat_file(const char* path, file_status& status) {
     status.size = st.st_size;
     status.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     status.is_directory = S_ISDIR(st.st_mode);
+    status.is_regular = S_ISREG(st.st_mode);
     return 0;
 }
 

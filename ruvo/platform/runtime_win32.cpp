@@ -144,8 +144,15 @@ std::FILE* create_unique_file(const char* name_template, const char* mode, std::
 }
 
 // The C runtime's rename refuses an existing target; deleting it first would leave a moment
-// without the user's file.
+// without the user's file. ReplaceFileA keeps the replaced file's access rights and
+// attributes; it needs an existing file (not a link) there, and when it fails without a
+// change, the move does the work as for a new file.
 int replace_file(const char* from, const char* to) {
+    DWORD attributes = GetFileAttributesA(to);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        !(attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+        ReplaceFileA(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return 0;
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }
 
@@ -199,6 +206,7 @@ int stat_file(const char* path, file_status& status) {
     if (_stati64(path, &st) != 0) return 1;
     status.size = st.st_size;
     status.is_directory = (st.st_mode & _S_IFDIR) != 0;
+    status.is_regular = (st.st_mode & _S_IFREG) != 0;
     // The C runtime gives whole seconds; the file system keeps 100 ns.
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {

@@ -7,6 +7,7 @@
 #include "ruvo/machinery/test_support.h"
 #include "ruvo/machinery/world.h"
 #include "ruvo/restore/gzip_test_util.h"
+#include "ruvo/restore/synctex_names.h"
 
 namespace ruvo {
 namespace {
@@ -77,6 +78,25 @@ TEST_F(aux_outputs_test, nothing_written_changes_nothing) {
     EXPECT_EQ(run(), "");
     EXPECT_EQ(read("thesis.synctex.gz"), "the user's");
     EXPECT_FALSE(exists("thesis.fls"));
+}
+
+// A compressed file larger than what is edited whole streams through: the same content as
+// the conversion in memory, and a damaged one is refused all the same.
+TEST_F(aux_outputs_test, a_large_compressed_file_streams_through) {
+    std::string text = gzip_test::synctex_like(300000, 5000, "/d/./");
+    std::string gz = gzip_test::gzip(text, 0);  // stored blocks: more than 4 MiB
+    ASSERT_GT(gz.size(), std::size_t{4} << 20);
+    std::string want, error;
+    ASSERT_GT(restore_synctex_names(text, false, lookup, want, error), 0);
+    write("ruvotemp_thesis.synctex.gz", gz);
+    EXPECT_EQ(run(), "");
+    std::string content;
+    ASSERT_TRUE(gzip_test::gunzip(read("thesis.synctex.gz"), content));
+    EXPECT_TRUE(content == want);
+    write("ruvotemp_thesis.synctex.gz", gz.substr(0, gz.size() - 5));
+    EXPECT_EQ(run(),
+              "Warning: cannot read ruvotemp_thesis.synctex.gz completely (incomplete gzip "
+              "file), it keeps its name.\n");
 }
 
 TEST_F(aux_outputs_test, a_damaged_file_keeps_its_name_and_the_users_file_stays) {

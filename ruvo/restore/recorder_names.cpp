@@ -3,12 +3,12 @@
 
 #include <vector>
 
+#include "ruvo/restore/line_stream.h"
 #include "ruvo/restore/text_edits.h"
 
 namespace ruvo {
 
-long restore_recorder_names(std::string_view in, const temp_name_lookup& lookup,
-                            std::string& out) {
+long restore_recorder_names(std::string_view in, const temp_name_lookup& lookup, std::string& out) {
     std::vector<text_edit> edits;
     std::size_t pos = 0;
     while (pos < in.size()) {
@@ -26,6 +26,14 @@ long restore_recorder_names(std::string_view in, const temp_name_lookup& lookup,
     }
     out = apply_edits(in, edits);
     return static_cast<long>(edits.size());
+}
+
+long restore_recorder_names(std::FILE* in, const temp_name_lookup& lookup, std::FILE* out,
+                            std::string& error) {
+    auto edit = [&lookup](std::string_view line, std::string& edited) {
+        return restore_recorder_names(line, lookup, edited) > 0;
+    };
+    return edit_lines(in, out, false, edit, error);
 }
 
 }  // namespace ruvo

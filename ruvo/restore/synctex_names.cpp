@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ruvo/restore/gzip_edit.h"
+#include "ruvo/restore/line_stream.h"
 
 namespace ruvo {
 namespace {
@@ -30,9 +31,9 @@ std::vector<text_edit> synctex_input_edits(std::string_view content,
     std::size_t pos = 0;
     while (pos < content.size()) {
         const void* nl = std::memchr(content.data() + pos, '\n', content.size() - pos);
-        std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) -
-                                                        content.data())
-                             : content.size();
+        std::size_t end =
+            nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - content.data())
+               : content.size();
         if (content[pos] == 'I' && content.compare(pos, input_record.size(), input_record) == 0)
             add_input_edit(content, pos, end, lookup, edits);
         pos = end + 1;
@@ -49,6 +50,17 @@ long restore_synctex_names(std::string_view in, bool compressed, const temp_name
     std::vector<text_edit> edits = find(in);
     out = apply_edits(in, edits);
     return static_cast<long>(edits.size());
+}
+
+long restore_synctex_names(std::FILE* in, bool compressed, const temp_name_lookup& lookup,
+                           std::FILE* out, std::string& error) {
+    auto edit = [&lookup](std::string_view line, std::string& edited) {
+        std::vector<text_edit> edits = synctex_input_edits(line, lookup);
+        if (edits.empty()) return false;
+        edited = apply_edits(line, edits);
+        return true;
+    };
+    return edit_lines(in, out, compressed, edit, error);
 }
 
 }  // namespace ruvo

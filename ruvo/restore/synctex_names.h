@@ -2,6 +2,7 @@
 // copies name the user's files.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,10 @@ std::vector<text_edit> synctex_input_edits(std::string_view content,
 // compressed file is damaged or incomplete.
 long restore_synctex_names(std::string_view in, bool compressed, const temp_name_lookup& lookup,
                            std::string& out, std::string& error);
+
+// The same from the stream `in` to the stream `out`, line by line, in memory that does not
+// grow with the file.
+long restore_synctex_names(std::FILE* in, bool compressed, const temp_name_lookup& lookup,
+                           std::FILE* out, std::string& error);
 
 }  // namespace ruvo

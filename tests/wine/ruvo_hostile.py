@@ -14,7 +14,11 @@ which leaves argrec.log when it runs); `links`, symbolic links shipped in the do
 folder (name to target, mostly the canary); then what must hold: `status`, `warnings` (texts
 of standard error), `refused` (texts no recorded argument may hold), `exists` and `missing`
 (names in the document's folder; argrec.log is always missing), `replaced` (names there that
-must be files of their own, no longer links). A `wine` entry replaces fields under Wine, with
+must be files of their own, no longer links), `unchanged` (names of `files` whose content
+must stay as written), `modes` (octal access rights given to names of `files` before the
+run, which the files there must have afterwards), `stdin_open` (ruvo's standard input a pipe
+held open for the whole run, as a terminal's would be, natively: a program that reads it
+hangs the build; else it reads as empty). A `wine` entry replaces fields under Wine, with
 `why`; {"skip": why} leaves the row out there.
 """
 
@@ -59,10 +63,12 @@ def run_row(row, platform, scratch):
     for name, text in row.get("files", {}).items():
         with open(os.path.join(work, name), "wb") as f:
             f.write(expand(text, work, outside).encode("utf-8"))
+    for name, mode in row.get("modes", {}).items():
+        os.chmod(os.path.join(work, name), int(mode, 8))
     for name, target in row.get("links", {}).items():
         os.symlink(expand(target, work, outside), os.path.join(work, name))
     args = [expand(a, work, outside) for a in row["args"]]
-    rc, out, err, timed_out = platform.run(args, work, tools)
+    rc, out, err, timed_out = platform.run(args, work, tools, row.get("stdin_open", False))
     if timed_out:
         return ["no end within the time limit"]
     stderr = ruvo_spawn.normalize(err.decode("utf-8", "replace"))
@@ -95,6 +101,17 @@ def run_row(row, platform, scratch):
             problems.append("%s is still a link" % name)
         elif not os.path.isfile(path):
             problems.append("%s is not there" % name)
+    for name in row.get("unchanged", []):
+        path = os.path.join(work, name)
+        want = expand(row["files"][name], work, outside).encode("utf-8")
+        if os.path.islink(path) or not os.path.isfile(path) or open(path, "rb").read() != want:
+            problems.append("%s was changed" % name)
+    for name, mode in row.get("modes", {}).items():
+        path = os.path.join(work, name)
+        got = os.stat(path).st_mode & 0o777 if os.path.exists(path) else None
+        if got != int(mode, 8):
+            problems.append("%s has access rights %s, not %s" %
+                            (name, "none" if got is None else "%o" % got, mode))
     for name in row.get("missing", []) + ["argrec.log"]:
         if os.path.exists(os.path.join(work, name)):
             problems.append("%s is there (a program of the document ran)" % name

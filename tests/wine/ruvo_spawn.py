@@ -25,6 +25,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -78,7 +79,7 @@ class Platform:
             source = os.path.join(bin_dir, tool + self.exe) if tool in real else self.recorder
             shutil.copy(source, os.path.join(folder, tool + self.exe))
 
-    def run(self, args, cwd, tools):
+    def run(self, args, cwd, tools, stdin_open=False):
         raise NotImplementedError
 
 
@@ -87,15 +88,28 @@ class Native(Platform):
         super().__init__("native", os.path.join(bin_dir, "ruvo"),
                          os.path.join(bin_dir, "wine_recorder"), "")
 
-    def run(self, args, cwd, tools):
+    def run(self, args, cwd, tools, stdin_open=False):
         env = dict(os.environ)
         env["PATH"] = tools  # nothing else, so no real TeX program is found
+        # With stdin_open, standard input is a pipe held open, as a terminal's would be: a
+        # program that reads it waits. The build runs in a group of its own, so that a hung
+        # program it started ends with it.
+        stdin_read, stdin_write = os.pipe() if stdin_open else (subprocess.DEVNULL, None)
+        p = subprocess.Popen([self.ruvo] + args, cwd=cwd, env=env, stdin=stdin_read,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             start_new_session=True)
+        if stdin_open:
+            os.close(stdin_read)
         try:
-            p = subprocess.run([self.ruvo] + args, cwd=cwd, env=env, capture_output=True,
-                               timeout=120)
+            out, err = p.communicate(timeout=120)
         except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.communicate()
             return 124, b"", b"", True
-        return p.returncode, p.stdout, p.stderr, False
+        finally:
+            if stdin_open:
+                os.close(stdin_write)
+        return p.returncode, out, err, False
 
     def program_name(self):
         return os.path.basename(self.ruvo)
@@ -109,7 +123,7 @@ class Wine(Platform):
         super().__init__("wine", winelib.program("ruvo.exe"),
                          winelib.program("wine_recorder.exe"), ".exe")
 
-    def run(self, args, cwd, tools):
+    def run(self, args, cwd, tools, stdin_open=False):
         # The tools' folder is found through PATH, as a user's TeX installation would be.
         r = self.winelib.wine([self.ruvo] + args, cwd=cwd,
                               env={"WINEPATH": "Z:" + tools.replace("/", "\\")})
