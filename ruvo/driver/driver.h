@@ -19,7 +19,7 @@ constexpr std::size_t path_buffer_size = 260;
 constexpr std::size_t input_name_limit = path_buffer_size - 5;
 constexpr std::size_t document_stream_buffer = 32768;
 constexpr int format_count = 9;
-constexpr int option_count = 31;
+constexpr int option_count = 32;
 constexpr std::size_t usage_column = 28;
 constexpr const char* version_text = "0.2.14";
 
@@ -56,6 +56,7 @@ struct driver_settings {
     int dvi_driver = dvi_driver_none;
     bool run_bibtex = false;
     bool force_pre = false;
+    bool watch = false;  // build again whenever a file the build read changes
     bool make_xref = false;
     bool clean_mode = false;
     bool show_help = false;
@@ -133,7 +134,16 @@ int clean_temporary_files(build_world& world, bool verbose);
 
 // The build of the stages, run once the options are settled; its result is the exit
 // status. The settings are copied and adjusted for the stages (adjust_dvi_driver).
-int run_build(const driver_settings& settings, build_context& build, build_world& world);
+// With result given, it receives what the stages found out.
+struct build_outcome;
+int run_build(const driver_settings& settings, build_context& build, build_world& world,
+              build_outcome* result = nullptr);
+
+// Start-up: the settings and the first part of build from the program's name, the "%&"
+// lines and the command line. Returns the exit status of a run that ends here (usage text,
+// cleaning), or -1 when the build is to follow.
+int start_up(int argc, char** argv, build_world& world, driver_settings& settings,
+             build_context& build);
 
 // The whole program: start-up, then cleaning, the build or the usage text. The first form
 // runs in the real world.

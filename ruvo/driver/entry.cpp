@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ruvo/driver/driver.h"
+#include "ruvo/driver/incremental_build.h"
 #include "ruvo/machinery/exit_cleanup.h"
 #include "ruvo/machinery/fatal.h"
 #include "ruvo/machinery/text.h"
@@ -84,9 +85,8 @@ int driver_main(int argc, char** argv) {
     return driver_main(argc, argv, system_world());
 }
 
-int driver_main(int argc, char** argv, build_world& world) {
-    driver_settings settings;
-    build_context build;
+int start_up(int argc, char** argv, build_world& world, driver_settings& settings,
+             build_context& build) {
     if (argc > 0 && argv[0]) build.program_path = argv[0];
     const char* program = build.program_path.c_str();
     // The exit hooks return to the folder the run started in.
@@ -107,6 +107,10 @@ int driver_main(int argc, char** argv, build_world& world) {
         }
         read_document_options(settings, build, document);
         std::fclose(document);
+        // A document must not keep the program running: only the user starts the watch.
+        if (settings.watch)
+            std::fprintf(stderr, "Warning: -watch is taken from the command line only.\n");
+        settings.watch = false;
     }
     build.ctx_document = same_name_ignoring_case(file_ext(build.input_path), ".ctx");
     for (int i = 1; i < argc; ++i) {
@@ -120,7 +124,16 @@ int driver_main(int argc, char** argv, build_world& world) {
     if (settings.show_help) return print_usage(settings, program);
     if (settings.clean_mode) return clean_temporary_files(world, settings.verbose);
     if (!input) return print_usage(settings, program);
-    return run_build(settings, build, world);
+    return -1;
+}
+
+int driver_main(int argc, char** argv, build_world& world) {
+    driver_settings settings;
+    build_context build;
+    int status = start_up(argc, argv, world, settings, build);
+    if (status >= 0) return status;
+    if (settings.watch) return watch_builds(argc, argv, world);
+    return build_when_changed(settings, build, world);
 }
 
 }  // namespace ruvo

@@ -69,6 +69,8 @@ void restore_dvi(const build_job& job, build_outcome& outcome) {
         return;
     }
     patched.discard();
+    // The user gets TeX's own DVI file: complete, but not what a build with room gives.
+    outcome.outputs_partial = true;
     rename_if_complete(job, ".dvi", dvi_complete, outcome);
 }
 

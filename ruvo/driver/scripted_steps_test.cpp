@@ -45,6 +45,8 @@ class scripted_steps : public testing_support::scratch_folder_test {
     int run(scripted_world& world, std::vector<std::string> options, const char* tex,
             writes outputs, writes patchdvi = {}) {
         write("doc.tex", "\\documentclass{article}\n");
+        // Each run is a whole build, not the check of the one before.
+        std::filesystem::remove("ruvotemp_doc.built");
         world.script = {
             {"cctspace", {scripted_run{0, {{"ruvotemp_doc.tex", "spaced"}}}}},
             {"cctconv", {scripted_run{0, {{"ruvotemp_doc.tex", "converted"}}}}},
@@ -122,7 +124,7 @@ TEST_F(scripted_steps, every_users_file_is_on_the_disk_before_it_takes_its_name)
     write("doc.dvi", "older");
     write("doc.fls", "older");
     scripted_world dvi_world;
-    EXPECT_EQ(run(dvi_world, {"-xref"}, "latex",
+    EXPECT_EQ(run(dvi_world, {"-xref", "-recorder"}, "latex",
                   {{"ruvotemp_doc.dvi", dvi_with_font("cmr10")},
                    {"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
                    {"ruvotemp_doc.synctex.gz",
@@ -171,7 +173,7 @@ TEST_F(scripted_steps, failed_sync_keeps_the_users_files) {
     write("doc.fls", "older fls");
     scripted_world world;
     world.failing_sync = true;
-    EXPECT_EQ(run(world, {"-pdflatex"}, "pdflatex",
+    EXPECT_EQ(run(world, {"-pdflatex", "-recorder"}, "pdflatex",
                   {{"ruvotemp_doc.log", "(./ruvotemp_doc.tex)\n"},
                    {"ruvotemp_doc.fls", "OUTPUT ruvotemp_doc.aux\n"}}),
               1);

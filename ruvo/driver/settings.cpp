@@ -68,6 +68,7 @@ const option_row option_table[option_count] = {
     flag_row("xref", "generate .xref file", &s::make_xref, 1),
     flag_row("clean", "remove `ruvotemp_*' (ignoring other arguments)", &s::clean_mode, 1),
     flag_row("help", "display this help message", &s::show_help, 1),
+    flag_row("watch", "rebuild whenever an input file changes, until Ctrl-C", &s::watch, 1),
 };
 
 }  // namespace ruvo

@@ -5,6 +5,7 @@
 
 #include "ruvo/driver/aux_file.h"
 #include "ruvo/driver/biber_pass.h"
+#include "ruvo/driver/build_inputs.h"
 #include "ruvo/driver/renaming.h"
 #include "ruvo/driver/stages.h"
 #include "ruvo/driver/tool_outputs.h"
@@ -196,13 +197,15 @@ void run_stage_two(const build_job& job, build_outcome& outcome) {
     if (!tex_ran || outcome.tex_output_written) decide_patchdvi(job, outcome);
     // The log as TeX wrote it, before its lines change length with the names.
     read_tex_log(job, outcome);
+    take_recorder_file(job.world(), job.build, outcome.recorder_text);
     rename_outputs(job, outcome);
     // Stage 3 converts only what this build's TeX wrote, complete.
     outcome.conversion_refused = job.settings.dvi_driver != dvi_driver_none && tex_ran &&
                                  (!outcome.tex_output_written || outcome.old_output_kept);
 }
 
-int run_build(const driver_settings& options, build_context& build, build_world& world) {
+int run_build(const driver_settings& options, build_context& build, build_world& world,
+              build_outcome* result) {
     if (world.make_scratch_file(scratch_template, build.scratch_name) != 0) {
         build.scratch_name.clear();
         std::fprintf(stderr, "Cannot obtain temp filename, abort.\n");
@@ -225,7 +228,9 @@ int run_build(const driver_settings& options, build_context& build, build_world&
     disarm_last_words();
     outcome.xref = xref.commit();
     write_report(stderr, job, outcome);
-    return build_status(outcome);
+    int status = build_status(outcome);
+    if (result) *result = std::move(outcome);
+    return status;
 }
 
 }  // namespace ruvo

@@ -69,6 +69,10 @@ struct build_outcome {
     bool old_output_kept = false;
     // After Stage 3.
     xref_result xref;
+    // For the up-to-date record: the recorder text of the last TeX run; an output the user
+    // got is not the one a build with room writes.
+    std::string recorder_text;
+    bool outputs_partial = false;
 };
 
 // The exit status of a build that got to its end: 0, or 1 when the last TeX run failed, TeX,

@@ -287,7 +287,8 @@ TEST_F(scripted_build_test, stages_in_order_and_the_users_files) {
               0);
     EXPECT_EQ(err, "");
     EXPECT_EQ(world.sequence(), "!cctspace !cctconv pdflatex pdflatex");
-    EXPECT_EQ(world.calls[2].line, "pdflatex --translate-file=cp8bit.tcx \"ruvotemp_doc.tex\"");
+    EXPECT_EQ(world.calls[2].line,
+              "pdflatex --translate-file=cp8bit.tcx -recorder \"ruvotemp_doc.tex\"");
     EXPECT_EQ(read("ruvotemp_doc.tex"), "converted");
     EXPECT_EQ(read("doc.log"), "(doc.tex)\n");
     EXPECT_EQ(read("doc.pdf"), "%PDF-1.5\n%%EOF\n");

@@ -23,6 +23,9 @@ struct build_context {
     std::string tex_options = initial_tex_options;  // handed to TeX
     std::string input_path;                         // the main document as opened
     bool ctx_document = false;                      // input_path ends in ".ctx" (any case)
+    // ruvo asked TeX for its recorder itself (the user did not): the recorder file is then
+    // the up-to-date record's, never the user's.
+    bool own_recorder = false;
 
     // Before Stage 1.
     std::string scratch_name;  // the build's one scratch file

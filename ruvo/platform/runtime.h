@@ -17,7 +17,9 @@ namespace ruvo {
 // waits for it. The arguments are handed over as a Windows C runtime hands them over:
 // joined with single blanks into one command line, which the child splits again by the
 // Microsoft C runtime's rules (so a quoted argument arrives as one, without its quotes).
-// On POSIX a name ending in ".exe" that is not found is looked up once more without it.
+// On POSIX the program is looked up along PATH once and then started once (the folders
+// named in PATH only, never the current one); a name ending in ".exe" that is not found is
+// looked up once more without it.
 // Returns the child's exit code, or -1 when it cannot be started (or args is empty).
 int spawn_wait(const std::vector<std::string>& args);
 

@@ -1,6 +1,7 @@
 // Runtime services on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "ruvo/platform/runtime.h"
 
@@ -19,6 +21,15 @@ extern char** environ;
 namespace ruvo {
 namespace {
 
+// Stage 1 takes and gives back the same few buffers for every input file; with the C
+// library's defaults each round maps or trims memory anew (system calls and page faults for
+// every file). They are kept instead.
+[[maybe_unused]] const bool heap_kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return true;
+}();
+
 bool ends_with_exe(const std::string& name) {
     if (name.size() < 4) return false;
     std::string ext = name.substr(name.size() - 4);
@@ -26,12 +37,59 @@ bool ends_with_exe(const std::string& name) {
     return ext == ".exe";
 }
 
+bool is_program_file(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The first program file of that name in the folders of PATH, or empty. Empty elements
+// would be the current folder, the document's folder: they are passed over.
+std::string search_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "/bin:/usr/bin";
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        std::string dir = list.substr(start, end - start);
+        start = end + 1;
+        if (dir.empty()) continue;
+        std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
+        if (is_program_file(candidate)) return candidate;
+    }
+    return std::string();
+}
+
+// The file that name starts: along PATH for a name without a folder, else as given; a
+// name ending in ".exe" that is found nowhere is looked up once more without it. Empty
+// when neither exists. Stage 1 starts the same two tools for every input file, so what
+// was found is kept for the same PATH (forget drops it again).
+std::string find_program(const std::string& name, bool forget = false) {
+    static std::string cached_path;
+    static std::map<std::string, std::string> found;
+    const char* path = std::getenv("PATH");
+    if (!path || cached_path != path) {
+        found.clear();
+        cached_path = path ? path : "";
+    }
+    if (forget) found.erase(name);
+    auto it = found.find(name);
+    if (it != found.end()) return it->second;
+    auto look = [](const std::string& n) {
+        if (n.find('/') != std::string::npos) return is_program_file(n) ? n : std::string();
+        return search_path(n);
+    };
+    std::string file = look(name);
+    if (file.empty() && ends_with_exe(name)) file = look(name.substr(0, name.size() - 4));
+    if (!file.empty()) found[name] = file;
+    return file;
+}
+
 // Starts file with args; 0 and the pid, or the error number.
 int start(const std::string& file, const std::vector<std::string>& args, pid_t& pid) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    return posix_spawnp(&pid, file.c_str(), nullptr, nullptr, argv.data(), environ);
+    return posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv.data(), environ);
 }
 
 int wait_for(pid_t pid) {
@@ -58,15 +116,18 @@ int spawn_wait(const std::vector<std::string>& args) {
     std::vector<std::string> child_args = split_windows_command_line(line);
     std::fflush(stdout);
     std::fflush(stderr);
+    std::string file = find_program(args[0]);
+    if (file.empty()) return -1;
+    // latex.exe is TeX Live's latex here; it also sees itself named so.
+    if (ends_with_exe(args[0]) && !ends_with_exe(file) && ends_with_exe(child_args[0]))
+        child_args[0].resize(child_args[0].size() - 4);
     pid_t pid = 0;
-    int rc = start(args[0], child_args, pid);
-    if (rc == ENOENT && ends_with_exe(args[0])) {
-        // latex.exe is TeX Live's latex here; it also sees itself named so.
-        std::string file = args[0].substr(0, args[0].size() - 4);
-        if (ends_with_exe(child_args[0])) child_args[0].resize(child_args[0].size() - 4);
-        rc = start(file, child_args, pid);
+    int rc = start(file, child_args, pid);
+    if (rc != 0) {
+        // Moved or removed since it was found (a long watch): one fresh search.
+        std::string again = find_program(args[0], true);
+        if (again.empty() || start(again, child_args, pid) != 0) return -1;
     }
-    if (rc != 0) return -1;
     return wait_for(pid);
 }
 

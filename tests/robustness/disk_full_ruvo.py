@@ -12,7 +12,7 @@ above every temporary file and below the user's file.
        so the complete temporary DVI file takes the user's name; the status is 0.
   log: the log names that file many times; the user's log cannot be written, so the complete
        temporary log is kept, with a warning, no user's log is made and the status is 1.
-  rebuild: a good DVI file and log are there from a build with room; the rebuild has 8 KiB,
+  rebuild: a good DVI file and log are there from a build with room; the forced rebuild has 8 KiB,
        less than TeX needs for the DVI file and the user's log: both stay exactly as they
        were, the new ones keep their temporary names, each with a warning; the status is 1.
 Every build leaves the sources as they were and no temporary file of a replacement behind.
@@ -75,9 +75,9 @@ def make_folder(case):
     return folder
 
 
-def ruvo(folder, case, limit_kib=None):
-    return rc.run([os.path.join(BIN, "ruvo")] + DOCUMENTS[case]["options"] + ["doc"], folder, ENV,
-                  limit_kib)
+def ruvo(folder, case, limit_kib=None, extra=()):
+    return rc.run([os.path.join(BIN, "ruvo")] + DOCUMENTS[case]["options"] + list(extra) + ["doc"],
+                  folder, ENV, limit_kib)
 
 
 def dvi_is_complete(path):
@@ -125,7 +125,8 @@ def run_rebuild(check):
         print(f"{SUITE}: {case}: the document does not fit the test "
               f"({ {n: len(b) for n, b in good.items()} } bytes, limit {limit_kib} KiB)")
         sys.exit(1)
-    r = ruvo(folder, case, limit_kib)
+    # Forced: the unchanged document would be up to date.
+    r = ruvo(folder, case, limit_kib, ["-force-pre"])
     check.expect(case, r.returncode != 0, "exit status 0 after outputs that could not be written",
                  r.stderr[-2000:])
     check.expect(case, rc.snapshot(folder, good.keys()) == good,

@@ -223,6 +223,9 @@ def cmr10():
     return open(subprocess.check_output(["kpsewhich", "cmr10.tfm"], text=True).strip(), "rb").read()
 
 
+UP_TO_DATE = "+++ Outputs of \"doc.tex\" are up to date.\n"
+THESIS_UP_TO_DATE = "+++ Outputs of \"thesis.tex\" are up to date.\n"
+
 # ---- checks ----------------------------------------------------------------------------
 
 def tex_runs(err, fmt):
@@ -245,7 +248,8 @@ def in_order(err, texts):
 #   (a link to ruvo under that name), hide (programs left off PATH), dvi_names, file_lacks
 #   {name: regular expression}, synctex (pdf, [(file, line, word)]): the synctex command's
 #   forward search to each line and its inverse search back, and the word at that place
-#   dvi_words (dvi file, {word: times in its text})
+#   dvi_words (dvi file, {word: times in its text}), untouched (files whose bytes and time
+#   stamps the build leaves as they were)
 def build(args, **expect):
     expect["args"] = args
     return expect
@@ -253,7 +257,7 @@ def build(args, **expect):
 
 SCENARIOS = [
     # --- run counts ---
-    ("plain document: two runs, then one on a rebuild that reuses every copy", {"doc.tex": PLAIN}, [
+    ("plain document: two runs, then none on an unchanged rebuild", {"doc.tex": PLAIN}, [
         build(["doc"], runs=2, files=["doc.dvi", "doc.log", "ruvotemp_doc.aux", "ruvotemp_doc.tex"],
               no_files=["ruvotemp_doc.dvi", "ruvotemp_doc.log"],
               has=["Input file(s) preprocessed by `cctspace | cctconv'.", "'latex' has been run 2 times."],
@@ -261,7 +265,7 @@ SCENARIOS = [
               order=[RULE + " Ruvo: Stage 1\n", "+++ ruvoscan: doc.tex",
                      RULE + " Ruvo: Stage 2\n", "+++ latex --translate-file=cp8bit.tcx",
                      "+++ Converting \"ruvotemp_doc.dvi\" --> \"doc.dvi\"", "\nStatistics:\n"]),
-        build(["doc"], runs=1, lacks=["ruvoscan", "+++ cctspace", "has been run", "Warning"]),
+        build(["doc"], runs=0, has=[UP_TO_DATE], lacks=["ruvoscan", "+++ cctspace", "has been run", "Warning"]),
     ]),
     ("latex-runs 1 with a changing .aux: one run, then the advice", {"doc.tex": LABEL}, [
         build(["-latex-runs=1", "doc"], runs=1,
@@ -305,7 +309,7 @@ SCENARIOS = [
               file_ends={"ruvotemp_doc.idx": "\\indexentry{digest}{1}\n"},
               file_has={"ruvotemp_doc.ind": "digest", "ruvotemp_doc.ilg": "(1 entries accepted, 0 rejected)",
                         "ruvotemp_doc.idx.cmd": "cctmkind -o \"ruvotemp_doc.ind\"  \"ruvotemp_doc.idx\""}),
-        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+        build(["doc"], runs=0, has=[UP_TO_DATE], lacks=["+++ cctmkind"]),
         build(["-makeindex_opts=-l", "doc"],
               has=["+++ cctmkind -o \"ruvotemp_doc.ind\" -l \"ruvotemp_doc.idx\"\n",
                    "  makeindex options: `-l'\n"],
@@ -399,7 +403,7 @@ SCENARIOS = [
         build(["doc"], runs=2, dvi_text=["See Section 1."]),
         build(["doc"], runs=2, dvi_text=["See Section 2."],
               setup=lambda d: write_text(d, "chapters/ch1.tex", "\\section{Z}\n" + MOVING_CHAPTER)),
-        build(["doc"], runs=1, dvi_text=["See Section 2."]),
+        build(["doc"], runs=0, has=[UP_TO_DATE], dvi_text=["See Section 2."]),
     ]),
     ("an undefined macro in an input file: status 1, the user's file and line", UNDEFINED_IN_CHAPTER, [
         build(["doc"], status=1, runs=1,
@@ -422,7 +426,7 @@ SCENARIOS = [
               hand=(["latex doc", "makeindex -s doc.ist -t doc.glg -o doc.gls doc.glo",
                      "makeindex -s doc.ist -t doc.alg -o doc.acr doc.acn", "latex doc", "latex doc"],
                     [("ruvotemp_doc.gls", "doc.gls"), ("ruvotemp_doc.acr", "doc.acr")])),
-        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+        build(["doc"], runs=0, has=[UP_TO_DATE], lacks=["+++ cctmkind"]),
         build(["-glossary_opts=-s ruvotemp_doc.ist", "doc"],
               has=["+++ cctmkind -o \"ruvotemp_doc.gls\" -s ruvotemp_doc.ist \"ruvotemp_doc.glo\"\n"]),
     ]),
@@ -433,13 +437,13 @@ SCENARIOS = [
               dvi_text=["Nomenclature", "speed of the build"],
               hand=(["latex doc", "makeindex doc.nlo -s nomencl.ist -o doc.nls", "latex doc"],
                     [("ruvotemp_doc.nls", "doc.nls")])),
-        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+        build(["doc"], runs=0, has=[UP_TO_DATE], lacks=["+++ cctmkind"]),
     ]),
     ("the index dropped from the document: no index pass from the leftover .idx", {"doc.tex": INDEX}, [
         build(["doc"], runs=3, has=["+++ cctmkind"]),
         build(["doc"], lacks=["+++ cctmkind"], files=["ruvotemp_doc.idx"],
               setup=lambda d: write_text(d, "doc.tex", PLAIN)),
-        build(["doc"], runs=1, lacks=["+++ cctmkind"]),
+        build(["doc"], runs=0, has=[UP_TO_DATE], lacks=["+++ cctmkind"]),
     ]),
     ("a name with a point of its own: the CCT font test reads the DVI file TeX wrote", {
         "paper-v1.2.tex": CCT_FONT, "ccdummy.tfm": cmr10}, [
@@ -457,7 +461,7 @@ SCENARIOS = [
     ("one of ruvo's options with two dashes goes to TeX with a warning", {"doc.tex": PLAIN}, [
         build(["--bibtex", "doc"],
               has=["Warning: \"--bibtex\" goes to TeX; ruvo's own option is \"-bibtex\".\n",
-                   "+++ latex --translate-file=cp8bit.tcx --bibtex \"ruvotemp_doc.tex\""],
+                   "+++ latex --translate-file=cp8bit.tcx --bibtex -recorder \"ruvotemp_doc.tex\""],
               lacks=["+++ bibtex"]),
     ]),
     # --- names of input files ---
@@ -469,7 +473,7 @@ SCENARIOS = [
               file_has={"thesis.log": "(Chapter2/chapter.tex"},
               dvi_words=("thesis.dvi", {w: 1 for w in CHAPTER_WORDS}),
               dvi_names=("thesis.dvi", ["Chapter1/chapter.tex", "Chapter3/chapter.tex"])),
-        build(["-src-specials", "thesis"], runs=1, lacks=["ruvoscan"],
+        build(["-src-specials", "thesis"], runs=0, has=["+++ Outputs of \"thesis.tex\" are up to date.\n"], lacks=["ruvoscan"],
               dvi_words=("thesis.dvi", {w: 1 for w in CHAPTER_WORDS})),
     ]),
     ("names with blanks: a quoted chapter preprocessed, the names and the error line restored",
@@ -490,6 +494,26 @@ SCENARIOS = [
               dvi_words=("doc.dvi", {"Selfword.": 1}), timeout=60),
     ]),
     # --- the example thesis ---
+    ("examples/thesis built twice: nothing runs, the PDF untouched; edits of a chapter, the .bib "
+     "and the local package each build again", "thesis", [
+        build(["-dvipdfmx", "thesis"], runs=3, files=["thesis.pdf", "ruvotemp_thesis.built"],
+              no_files=[r"thesis\.fls"]),
+        build(["-dvipdfmx", "thesis"], runs=0, counts={"+++ ": 1}, has=[THESIS_UP_TO_DATE],
+              untouched=["thesis.pdf", "thesis.dvi", "thesis.log"]),
+        build(["-dvipdfmx", "thesis"], runs=0, has=[THESIS_UP_TO_DATE], untouched=["thesis.pdf"],
+              setup=lambda d: os.utime(os.path.join(d, "chapters", "intro.tex"))),
+        build(["-dvipdfmx", "thesis"], runs=1,
+              has=["+++ ruvoscan: chapters/results.tex", "+++ dvipdfmx"], dvi_text=["Addedresultword"],
+              setup=lambda d: append_text(d, "chapters/results.tex", "\nAddedresultword.\n")),
+        build(["-dvipdfmx", "thesis"], runs=0, has=[THESIS_UP_TO_DATE]),
+        build(["-dvipdfmx", "thesis"], lacks=["ruvoscan"], has=["+++ bibtex"],
+              setup=lambda d: append_text(d, "refs.bib", "\n@misc{unused, title={Unused}}\n")),
+        build(["-dvipdfmx", "thesis"], runs=0, has=[THESIS_UP_TO_DATE]),
+        build(["-dvipdfmx", "thesis"], has=["+++ ruvoscan: thesisdefs.sty"],
+              setup=lambda d: append_text(d, "thesisdefs.sty", "\n% a comment\n")),
+        build(["-dvipdfmx", "thesis"], runs=0, has=[THESIS_UP_TO_DATE]),
+        build(["-dvipdfmx", "-force-pre", "thesis"], has=["+++ ruvoscan: thesis.tex", "+++ dvipdfmx"]),
+    ]),
     # --- SyncTeX and recorder files under the user's names ---
     ("examples/thesis with synctex, recorder and dvipdfmx: editors find the user's files", "thesis", [
         build(["-synctex=1", "-recorder", "-dvipdfmx", "thesis"], runs=3,
@@ -539,7 +563,7 @@ SCENARIOS = [
               lacks=["+++ bibtex", "Undefined", "Warning"], files=["ruvotemp_doc.bbl"],
               dvi_text=["The Book", "The Manual"],
               hand=(["latex doc", "biber doc", "latex doc", "latex doc"], [])),
-        build(["-bibtex", "doc"], runs=1, lacks=["+++ biber"]),
+        build(["-bibtex", "doc"], runs=0, has=[UP_TO_DATE], lacks=["+++ biber"]),
         build(["-bibtex", "doc"], counts={"+++ biber": 1}, dvi_text=["The Other Book"],
               setup=lambda d: write_text(d, "refs.bib", BIB2.replace("The Book", "The Other Book"))),
     ]),
@@ -576,7 +600,7 @@ SCENARIOS = [
               lacks=["Warning", "Undefined", "+++ cctspace"],
               pdf_has=("chinese.pdf", ["中文文档的自动构建", "参考文献", "中文排版需求", "索引", "摘要, 1"]),
               pdf_fonts=("chinese.pdf", "Fandol")),
-        build(["-xelatex", "chinese"], runs=1, fmt="xelatex", lacks=["+++ biber", "+++ cctmkind"]),
+        build(["-xelatex", "chinese"], runs=0, fmt="xelatex", has=["+++ Outputs of \"chinese.tex\" are up to date.\n"], lacks=["+++ biber", "+++ cctmkind"]),
     ]),
     ("a failed TeX run with dvipdfmx: status 1, TeX's error line, no dvipdfmx", {"doc.tex": MISSING_PACKAGE}, [
         build(["-dvipdfmx", "doc"], runs=1, status=1,
@@ -849,6 +873,20 @@ def write_text(folder, name, text):
         f.write(text)
 
 
+def append_text(folder, name, text):
+    with open(os.path.join(folder, name), "a") as f:
+        f.write(text)
+
+
+def stamps(folder, names):
+    """Content and time stamp of each file (None when missing)."""
+    out = {}
+    for n in names:
+        path = os.path.join(folder, n)
+        out[n] = (read(folder, n), os.stat(path).st_mtime_ns) if os.path.exists(path) else None
+    return out
+
+
 def read(folder, name):
     try:
         with open(os.path.join(folder, name), "rb") as f:
@@ -887,8 +925,12 @@ def main():
                 continue
             prepare(folder, files)
             for i, step in enumerate(steps, 1):
+                before = stamps(folder, step.get("untouched", []))
                 status, err, _ = run_build(folder, step, scratch)
                 problems = check(folder, step, status, err, files, scratch)
+                after = stamps(folder, step.get("untouched", []))
+                problems += [f"{n} was written (or its time stamp changed)" for n in before
+                             if before[n] is None or before[n] != after[n]]
                 if problems:
                     failures += 1
                     print(f"FAIL {title} (build {i}: ruvo {' '.join(step['args'])})")
