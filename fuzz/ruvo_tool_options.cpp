@@ -114,12 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           options_part(ruvo::dvipdfmx_command(settings, "doc"), 3, 1, "doc"), "oDiftTS");
     // makeindex -o "base.ind" OPTS "base.idx", the index pass with the document's options.
     check(ruvo::index_allow_list,
-          options_part(ruvo::index_command(settings, build, ruvo::index_passes[0]), 3, 1,
+          options_part(ruvo::index_command(settings, build, ruvo::index_passes[0], {}), 3, 1,
                        "ruvotemp_doc.idx"),
           "oti");
     if (settings.glossary_opts_given)
         check(ruvo::index_allow_list,
-              options_part(ruvo::index_command(settings, build, ruvo::index_passes[1]), 3, 1,
+              options_part(ruvo::index_command(settings, build, ruvo::index_passes[1], {}), 3, 1,
                            "ruvotemp_doc.glo"),
               "oti");
     // patchdvi OPTS -q -y -rDPI "base.dvi" ruvotemp_.dvi
