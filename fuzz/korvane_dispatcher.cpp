@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> args;
     if (size > 0) args = fuzz::split(fuzz::as_text(data, size), '\0');
     int status = korvane::run_korvane(args, ops);
-    if (status != 0 && status != 1) fuzz::fail("run_korvane gave a status other than 0 and 1");
+    if (status != korvane::status_done && status != korvane::status_syntax_error &&
+        status != korvane::status_operation_failed)
+        fuzz::fail("run_korvane gave a status other than 0, 1 and 2");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
@@ -68,6 +69,15 @@ constexpr int add_path_present = 3;
 constexpr int add_path_too_long = 4;
 constexpr int add_path_unresolvable = 5;  // a path or piece too long, or not resolvable
 
+// The reason add_path gave `result` for path, in words; list names the list ("the user
+// variable Path").
+std::string add_path_reason(int result, std::string_view path, const std::string& list);
+
+// The folder a typed path names, spelt as Windows spells it: '/' is '\'; natively a POSIX
+// absolute path is on drive Z: (/tmp/x is Z:\tmp\x); a path rooted without a drive (\tmp\x)
+// is on the drive of the current folder. Other paths come back with backslashes alone.
+std::string folder_form(std::string_view path);
+
 // Inserts the resolved path at the start of the list, or at its end with append_at_end. A
 // relative path (bin, ..\bin) is resolved against the current folder; a final backslash is
 // allowed. The path is present when the list holds it as typed or as resolved. A text of several
@@ -86,35 +96,82 @@ int remove_paths(std::string& list, std::string_view paths);
 
 // "+regp" and "-regp": edit a REG_SZ value of a registry key path (value_name null or empty:
 // the key's default value). 1 the value could not be read; 2 the edit failed or would pass the
-// edit buffer, nothing written; otherwise the result of the write.
+// edit buffer, nothing written; otherwise the result of the write. An addition to a value that
+// does not exist yet makes it, as REG_EXPAND_SZ holding the folder. why (when given) gets the
+// reason of a failure.
 int add_path_to_value(std::string_view path, const char* key_path, const char* value_name,
-                      bool append_at_end);
-int remove_path_from_value(std::string_view path, const char* key_path, const char* value_name);
+                      bool append_at_end, std::string* why = nullptr);
+int remove_path_from_value(std::string_view path, const char* key_path, const char* value_name,
+                           std::string* why = nullptr);
 
 // --- Persistent variables ------------------------------------------------------------
 
 // The variables of the system (user_scope off) or of the current user. Each operation sets
 // `changed` when it writes or deletes a variable in the registry (never clears it), so that
-// the caller knows whether running programs must hear of it.
+// the caller knows whether running programs must hear of it; `why` (when given) gets the
+// reason of a failure in words. Every write and deletion first keeps the variable's value
+// as it was (previous_values_key), so that revert_env_variable can put it back.
 
 // Writes VALUE to NAME. A new variable is REG_SZ; an existing one keeps its string type
 // (REG_EXPAND_SZ stays REG_EXPAND_SZ). 0 written, else non-zero.
-int write_env_variable(const char* value, const char* name, bool user_scope, bool& changed);
+int write_env_variable(const char* value, const char* name, bool user_scope, bool& changed,
+                       std::string* why = nullptr);
 
 // Deletes NAME. 0 deleted, else non-zero.
-int delete_env_variable(const char* name, bool user_scope, bool& changed);
+int delete_env_variable(const char* name, bool user_scope, bool& changed,
+                        std::string* why = nullptr);
+
+// What a path addition does with a variable that does not exist yet.
+enum class when_missing {
+    fail,    // "+env": a path is only added to a variable that exists
+    create,  // "+path": the variable is made, REG_EXPAND_SZ holding the folder
+};
 
 // Adds PATH to the variable NAME ("+path", "+env"). 0 added; 1 the version query failed or
-// the variable could not be read; 2 add_path refused, or its list would pass the edit buffer;
-// otherwise the write's result. On Windows 9x: the result of autoexec_add_path (the registry
-// is not changed).
+// the variable could not be read (or does not exist, unless missing is create); 2 add_path
+// refused, or its list would pass the edit buffer; otherwise the write's result. On Windows
+// 9x: the result of autoexec_add_path (the registry is not changed).
 int env_add_path(std::string_view path, const char* name, bool user_scope, bool append_at_end,
-                 bool& changed);
+                 bool& changed, when_missing missing = when_missing::fail,
+                 std::string* why = nullptr);
 
 // Removes PATH from NAME ("-path", "-env" NAME PATH). 0 removed; 1 version query or read
 // failed; 2 remove_paths failed, nothing written; otherwise the write's result. On Windows
 // 9x: the result of autoexec_remove_path (the registry is not changed).
-int env_remove_path(std::string_view path, const char* name, bool user_scope, bool& changed);
+int env_remove_path(std::string_view path, const char* name, bool user_scope, bool& changed,
+                    std::string* why = nullptr);
+
+// Where the value of a variable before Korvane's last change to it is kept: a value of the
+// variable's name under this subkey of HKEY_CURRENT_USER (user variables) or
+// HKEY_LOCAL_MACHINE (system variables), of the variable's type, or REG_NONE without data
+// when the variable did not exist.
+constexpr const char* previous_values_key = "Software\\Korvane\\Previous values";
+
+// Undoes Korvane's last change to NAME: the kept value becomes the variable again (a
+// variable that did not exist is deleted) and the value it replaces is kept in its place,
+// so that a second revert redoes the change. 0 done; 1 nothing kept for NAME, or the
+// registry refused.
+int revert_env_variable(const char* name, bool user_scope, bool& changed,
+                        std::string* why = nullptr);
+
+// One entry of a path list as "-show" reports it.
+struct path_entry {
+    enum class state { exists, missing, duplicate, empty };
+    std::string text;  // as the list holds it
+    state what = state::missing;
+    std::size_t first = 0;  // for a duplicate: the number (from 1) of the earlier entry
+};
+
+// The entries of the variable NAME in order: a folder that exists, one that does not, one
+// that repeats an earlier entry (letter case, the separators and a final backslash aside;
+// %NAME% references expanded from the process environment), an empty entry. 0; 1 the
+// variable does not exist or holds no text.
+int list_path_entries(const char* name, bool user_scope, std::vector<path_entry>& entries,
+                      std::string* why = nullptr);
+
+// Whether a registry key path names the persistent environment of the system or of the
+// current user, or, with or_above, a key that holds one of them (whose deletion takes it).
+bool names_environment_key(const char* key_path, bool or_above = false);
 
 // Tells running programs that the environment changed (never blocks on a hung window).
 void broadcast_environment_change();

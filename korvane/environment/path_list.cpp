@@ -14,6 +14,12 @@ int find_path_entry(std::string_view list, std::string_view path, std::size_t& s
     std::string lower_path(path);
     to_lower_in_place(lower_list);
     to_lower_in_place(lower_path);
+    // C:/x and C:\x name one folder; the positions stay those of the list as given.
+    for (std::string* text : {&lower_list, &lower_path}) {
+        for (char& c : *text) {
+            if (c == '/') c = '\\';
+        }
+    }
     if (lower_path.back() == ';') lower_path.pop_back();
     size_t n = lower_path.size();
     if (n >= 3 && lower_path[n - 1] == '\\' && lower_path[n - 2] != ':') lower_path.pop_back();
@@ -63,11 +69,14 @@ std::string lookup_form(std::string_view path) {
 }
 
 // The resolved copy of one path that may be added, or the reason it may not.
-int check_piece(const std::string& list, std::string_view path, std::string& copy) {
-    if (path.empty()) return add_path_empty;
+int check_piece(const std::string& list, std::string_view typed, std::string& copy) {
+    if (typed.empty()) return add_path_empty;
+    if (typed.size() > path_limit) return add_path_unresolvable;
+    const std::string folder = folder_form(typed);
+    const std::string_view path = folder;
     if (path.size() > path_limit) return add_path_unresolvable;
     if (!is_directory(lookup_form(path))) return add_path_not_directory;
-    if (contains_entry(list, path)) return add_path_present;
+    if (contains_entry(list, typed) || contains_entry(list, path)) return add_path_present;
     copy = as_resolvable(path);
     if (resolve_path_list(copy) != 0) return add_path_unresolvable;
     if (contains_entry(list, copy)) return add_path_present;
@@ -143,6 +152,25 @@ int add_path(std::string& list, std::string_view typed, bool append_at_end) {
     return insert_copy(list, copy, append_at_end);
 }
 
+std::string add_path_reason(int result, std::string_view path, const std::string& list) {
+    const std::string folder(path);
+    switch (result) {
+        case add_path_empty:
+            return "no folder given for " + list;
+        case add_path_not_directory:
+            return folder + ": no such folder";
+        case add_path_present:
+            return list + ": already holds " + folder;
+        case add_path_too_long:
+            return list + ": would be longer than " + std::to_string(path_list_limit) +
+                   " characters with " + folder;
+        case add_path_unresolvable:
+            return folder + ": too long, or climbs above its root";
+        default:
+            return list + ": cannot take " + folder;
+    }
+}
+
 int remove_path(std::string& list, std::string_view typed) {
     const std::string unquoted = without_quotes(typed);
     const std::string_view path = unquoted;
@@ -155,7 +183,7 @@ int remove_path(std::string& list, std::string_view typed) {
     // An entry written with the quote itself goes too.
     if (typed != path && typed.size() <= path_limit)
         removed = cut_all(work, typed, ignored) || removed;
-    std::string resolved = as_resolvable(path);
+    std::string resolved = as_resolvable(folder_form(path));
     if (path.size() <= path_limit && resolve_path(resolved) == 0 && resolved != path) {
         removed = cut_all(work, resolved, ignored) || removed;
     }

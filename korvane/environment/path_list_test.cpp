@@ -289,7 +289,7 @@ int model_remove(std::string& list, const std::string& typed) {
     std::string work = list;
     bool removed = model_cut(work, path);
     if (typed != path && typed.size() <= 263) removed = model_cut(work, typed) || removed;
-    std::string resolved = with_dot(path);
+    std::string resolved = with_dot(folder_form(path));
     if (resolve_path(resolved) == 0 && resolved != path)
         removed = model_cut(work, resolved) || removed;
     if (!removed) return match_text(path).empty() ? 1 : 2;
@@ -320,14 +320,16 @@ int model_add(std::string& list, const std::string& typed, bool at_end) {
     for (std::string piece : pieces) {
         if (!piece.empty() && piece.back() == ';') piece.pop_back();
         if (piece.empty()) continue;
-        std::string copy = with_dot(piece);
-        int r = piece.size() > 263                   ? 5
-                : !is_directory(looked_up(piece))    ? 2
-                : model_contains(list, piece)        ? 3
-                : resolve_path_list(copy) != 0       ? 5
-                : model_contains(list, copy)         ? 3
-                : model_contains(block, copy)        ? 3
-                                                     : 0;
+        // A folder rooted without a drive is on the current one.
+        const std::string folder = folder_form(piece);
+        std::string copy = with_dot(folder);
+        int r = piece.size() > 263 || folder.size() > 263                     ? 5
+                : !is_directory(looked_up(folder))                            ? 2
+                : model_contains(list, piece) || model_contains(list, folder) ? 3
+                : resolve_path_list(copy) != 0                                ? 5
+                : model_contains(list, copy)                                  ? 3
+                : model_contains(block, copy)                                 ? 3
+                                                                              : 0;
         if (r == 0) {
             block += (block.empty() ? "" : ";") + copy;
         } else if (first_failure == 0) {
@@ -358,8 +360,8 @@ TEST_F(path_list_test, random_texts_keep_the_contracts) {
         return t;
     };
     // Directories, as typed in several ways, and entries taken from the list itself.
-    const std::string directories[] = {at("bin"), "..\\..\\bin", "..", ".", at("X") + "\\",
-                                       "\"" + at("bin") + "\""};
+    const std::string directories[] = {at("bin"), "..\\..\\bin",  "..",
+                                       ".",       at("X") + "\\", "\"" + at("bin") + "\""};
     for (int i = 0; i < 2000; ++i) {
         std::string list = text(i % 100 == 0 ? 40000 : 80);
         std::string path = text(i % 11 == 0 ? 600 : 30);

@@ -59,6 +59,20 @@ std::string without_quotes(std::string_view path) {
     return text;
 }
 
+std::string folder_form(std::string_view path) {
+    std::string text = typed_path_windows_form(path);
+    for (char& c : text) {
+        if (c == '/') c = '\\';
+    }
+    // \tmp\x is on the current drive, as Windows resolves it; \\server\share is not.
+    const bool rooted = !text.empty() && text[0] == '\\' && (text.size() < 2 || text[1] != '\\');
+    std::string here;
+    if (rooted && current_directory(here) == 0 && here.size() >= 2 && here[1] == ':') {
+        text = here.substr(0, 2) + text;
+    }
+    return text;
+}
+
 bool is_directory(std::string_view path) {
     std::string p(path);
     unsigned attributes = 0;
@@ -114,6 +128,8 @@ int resolve_dots(const std::string& entry, std::string& work) {
         if (entry[0] != '\\') return 1;
         work.assign(1, '\\');
     }
+    // C:\a\.. is the root C:\, never C: (the current folder of drive C:).
+    if (work.size() == 2 && work[1] == ':') work += '\\';
     trim_path(work);
     return 0;
 }

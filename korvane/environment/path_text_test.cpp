@@ -159,5 +159,17 @@ TEST_F(resolve_test, lists_resolve_piece_by_piece) {
     EXPECT_NE(resolve_path_list(bad), 0);
 }
 
+// Folders are named with backslashes; a path rooted without a drive is on the current one.
+TEST_F(resolve_test, folder_form_spells_a_folder_as_windows_does) {
+    std::string here;
+    ASSERT_EQ(current_directory(here), 0);
+    const std::string drive = here.substr(0, 2);
+    EXPECT_EQ(folder_form("C:/a/b/"), "C:\\a\\b\\");
+    EXPECT_EQ(folder_form("\\tools"), drive + "\\tools");
+    EXPECT_EQ(folder_form("\\\\server\\share"), "\\\\server\\share");
+    EXPECT_EQ(folder_form("bin\\x"), "bin\\x");
+    EXPECT_EQ(folder_form(""), "");
+}
+
 }  // namespace
 }  // namespace korvane

@@ -21,13 +21,66 @@ int read_string_value(std::string& text, unsigned long& type, root_key root, con
     return reg_result_ok;
 }
 
+namespace {
+
+int refuse(std::string* why, const std::string& subject, const std::string& reason) {
+    if (why) *why = subject + ": " + reason;
+    return 1;
+}
+
+}  // namespace
+
+int read_string_state(string_value& value, root_key root, const char* subkey,
+                      const char* value_name, const std::string& subject, std::string* why) {
+    value = {};
+    reg_key key;
+    const long opened = backend_open(root, subkey, key_access::read, key);
+    if (opened == error_file_not_found) return 0;
+    if (opened != error_success) return refuse(why, subject, "cannot be read");
+    std::vector<char> buffer(registry_value_buffer_size, '\0');
+    std::size_t size = registry_value_limit;
+    unsigned long type = reg_none;
+    const long rc = backend_query_value(key, value_name, &type, buffer.data(), &size);
+    if (rc == error_file_not_found) return 0;
+    if (rc == error_more_data) {
+        return refuse(why, subject,
+                      "longer than " + std::to_string(registry_value_limit) + " bytes");
+    }
+    if (rc != error_success) return refuse(why, subject, "cannot be read");
+    // A number or bytes edited as a list of paths would be written back as garbage.
+    if (type != reg_sz && type != reg_expand_sz) return refuse(why, subject, "holds no text");
+    value.exists = true;
+    value.type = type;
+    value.text.assign(buffer.data());
+    return 0;
+}
+
 int edit_string_value(root_key root, const char* subkey, const char* value_name,
-                      const std::function<int(std::string& text)>& edit) {
-    std::string buffer;
-    unsigned long type = reg_sz;
-    if (read_string_value(buffer, type, root, subkey, value_name) != 0) return 1;
-    if (edit(buffer) != 0 || buffer.size() >= edit_buffer_size) return 2;
-    return write_key_string(buffer.c_str(), root, subkey, value_name, type);
+                      const std::function<int(std::string& text)>& edit,
+                      const edit_options& options) {
+    string_value old;
+    if (read_string_state(old, root, subkey, value_name, options.subject, options.why) != 0)
+        return 1;
+    if (!old.exists && !options.create_missing) {
+        refuse(options.why, options.subject, options.missing_reason);
+        return 1;
+    }
+    // A list made here is expandable, as the system's own Path is.
+    const unsigned long type = old.exists ? old.type : reg_expand_sz;
+    std::string buffer = old.text;
+    if (edit(buffer) != 0) return 2;
+    if (buffer.size() >= edit_buffer_size) {
+        refuse(options.why, options.subject,
+               "would be longer than " + std::to_string(edit_buffer_size - 1) + " characters");
+        return 2;
+    }
+    if (options.before_write) {
+        const int kept = options.before_write(old);
+        if (kept != 0) return kept;
+    }
+    const int r = write_key_string(buffer.c_str(), root, subkey, value_name, type);
+    if (r != 0) refuse(options.why, options.subject, "cannot be written");
+    return r;
 }
 
 }  // namespace korvane

@@ -12,25 +12,48 @@ namespace korvane {
 
 namespace {
 
-int edit_value(const char* key_path, const char* value_name,
+std::string value_subject(const char* key_path, const char* value_name) {
+    if (!value_name || !*value_name) return std::string(key_path) + ", default value";
+    return std::string(key_path) + ", value " + value_name;
+}
+
+int edit_value(const char* key_path, const char* value_name, bool create_missing, std::string* why,
                const std::function<int(std::string& text)>& edit) {
     std::string subkey;
     std::optional<root_key> root = split_key_path(key_path, subkey);
-    if (!root) return 1;
-    return edit_string_value(*root, subkey.c_str(), value_name, edit);
+    if (!root) {
+        if (why) *why = std::string(key_path) + ": not a registry key path";
+        return 1;
+    }
+    edit_options options;
+    options.create_missing = create_missing;
+    options.subject = value_subject(key_path, value_name);
+    options.why = why;
+    return edit_string_value(*root, subkey.c_str(), value_name, edit, options);
 }
 
 }  // namespace
 
 int add_path_to_value(std::string_view path, const char* key_path, const char* value_name,
-                      bool append_at_end) {
-    return edit_value(key_path, value_name,
-                      [&](std::string& list) { return add_path(list, path, append_at_end); });
+                      bool append_at_end, std::string* why) {
+    int refused = 0;
+    const int r = edit_value(key_path, value_name, true, why, [&](std::string& list) {
+        return refused = add_path(list, path, append_at_end);
+    });
+    if (refused != 0 && why)
+        *why = add_path_reason(refused, path, value_subject(key_path, value_name));
+    return r;
 }
 
-int remove_path_from_value(std::string_view path, const char* key_path, const char* value_name) {
-    return edit_value(key_path, value_name,
-                      [&](std::string& list) { return remove_paths(list, path); });
+int remove_path_from_value(std::string_view path, const char* key_path, const char* value_name,
+                           std::string* why) {
+    int refused = 0;
+    const int r = edit_value(key_path, value_name, false, why,
+                             [&](std::string& list) { return refused = remove_paths(list, path); });
+    if (refused != 0 && why) {
+        *why = value_subject(key_path, value_name) + ": does not hold " + std::string(path);
+    }
+    return r;
 }
 
 }  // namespace korvane

@@ -60,6 +60,7 @@ class variables_test : public test::scratch_test {
     void TearDown() override {
         for (bool user_scope : {false, true}) {
             delete_key_value(scope_root(user_scope), scope_key(user_scope), name_.c_str());
+            delete_key_value(scope_root(user_scope), previous_values_key, name_.c_str());
         }
         scratch_test::TearDown();
     }
@@ -188,8 +189,13 @@ class value_edit_test : public test::scratch_test {
 };
 
 TEST_F(value_edit_test, regp_edits_an_existing_string_value) {
-    EXPECT_EQ(add_path_to_value(at("bin"), key_.c_str(), "List", false), 1);
-    EXPECT_NE(value("List").result, 0);  // nothing written
+    // A value that does not exist yet is made, expandable, holding the one folder.
+    EXPECT_EQ(remove_path_from_value(at("bin"), key_.c_str(), "New"), 1);
+    EXPECT_EQ(add_path_to_value(at("missing"), key_.c_str(), "New", false), 2);
+    EXPECT_NE(value("New").result, 0);  // nothing written
+    EXPECT_EQ(add_path_to_value(at("bin"), key_.c_str(), "New", false), 0);
+    EXPECT_EQ(value("New").text, at("bin"));
+    EXPECT_EQ(value("New").type, reg_expand_sz);
 
     ASSERT_EQ(write_path_string("C:\\one", key_.c_str(), "List"), 0);
     EXPECT_EQ(add_path_to_value(at("bin"), key_.c_str(), "List", true), 0);
@@ -233,6 +239,88 @@ TEST_F(value_edit_test, an_edit_past_the_edit_buffer_writes_nothing) {
     EXPECT_EQ(edit_string_value(*root, subkey.c_str(), "List", grow_to(edit_buffer_size)), 2);
     EXPECT_EQ(value("List").text, "C:\\one");
     EXPECT_EQ(edit_string_value(*root, subkey.c_str(), "List", grow_to(edit_buffer_size - 1)), 0);
+}
+
+// Each edit keeps the value before it; -revert puts it back and keeps what it replaced.
+TEST_F(variables_test, revert_undoes_the_last_change_and_then_redoes_it) {
+    SKIP_UNLESS_NT();
+    std::string why;
+    EXPECT_EQ(revert_env_variable(name(), false, changed, &why), 1);
+    EXPECT_EQ(why, "the system variable " + name_ + ": Korvane has made no change to undo");
+    put("%old%", false, reg_expand_sz);
+    ASSERT_EQ(write_env_variable("new", name(), false, changed), 0);
+    ASSERT_EQ(revert_env_variable(name(), false, changed), 0);
+    EXPECT_EQ(stored_variable(name_, false).text, "%old%");
+    EXPECT_EQ(stored_variable(name_, false).type, reg_expand_sz);
+    ASSERT_EQ(revert_env_variable(name(), false, changed), 0);
+    EXPECT_EQ(stored_variable(name_, false).text, "new");
+    // A variable that a path addition made is deleted again; the user scope has its own.
+    ASSERT_EQ(env_add_path(at("bin"), name(), true, false, changed, when_missing::create), 0);
+    EXPECT_EQ(stored_variable(name_, true).type, reg_expand_sz);
+    ASSERT_EQ(revert_env_variable(name(), true, changed), 0);
+    EXPECT_NE(stored_variable(name_, true).result, 0);
+    EXPECT_EQ(stored_variable(name_, false).text, "new");
+    // A failed edit keeps nothing.
+    ASSERT_EQ(env_add_path(at("missing"), name(), false, false, changed), 2);
+    ASSERT_EQ(revert_env_variable(name(), false, changed), 0);
+    EXPECT_EQ(stored_variable(name_, false).text, "%old%");
+}
+
+TEST_F(variables_test, failures_say_why) {
+    SKIP_UNLESS_NT();
+    std::string why;
+    EXPECT_EQ(env_add_path(at("bin"), name(), false, false, changed, when_missing::fail, &why), 1);
+    EXPECT_EQ(why, "the system variable " + name_ + ": no such variable");
+    put(at("bin"), false);
+    EXPECT_EQ(
+        env_add_path(at("bin") + "\\", name(), false, false, changed, when_missing::fail, &why), 2);
+    EXPECT_EQ(why, "the system variable " + name_ + ": already holds " + at("bin") + "\\");
+    EXPECT_EQ(env_add_path(at("none"), name(), false, false, changed, when_missing::fail, &why), 2);
+    EXPECT_EQ(why, at("none") + ": no such folder");
+    EXPECT_EQ(env_remove_path(at("tools"), name(), false, changed, &why), 2);
+    EXPECT_EQ(why, "the system variable " + name_ + ": does not hold " + at("tools"));
+    EXPECT_EQ(delete_env_variable(name(), true, changed, &why), 2);
+    EXPECT_EQ(why, "the user variable " + name_ + ": no such variable");
+}
+
+TEST_F(variables_test, show_gives_each_entry_its_state) {
+    SKIP_UNLESS_NT();
+    std::vector<path_entry> entries;
+    EXPECT_EQ(list_path_entries(name(), false, entries), 1);
+    put(at("bin") + ";" + at("nothere") + ";;" + at("BIN") + "\\;" + at("tools") + ";", false);
+    ASSERT_EQ(list_path_entries(name(), false, entries), 0);
+    using st = path_entry::state;
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].what, st::exists);
+    EXPECT_EQ(entries[1].what, st::missing);
+    EXPECT_EQ(entries[2].what, st::empty);
+    EXPECT_EQ(entries[3].what, st::duplicate);
+    EXPECT_EQ(entries[3].first, 1u);
+    EXPECT_EQ(entries[3].text, at("BIN") + "\\");
+    EXPECT_EQ(entries[4].what, st::exists);
+}
+
+TEST(names_environment_key, the_two_environment_keys_in_any_letter_case) {
+    const struct {
+        const char* key;
+        bool or_above;
+        bool names;
+    } cases[] = {
+        {"HKEY_CURRENT_USER\\Environment", false, true},
+        {"HKEY_CURRENT_USER\\environment\\", false, true},
+        {"hkey_local_machine\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+         false, true},
+        {"HKEY_LOCAL_MACHINE\\Environment", false, false},
+        {"HKEY_CURRENT_USER\\Environment\\Sub", false, false},
+        {"HKEY_CURRENT_USER\\Environmental", false, false},
+        {"HKEY_CURRENT_USER\\", true, true},
+        {"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet", true, true},
+        {"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet", false, false},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE", true, false},
+        {"HKCU\\Environment", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(names_environment_key(c.key, c.or_above), c.names) << c.key;
 }
 
 }  // namespace

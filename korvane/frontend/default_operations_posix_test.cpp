@@ -14,6 +14,7 @@ namespace {
 struct unusable_case {
     std::vector<std::string> args;
     std::string stdout_text;
+    int status;
     friend void PrintTo(const unusable_case& c, std::ostream* os) { *os << c.args[0]; }
 };
 
@@ -33,19 +34,21 @@ TEST_P(unusable_registry, words_report_nothing_found) {
             int status = run_korvane(c.args, default_operations());
             std::string out = testing::internal::GetCapturedStdout();
             std::fprintf(stderr, "status %d, output [%s]", status, out.c_str());
-            std::exit(status == 0 && out == c.stdout_text ? 0 : 1);
+            std::exit(status == c.status && out == c.stdout_text ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     words, unusable_registry,
-    ::testing::Values(unusable_case{{"-miktex"}, "No MiKTeX installation is detected!\n"},
-                      unusable_case{{"-javaw"}, ""},
+    ::testing::Values(unusable_case{{"-miktex"}, "No MiKTeX installation is detected!\n", 0},
+                      unusable_case{{"-javaw"}, "", 0},
                       unusable_case{{"+regv", "HKEY_CURRENT_USER\\Software\\KorvaneTest", "v", "d"},
-                                    "Error: Failed to do speicified operation(s)!\n"},
+                                    "Error: Failed to do speicified operation(s)!\n",
+                                    status_operation_failed},
                       unusable_case{{"-read-reg", "HKEY_CURRENT_USER\\Software\\KorvaneTest", "v"},
-                                    "Error: Failed to do speicified operation(s)!\n"}));
+                                    "Error: Failed to do speicified operation(s)!\n",
+                                    status_operation_failed}));
 
 }  // namespace
 }  // namespace korvane

@@ -1,6 +1,8 @@
 #include "korvane/frontend/dispatcher.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "korvane/frontend/screens.h"
 
@@ -30,8 +32,10 @@ struct walk {
     const std::vector<std::string>& args;
     const operations& ops;
     dispatch_state state;
-    std::size_t pos = 0;  // the argument being dispatched
-    std::string lower;    // its lower-cased copy
+    std::size_t pos = 0;   // the argument being dispatched
+    std::string lower;     // its lower-cased copy
+    std::size_t word = 0;  // where the word being dispatched began
+    const char* syntax_why = nullptr;
 
     // Arguments after the one being dispatched.
     std::size_t left() const { return args.size() - pos - 1; }
@@ -42,9 +46,24 @@ struct walk {
     char at(std::size_t i) const { return i < lower.size() ? lower[i] : '\0'; }
     outcome done(int result) {
         state.last_result = result;
+        if (result != 0) state.any_failed = true;
         return outcome::result_line;
     }
+    outcome syntax(const char* why) {
+        syntax_why = why;
+        return outcome::syntax_error;
+    }
+    // A change of an environment key through the registry words is one of the environment.
+    void note_key_change(int result, const char* key, bool or_above = false) {
+        if (result == 0 && ops.names_environment_key(key, or_above))
+            state.environment_changed = true;
+    }
 };
+
+constexpr const char* missing_argument = "an argument is missing after it";
+constexpr const char* missing_arguments = "arguments are missing after it";
+constexpr const char* unknown_word = "no such word";
+constexpr const char* wrong_prefix = "this word takes no such prefix";
 
 void print_text(const std::string& text) {
     std::fputs(text.c_str(), stdout);
@@ -78,9 +97,15 @@ class word_transaction {
 template <typename F>
 int in_transaction(const walk& w, F&& operation) {
     word_transaction transaction(w.ops);
-    if (!transaction.begun()) return reg_result_key_failed;
+    if (!transaction.begun()) {
+        w.ops.report("the registry stays locked by another program");
+        return reg_result_key_failed;
+    }
     const int result = operation();
-    if (!transaction.end() && result == 0) return reg_result_key_failed;
+    if (!transaction.end() && result == 0) {
+        w.ops.report("the registry could not keep the change");
+        return reg_result_key_failed;
+    }
     return result;
 }
 
@@ -106,7 +131,7 @@ outcome env_word(walk& w) {
             case '+':
                 return w.done(in_transaction(w, [&] {
                     return w.ops.env_add_path(text, name, w.state.user_scope, w.state.append_at_end,
-                                              changed);
+                                              false, changed);
                 }));
             case '-':
                 return w.done(in_transaction(w, [&] {
@@ -117,7 +142,7 @@ outcome env_word(walk& w) {
                     return w.ops.write_env_variable(text, name, w.state.user_scope, changed);
                 }));
             default:
-                return outcome::syntax_error;
+                return w.syntax(wrong_prefix);
         }
     }
     // An addition needs a path; "+env NAME" alone must not delete the variable.
@@ -128,12 +153,14 @@ outcome env_word(walk& w) {
             return w.ops.delete_env_variable(name, w.state.user_scope, w.state.environment_changed);
         }));
     }
-    return outcome::syntax_error;
+    return w.syntax(w.left() == 1 ? missing_argument : missing_arguments);
 }
 
 outcome ghostscript_word(walk& w) {
     if (w.prefix() == '+') {
-        probe(w, [&] { w.ops.add_ghostscript_to_path(w.state.environment_changed); });
+        int result = 0;
+        probe(w, [&] { result = w.ops.add_ghostscript_to_path(w.state.environment_changed); });
+        if (result != 0) w.state.any_failed = true;
     } else {
         std::string text;
         probe(w, [&] { w.ops.detect_ghostscript(text); });
@@ -145,7 +172,9 @@ outcome ghostscript_word(walk& w) {
 outcome java_word(walk& w) {
     if (w.prefix() == '+') {
         const char* variable = w.left() >= 1 ? w.ahead(1) : default_java_variable;
-        probe(w, [&] { w.ops.add_javaw_variable(variable, w.state.environment_changed); });
+        int result = 0;
+        probe(w, [&] { result = w.ops.add_javaw_variable(variable, w.state.environment_changed); });
+        if (result != 0) w.state.any_failed = true;
     } else {
         std::string text;
         probe(w, [&] { w.ops.detect_java(text); });
@@ -181,7 +210,7 @@ outcome no_refresh_word(walk& w) {
 }
 
 outcome path_word(walk& w) {
-    if (w.left() < 1) return outcome::syntax_error;
+    if (w.left() < 1) return w.syntax(missing_argument);
     const char* path = w.ahead(1);
     w.consume(1);
     bool& changed = w.state.environment_changed;
@@ -189,20 +218,20 @@ outcome path_word(walk& w) {
         case '+':
             return w.done(in_transaction(w, [&] {
                 return w.ops.env_add_path(path, "Path", w.state.user_scope, w.state.append_at_end,
-                                          changed);
+                                          true, changed);
             }));
         case '-':
             return w.done(in_transaction(w, [&] {
                 return w.ops.env_remove_path(path, "Path", w.state.user_scope, changed);
             }));
         default:
-            return outcome::syntax_error;
+            return w.syntax(wrong_prefix);
     }
 }
 
 // KEY VALUE read by "-read-reg" (and "-regr", which the screens advertise).
 outcome plain_read(walk& w) {
-    if (w.left() < 2) return outcome::syntax_error;
+    if (w.left() < 2) return w.syntax(missing_arguments);
     const char* key = w.ahead(1);
     const char* value = w.ahead(2);
     std::string text;
@@ -219,7 +248,7 @@ outcome plain_read(walk& w) {
 }
 
 outcome latest_read(walk& w) {
-    if (w.left() < 2) return outcome::syntax_error;
+    if (w.left() < 2) return w.syntax(missing_arguments);
     const char* key = w.ahead(1);
     const char* value = w.ahead(2);
     std::string text, subkey;
@@ -241,13 +270,16 @@ outcome reg_file_word(walk& w) {
     w.consume(1);
     switch (w.prefix()) {
         case '+':
-            return w.done(in_transaction(
-                w, [&] { return w.ops.apply_reg_file(file, reg_file_mode::import); }));
-        case '-':
-            return w.done(in_transaction(
-                w, [&] { return w.ops.apply_reg_file(file, reg_file_mode::remove); }));
+        case '-': {
+            const reg_file_mode mode =
+                w.prefix() == '+' ? reg_file_mode::import : reg_file_mode::remove;
+            const int result = in_transaction(w, [&] { return w.ops.apply_reg_file(file, mode); });
+            if (result == 0 && w.ops.reg_file_names_environment(file))
+                w.state.environment_changed = true;
+            return w.done(result);
+        }
         default:
-            return outcome::syntax_error;
+            return w.syntax(wrong_prefix);
     }
 }
 
@@ -257,49 +289,112 @@ outcome reg_key_word(walk& w) {
     switch (w.prefix()) {
         case '+':
             return w.done(in_transaction(w, [&] { return w.ops.create_path_key(key); }));
-        case '-':
-            return w.done(in_transaction(w, [&] { return w.ops.delete_path_key(key); }));
+        case '-': {
+            const int result = in_transaction(w, [&] { return w.ops.delete_path_key(key); });
+            w.note_key_change(result, key, true);
+            return w.done(result);
+        }
         default:
-            return outcome::syntax_error;
+            return w.syntax(wrong_prefix);
     }
 }
 
 // KEY [VALUE] PATH: VALUE is present when three arguments are left.
 outcome reg_path_word(walk& w) {
-    if (w.left() < 2) return outcome::syntax_error;
+    if (w.left() < 2) return w.syntax(missing_arguments);
     const char* key = w.ahead(1);
     const char* value = w.left() >= 3 ? w.ahead(2) : nullptr;
     const char* path = w.ahead(value ? 3 : 2);
     w.consume(value ? 3 : 2);
+    int result = 0;
     switch (w.prefix()) {
         case '+':
-            return w.done(in_transaction(w, [&] {
+            result = in_transaction(w, [&] {
                 return w.ops.add_path_to_value(path, key, value, w.state.append_at_end);
-            }));
+            });
+            break;
         case '-':
-            return w.done(
-                in_transaction(w, [&] { return w.ops.remove_path_from_value(path, key, value); }));
+            result =
+                in_transaction(w, [&] { return w.ops.remove_path_from_value(path, key, value); });
+            break;
         default:
-            return outcome::syntax_error;
+            return w.syntax(wrong_prefix);
     }
+    w.note_key_change(result, key);
+    return w.done(result);
 }
 
 outcome reg_value_word(walk& w) {
     if (w.prefix() == '+' || w.prefix() == '=') {
-        if (w.left() < 2) return outcome::syntax_error;
+        if (w.left() < 2) return w.syntax(missing_arguments);
         const char* key = w.ahead(1);
         const char* value = w.left() >= 3 ? w.ahead(2) : nullptr;
         const char* data = w.ahead(value ? 3 : 2);
         w.consume(value ? 3 : 2);
-        return w.done(in_transaction(w, [&] { return w.ops.write_path_string(data, key, value); }));
+        const int result =
+            in_transaction(w, [&] { return w.ops.write_path_string(data, key, value); });
+        w.note_key_change(result, key);
+        return w.done(result);
     }
     if (w.prefix() == '-') {
         const char* key = w.ahead(1);
         const char* value = w.left() >= 2 ? w.ahead(2) : nullptr;
         w.consume(value ? 2 : 1);
-        return w.done(in_transaction(w, [&] { return w.ops.delete_path_value(key, value); }));
+        const int result = in_transaction(w, [&] { return w.ops.delete_path_value(key, value); });
+        w.note_key_change(result, key);
+        return w.done(result);
     }
-    return outcome::syntax_error;
+    return w.syntax(wrong_prefix);
+}
+
+// "-revert NAME": Korvane's last change to the variable undone.
+outcome revert_word(walk& w) {
+    if (w.left() < 1) return w.syntax(missing_argument);
+    const char* name = w.ahead(1);
+    w.consume(1);
+    return w.done(in_transaction(w, [&] {
+        return w.ops.revert_env_variable(name, w.state.user_scope, w.state.environment_changed);
+    }));
+}
+
+const char* entry_state(const path_entry& entry) {
+    switch (entry.what) {
+        case path_entry::state::exists:
+            return "exists";
+        case path_entry::state::missing:
+            return "missing";
+        case path_entry::state::duplicate:
+            return "duplicate of";
+        case path_entry::state::empty:
+            return "empty";
+    }
+    return "";
+}
+
+// "-show NAME": one line per entry of the variable, its number, its state and its text; the
+// run goes on. A variable that cannot be shown is a failure with its result line.
+outcome show_word(walk& w) {
+    if (w.left() < 1) return w.syntax(missing_argument);
+    const char* name = w.ahead(1);
+    w.consume(1);
+    std::vector<path_entry> entries;
+    const int result = in_transaction(
+        w, [&] { return w.ops.list_path_entries(name, w.state.user_scope, entries); });
+    if (result != 0) return w.done(result);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::string line = std::to_string(i + 1);
+        line += '\t';
+        line += entry_state(entries[i]);
+        if (entries[i].what == path_entry::state::duplicate) {
+            line += ' ';
+            line += std::to_string(entries[i].first);
+        }
+        line += '\t';
+        line += entries[i].text;
+        line += '\n';
+        print_text(line);
+    }
+    return outcome::next;
 }
 
 outcome registry_word(walk& w) {
@@ -309,7 +404,9 @@ outcome registry_word(walk& w) {
         return outcome::result_line;
     }
     if (w.lower == "-read-reg") return plain_read(w);
-    if (w.lower.size() != registry_word_length || w.left() < 1) return outcome::syntax_error;
+    if (w.lower == "-revert") return revert_word(w);
+    if (w.lower.size() != registry_word_length) return w.syntax(unknown_word);
+    if (w.left() < 1) return w.syntax(missing_argument);
     switch (w.at(4)) {
         case 'f':
             return reg_file_word(w);
@@ -337,8 +434,10 @@ outcome scope_or_start_word(walk& w) {
         case 't':
             w.state.append_at_end = false;
             return outcome::next;
+        case 'h':
+            return show_word(w);
         default:
-            return outcome::syntax_error;
+            return w.syntax(unknown_word);
     }
 }
 
@@ -367,8 +466,9 @@ constexpr selector selectors[] = {
 };
 
 outcome dispatch_word(walk& w) {
+    w.word = w.pos;
     w.lower = w.ops.lower_case(w.args[w.pos]);
-    if (w.lower.size() < 2) return outcome::syntax_error;
+    if (w.lower.size() < 2) return w.syntax("too short");
     switch (w.lower[1]) {
         case 'h':
             return outcome::help;
@@ -377,22 +477,27 @@ outcome dispatch_word(walk& w) {
             return outcome::next;
         case 'c':
         case 'l':
-            if (w.left() < 1) return outcome::syntax_error;
+            if (w.left() < 1) return w.syntax(missing_argument);
             w.ops.set_locale(w.ahead(1));  // a name the runtime refuses changes nothing
             w.consume(1);
             return outcome::next;
         default:
             break;
     }
-    if (w.lower.size() < shortest_word) return outcome::syntax_error;
+    if (w.lower.size() < shortest_word) return w.syntax("too short");
     for (const selector& s : selectors) {
         if (s.letter == w.lower[1]) return s.handle(w);
     }
-    return outcome::syntax_error;
+    return w.syntax(unknown_word);
 }
 
 bool has_prefix(const std::string& word) {
     return !word.empty() && (word[0] == '+' || word[0] == '-' || word[0] == '=');
+}
+
+// The line on standard error that names the word a syntax error stopped at.
+void report_syntax_word(const operations& ops, const std::string& word, const char* why) {
+    ops.report("Syntax error at \"" + word + "\": " + why);
 }
 
 }  // namespace
@@ -400,14 +505,17 @@ bool has_prefix(const std::string& word) {
 int run_korvane(const std::vector<std::string>& args, const operations& ops) {
     if (args.empty()) {
         print_help();
-        return 0;
+        return status_done;
     }
     if (!has_prefix(args[0])) {
+        report_syntax_word(ops, args[0], "the first word begins with '+', '-' or '='");
         report_syntax_error();
-        return 1;
+        return status_syntax_error;
     }
     ops.set_locale(start_locale);
     walk w{args, ops, {}, 0, {}};
+    // Whatever way the run ends, an operation that failed in it tells in the status.
+    const auto status = [&w] { return w.state.any_failed ? status_operation_failed : status_done; };
     for (; w.pos < args.size(); ++w.pos) {
         switch (dispatch_word(w)) {
             case outcome::next:
@@ -416,21 +524,22 @@ int run_korvane(const std::vector<std::string>& args, const operations& ops) {
                 std::fputs(w.state.last_result ? failure_line : success_line, stdout);
                 break;
             case outcome::finished:
-                return 0;
+                return status();
             case outcome::help:
                 print_help();
-                return 0;
+                return status();
             case outcome::examples:
                 print_examples();
-                return 0;
+                return status();
             case outcome::syntax_error:
+                report_syntax_word(ops, args[w.word], w.syntax_why ? w.syntax_why : unknown_word);
                 report_syntax_error();
-                return 1;
+                return status_syntax_error;
         }
     }
     if (w.state.force_refresh) w.state.environment_changed = true;
     if (!w.state.no_refresh && w.state.environment_changed) ops.broadcast_environment_change();
-    return 0;
+    return status();
 }
 
 int korvane_main(int argc, char** argv) {

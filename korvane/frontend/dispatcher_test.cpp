@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ std::string or_none(const char* value) {
 // the operations on variables report a change when they succeed.
 struct recorder {
     std::vector<std::string> calls;
+    std::vector<std::string> reports;  // the lines on standard error
     std::string locale = "C";
     int result = 0;
     long begin_result = 0;  // of the transactions
@@ -41,9 +43,10 @@ struct recorder {
             log("end");
             return end_result;
         };
-        o.env_add_path = [this](const char* p, const char* n, bool u, bool e, bool& changed) {
+        o.env_add_path = [this](const char* p, const char* n, bool u, bool e, bool create,
+                                bool& changed) {
             log("add " + std::string(n) + " " + p + (u ? " user" : " sys") +
-                (e ? " end" : " start"));
+                (e ? " end" : " start") + (create ? " new" : ""));
             return variable_result(changed);
         };
         o.env_remove_path = [this](const char* p, const char* n, bool u, bool& changed) {
@@ -58,6 +61,27 @@ struct recorder {
             log("unset " + std::string(n) + (u ? " user" : " sys"));
             return variable_result(changed);
         };
+        o.revert_env_variable = [this](const char* n, bool u, bool& changed) {
+            log("revert " + std::string(n) + (u ? " user" : " sys"));
+            return variable_result(changed);
+        };
+        o.list_path_entries = [this](const char* n, bool u, std::vector<path_entry>& entries) {
+            log("show " + std::string(n) + (u ? " user" : " sys"));
+            entries = {{"C:\\a", path_entry::state::exists, 0},
+                       {"", path_entry::state::empty, 0},
+                       {"C:\\b", path_entry::state::missing, 0},
+                       {"c:/a/", path_entry::state::duplicate, 1}};
+            return result;
+        };
+        o.names_environment_key = [](const char* k, bool or_above) {
+            const std::string key = k;
+            return key.find("Environment") != std::string::npos ||
+                   (or_above && key == "HKEY_CURRENT_USER\\");
+        };
+        o.reg_file_names_environment = [](const char* f) {
+            return std::string(f).find("env") != std::string::npos;
+        };
+        o.report = [this](const std::string& reason) { reports.push_back(reason); };
         o.add_path_to_value = [this](const char* p, const char* k, const char* v, bool e) {
             log("regp+ " + std::string(k) + " " + or_none(v) + " " + p + (e ? " end" : ""));
             return result;
@@ -213,14 +237,15 @@ INSTANTIATE_TEST_SUITE_P(
     frontend_dispatch, frontend_walk,
     ::testing::Values(
         // Selection by the lower-cased copy; the operation gets the text as typed.
-        walk_case{{"+PATH", "C:\\Tools"}, {"add Path C:\\Tools sys start", "broadcast"}, ok, 0},
+        walk_case{{"+PATH", "C:\\Tools"}, {"add Path C:\\Tools sys start new", "broadcast"}, ok, 0},
         walk_case{{"-USER", "-END", "+Env", "Inc", "D:\\x"},
                   {"add Inc D:\\x user end", "broadcast"},
                   ok,
                   0},
         // Any word of four characters with 'u' second acts as -user; 'e' and 'd' as -end.
         walk_case{{"=uxyz", "+eqdq", "-qd"}, {}, syntax, 1},
-        walk_case{{"=uxyz", "+eqdq", "+path", "p"}, {"add Path p user end", "broadcast"}, ok, 0},
+        walk_case{
+            {"=uxyz", "+eqdq", "+path", "p"}, {"add Path p user end new", "broadcast"}, ok, 0},
         // Optional arguments are decided by counting alone.
         walk_case{{"+regp", K, "-user"}, {"regp+ " + K + " (none) -user"}, ok, 0},
         walk_case{{"+regp", K, "v", "p"}, {"regp+ " + K + " v p"}, ok, 0},
@@ -290,10 +315,10 @@ TEST(frontend_walk, failed_operations_print_the_failure_and_the_run_goes_on) {
     ::testing::internal::CaptureStdout();
     int status = run_korvane({"+path", "a", "-regq", "-no-refresh"}, r.ops());
     std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, status_operation_failed);
     // -regq performs nothing and reports the latest result; -no-refresh is then a word.
     EXPECT_EQ(out, std::string(fail) + fail + fail);
-    EXPECT_EQ(operations_of(r.calls), (std::vector<std::string>{"add Path a sys start"}));
+    EXPECT_EQ(operations_of(r.calls), (std::vector<std::string>{"add Path a sys start new"}));
 }
 
 // A failed edit of a variable changes nothing, so the run ends without the broadcast.
@@ -301,10 +326,10 @@ TEST(frontend_walk, only_a_change_is_broadcast) {
     recorder r;
     r.result = 1;
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(run_korvane({"+path", "a", "=env", "X", "v"}, r.ops()), 0);
+    EXPECT_EQ(run_korvane({"+path", "a", "=env", "X", "v"}, r.ops()), status_operation_failed);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(fail) + fail);
     EXPECT_EQ(operations_of(r.calls),
-              (std::vector<std::string>{"add Path a sys start", "set X=v sys"}));
+              (std::vector<std::string>{"add Path a sys start new", "set X=v sys"}));
 }
 
 // A word whose transaction cannot be begun is not run and fails; one whose transaction
@@ -319,7 +344,7 @@ TEST(frontend_walk, a_word_fails_with_its_transaction) {
     };
     const transaction_case cases[] = {
         {5, 0, {"+path", "a"}, {}, fail},
-        {0, 29, {"+path", "a"}, {"add Path a sys start", "broadcast"}, fail},
+        {0, 29, {"+path", "a"}, {"add Path a sys start new", "broadcast"}, fail},
         {5, 0, {"-regr", K, "v"}, {}, fail},
         {0, 29, {"-regr", K, "v"}, {"read " + K + " v"}, fail},
         {5, 0, {"-miktex"}, {}, "No MiKTeX installation is detected!\n"},
@@ -333,10 +358,118 @@ TEST(frontend_walk, a_word_fails_with_its_transaction) {
         r.begin_result = c.begin_result;
         r.end_result = c.end_result;
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(run_korvane(c.args, r.ops()), 0);
+        EXPECT_EQ(run_korvane(c.args, r.ops()), c.out == fail ? status_operation_failed : 0);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
         EXPECT_EQ(operations_of(r.calls), c.calls);
+        // The word's own failure, or the registry's, is said on standard error.
+        EXPECT_EQ(r.reports.size(), c.out == fail ? 1u : 0u);
     }
+}
+
+// A failure earlier in the run tells in the status however the run ends; a syntax error
+// keeps its own status.
+TEST(frontend_walk, a_failed_operation_sets_the_status_of_every_way_out) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"-path", "a"}, status_operation_failed},
+        {{"-path", "a", "-help"}, status_operation_failed},
+        {{"-path", "a", "-examples"}, status_operation_failed},
+        {{"-path", "a", "-javaw"}, status_operation_failed},
+        {{"-path", "a", "-qqqq"}, status_syntax_error},
+        {{"+javaw"}, status_operation_failed},
+        {{"-user", "-refresh"}, status_done},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        recorder r;
+        r.result = 1;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(run_korvane(c.args, r.ops()), c.status);
+        ::testing::internal::GetCapturedStdout();
+    }
+}
+
+// A syntax error names the word it stopped at, as typed, and why, on standard error.
+TEST(frontend_walk, a_syntax_error_names_the_word) {
+    const struct {
+        std::vector<std::string> args;
+        std::string report;
+    } cases[] = {
+        {{"path", "x"}, "Syntax error at \"path\": the first word begins with '+', '-' or '='"},
+        {{"-user", "-QQQQ"}, "Syntax error at \"-QQQQ\": no such word"},
+        {{"-sy"}, "Syntax error at \"-sy\": too short"},
+        {{"+path"}, "Syntax error at \"+path\": an argument is missing after it"},
+        {{"+regv", K}, "Syntax error at \"+regv\": arguments are missing after it"},
+        {{"=path", "x"}, "Syntax error at \"=path\": this word takes no such prefix"},
+        {{"-user", "*env", "X", "v"}, "Syntax error at \"*env\": this word takes no such prefix"},
+        {{"-regvv", K, "x"}, "Syntax error at \"-regvv\": no such word"},
+    };
+    const std::string want = expand_syntax(syntax);
+    for (const auto& c : cases) {
+        recorder r;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(run_korvane(c.args, r.ops()), status_syntax_error);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), want);
+        EXPECT_EQ(r.reports, std::vector<std::string>{c.report});
+    }
+}
+
+// Registry words that change an environment key are broadcast once, as variables are.
+TEST(frontend_walk, registry_changes_of_the_environment_are_broadcast) {
+    const std::string E = "HKEY_CURRENT_USER\\Environment";
+    const struct {
+        std::vector<std::string> args;
+        bool broadcast;
+    } cases[] = {
+        {{"+regv", E, "v", "d"}, true},
+        {{"-regv", E, "v"}, true},
+        {{"+regp", E, "Path", "C:\\x"}, true},
+        {{"+regf", "env.reg"}, true},
+        {{"-regf", "env.reg", "+regv", E, "v", "d"}, true},
+        {{"-regk", "HKEY_CURRENT_USER\\"}, true},
+        {{"+regk", E}, false},
+        {{"+regv", K, "v", "d"}, false},
+        {{"+regf", "other.reg"}, false},
+        {{"+regv", E, "v", "d", "-no-refresh"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        recorder r;
+        ::testing::internal::CaptureStdout();
+        run_korvane(c.args, r.ops());
+        ::testing::internal::GetCapturedStdout();
+        const auto calls = operations_of(r.calls);
+        const auto broadcasts = std::count(calls.begin(), calls.end(), "broadcast");
+        EXPECT_EQ(broadcasts, c.broadcast ? 1 : 0);
+    }
+    // A change that failed changed nothing.
+    recorder failed;
+    failed.result = 2;
+    ::testing::internal::CaptureStdout();
+    run_korvane({"+regv", E, "v", "d"}, failed.ops());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(operations_of(failed.calls), std::vector<std::string>{"regv+ " + E + " v d"});
+}
+
+// "-show" lists each entry and the run goes on; "-revert" is an edit of the variable.
+TEST(frontend_walk, show_lists_entries_and_revert_undoes) {
+    recorder r;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run_korvane({"-user", "-show", "Path", "-revert", "Path"}, r.ops()), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "1\texists\tC:\\a\n2\tempty\t\n3\tmissing\tC:\\b\n4\tduplicate of 1\tc:/a/\n" +
+                  std::string(ok));
+    EXPECT_EQ(operations_of(r.calls),
+              (std::vector<std::string>{"show Path user", "revert Path user", "broadcast"}));
+
+    recorder missing;
+    missing.result = 1;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run_korvane({"-show", "Nope", "-revert", "Nope"}, missing.ops()),
+              status_operation_failed);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(fail) + fail);
 }
 
 TEST(frontend_walk, start_locale_is_set_after_the_first_word_is_checked_and_before_lower_casing) {
@@ -352,7 +485,7 @@ TEST(frontend_walk, start_locale_is_set_after_the_first_word_is_checked_and_befo
 
     recorder bare;
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(run_korvane({"path", "x"}, bare.ops()), 1);
+    EXPECT_EQ(run_korvane({"path", "x"}, bare.ops()), status_syntax_error);
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(bare.calls.empty());
     EXPECT_EQ(out.rfind("Syntax error occurs!\n", 0), 0u);

@@ -28,6 +28,8 @@ constexpr const char* help_lines[] = {
     "\t-env  ENV path\tremove a path from the environment variable %%ENV%%\n",
     "\t=env  ENV value\tset the environment variable \"%%ENV%%=value\"\n",
     "\t-env  ENV\tremove the environment variable %%ENV%%\n",
+    "\t-show ENV\tlist the paths in %%ENV%%: exists, missing or duplicate\n",
+    "\t-revert ENV\tundo the last change Korvane made to %%ENV%%\n",
     "Options for Registry Table:\n",
     "\t+regp key [value] path\tadd a path to a REG_SZ registry value\n",
     "\t-regp key [value] path\tremove a path from a REG_SZ registry value\n",

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -49,6 +50,11 @@ int current_directory(std::string& directory);
 
 // Changes the current directory. 0 on success.
 int change_directory(const char* path);
+
+// A path as typed, in Windows form where the host has a form of its own: natively a POSIX
+// absolute path (/tmp/x) is drive Z: and the path with backslashes (Z:\tmp\x), as Wine
+// shows it; any other text, and every text on Windows, comes back unchanged.
+std::string typed_path_windows_form(std::string_view path);
 
 // Attributes of a directory entry, as FindFirstFileA reports them.
 constexpr unsigned attribute_read_only = 0x01;

@@ -230,6 +230,15 @@ int change_directory(const char* path) {
     return chdir(p.empty() ? "." : p.c_str()) == 0 ? 0 : 1;
 }
 
+std::string typed_path_windows_form(std::string_view path) {
+    if (path.empty() || path[0] != '/') return std::string(path);
+    std::string result = "Z:" + std::string(path);
+    for (char& c : result) {
+        if (c == '/') c = '\\';
+    }
+    return result;
+}
+
 int find_entry(const char* path, unsigned& attributes) {
     attributes = 0;
     size_t n = std::strlen(path);

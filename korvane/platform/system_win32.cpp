@@ -55,6 +55,10 @@ int change_directory(const char* path) {
     return SetCurrentDirectoryA(path) ? 0 : 1;
 }
 
+std::string typed_path_windows_form(std::string_view path) {
+    return std::string(path);
+}
+
 int find_entry(const char* path, unsigned& attributes) {
     attributes = 0;
     size_t n = std::strlen(path);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "korvane/registry/backend.h"
 
@@ -121,6 +122,11 @@ enum class reg_file_mode { import, remove };
 // runs it inside a transaction (the dispatcher's for an operation word), so that a file whose
 // writes cannot all be kept changes nothing.
 int apply_reg_file(const char* file_name, reg_file_mode mode);
+
+// The key paths that the section headers of a .reg file name, in order ([-KEY] names KEY),
+// so that a caller knows what importing or removing it touches. 1 when the file cannot be
+// read, else 0.
+int reg_file_keys(const char* file_name, std::vector<std::string>& keys);
 
 // A transaction of the embedded registry, begun here and committed when the scope ends, for a
 // caller that runs registry operations outside the dispatcher (tests, benchmarks). One at a

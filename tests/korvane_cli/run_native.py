@@ -96,8 +96,10 @@ def run_case(case, bin_dir):
             problems.append("stdout:\n  want %r\n  got  %r" % (want, out))
         if proc.returncode != case.get("status", 0):
             problems.append("status: want %d, got %d" % (case.get("status", 0), proc.returncode))
-        if proc.stderr:
-            problems.append("stderr: %r" % proc.stderr.decode("latin-1"))
+        want_err = st.expand(case.get("stderr", ""), wcwd)
+        if proc.stderr.decode("latin-1") != want_err:
+            problems.append("stderr:\n  want %r\n  got  %r" % (want_err,
+                                                              proc.stderr.decode("latin-1")))
         problems += check_after(tool, st.expand_state(case.get("after", []), wcwd), env)
         if "broadcast" in case:
             log = os.path.join(home, "broadcasts.log")

@@ -63,8 +63,8 @@ def import_case(bin_dir, folder, home, values, limit_kib=None):
     before = dump(home)
     reg_file(os.path.join(folder, "big.reg"), values, 1000)
     r = korvane(bin_dir, folder, home, ["+regf", "big.reg"], limit_kib)
-    if r.returncode != 0:
-        failures.append(f"exit status {r.returncode}, expected 0")
+    if r.returncode != 2:
+        failures.append(f"exit status {r.returncode}, expected 2 (an operation failed)")
     if FAILURE not in r.stdout:
         failures.append(f"the import that could not be written was not reported as failed: "
                         f"{r.stdout.strip()!r}")

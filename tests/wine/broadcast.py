@@ -30,7 +30,11 @@ CASES = [
     ("failed deletion sends none", ["-env", "WT_NEVER_SET"], 0, None),
     ("+path then -help sends none", ["-user", "+path", r"C:\wt_bcast", "-help"], 0, None),
     ("-env deletes and sends one", ["-env", "WT_BCAST"], 1, ""),
+    ("+regv of the user environment key sends one",
+     ["+regv", r"HKEY_CURRENT_USER\Environment", "WT_BCAST", "r"], 1, None),
 ]
+# The cases whose operation fails: they end with status 2, the others with 0.
+FAILING = {"failed deletion sends none"}
 
 
 def main():
@@ -67,7 +71,7 @@ def main():
             got = listener.records()[before:]
             report.check_equal("WM_SETTINGCHANGE records of Korvane %s" % " ".join(args),
                                [RECORD] * expected, got)
-            report.check_equal("exit status", 0, r.rc)
+            report.check_equal("exit status", 2 if name in FAILING else 0, r.rc)
             if value is not None:
                 q = winelib.reg_query_value(ENV_KEY, "WT_BCAST")
                 report.check_equal("WT_BCAST afterwards", value, q[1] if q else "")

@@ -305,8 +305,10 @@ def run_case_once(case, korvane, baseline, pristine_c, listener, work):
         problems.append("stdout:\n  want %r\n  got  %r" % (want, out))
     if r.rc != case.get("status", 0):
         problems.append("status: want %d, got %d" % (case.get("status", 0), r.rc))
-    if r.err:
-        problems.append("stderr: %r" % r.err.decode("latin-1"))
+    err = r.err.replace(b"\r\n", b"\n").decode("latin-1")
+    want_err = st.expand(case.get("stderr", ""), wcwd)
+    if err != want_err:
+        problems.append("stderr:\n  want %r\n  got  %r" % (want_err, err))
     # The state after is final once Korvane has ended: a check that fails is read again,
     # since Wine's reg and regedit now and then fail under load for what is there.
     after = st.expand_state(case.get("after", []), wcwd)

@@ -64,7 +64,8 @@ def main():
             before = read_file(autoexec)
             r = winelib.wine([korvane] + args, cwd=work)
             report.check_equal("stdout", line, r.out.replace(b"\r\n", b"\n").decode("latin-1"))
-            report.check_equal("exit status", 0, r.rc)
+            # A failed operation ends the run with status 2.
+            report.check_equal("exit status", 2 if line == FAIL else 0, r.rc)
             report.check_equal("C:\\AUTOEXEC.BAT", before if content is None else content,
                                read_file(autoexec))
             report.check_equal("system PATH in the registry", system_path,
