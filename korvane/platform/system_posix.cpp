@@ -314,7 +314,10 @@ int read_command_first_line(const char* command, std::string& line, std::size_t 
     std::string word = cmd.substr(0, word_end);
     if (ends_with_exe(word) && !program_on_path(word)) {
         cmd.erase(word.size() - 4, 4);
+        word.erase(word.size() - 4);
     }
+    // A missing program gives no line, as on Windows, without the shell's complaint.
+    if (!program_on_path(word)) return 1;
     std::fflush(nullptr);
     std::unique_ptr<std::FILE, pipe_closer> pipe(popen(cmd.c_str(), "r"));
     if (!pipe) return 1;
