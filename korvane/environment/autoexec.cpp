@@ -12,15 +12,16 @@ namespace korvane {
 
 namespace {
 
-// The line text (without the leading newline of an addition) for each case.
+// The line text (without the leading newline of an addition) for each case, in the bytes
+// of the file: the ANSI code page, as DOS reads it.
 std::string plain_line(const char* name, const char* path) {
-    return std::string("set ") + name + "=" + path + "\n";
+    return code_page_text(std::string("set ") + name + "=" + path + "\n");
 }
 std::string end_line(const char* name, const char* path) {
-    return std::string("set ") + name + "=%" + name + "%;" + path + "\n";
+    return code_page_text(std::string("set ") + name + "=%" + name + "%;" + path + "\n");
 }
 std::string start_line(const char* name, const char* path) {
-    return std::string("set ") + name + "=" + path + ";%" + name + "%\n";
+    return code_page_text(std::string("set ") + name + "=" + path + ";%" + name + "%\n");
 }
 
 bool breaks_line(const char* text) {

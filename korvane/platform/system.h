@@ -154,6 +154,11 @@ bool code_page_to_program_text(const char* text, std::size_t size, std::string& 
 // unchanged on POSIX.
 std::string console_text(const std::string& text);
 
+// Text of the program as a file of the ANSI code page holds it (AUTOEXEC.BAT): on Windows
+// converted from UTF-8, a character that the code page lacks as '?', as the A calls wrote
+// it; unchanged on POSIX.
+std::string code_page_text(const std::string& text);
+
 // The arguments of the program after its name, in the program's own form: argv on POSIX;
 // on Windows the wide command line (so that any name arrives whole), in UTF-8.
 std::vector<std::string> program_arguments(int argc, char** argv);

@@ -408,6 +408,10 @@ std::string console_text(const std::string& text) {
     return text;
 }
 
+std::string code_page_text(const std::string& text) {
+    return text;
+}
+
 int program_char_length(const char* p, std::size_t left) {
     const int n = std::mblen(p, left);
     if (n < 1) std::mblen(nullptr, 0);  // a state left behind would spoil the next call

@@ -94,6 +94,11 @@ std::string console_text(const std::string& text) {
     return narrow(units.data(), units.size(), CP_ACP);
 }
 
+std::string code_page_text(const std::string& text) {
+    const std::wstring units = wide(text.data(), text.size());
+    return narrow(units.data(), units.size(), CP_ACP);
+}
+
 std::vector<std::string> program_arguments(int argc, char** argv) {
     // The wide form of the command line, split by the runtime's own rules, as the
     // narrow argv was.

@@ -41,11 +41,30 @@ bool parse_dword(const char* text, std::uint32_t& value) {
     return digits > 0;
 }
 
-bool is_regedit4_header(const std::string& line) {
-    std::string text = line;
+// The first line of a registration file without a UTF-8 byte order mark, blanks before it
+// and its line end.
+std::string header_text(const std::string& line) {
+    std::size_t start = line.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+    std::string text = line.substr(start);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text == "REGEDIT4";
+    return text;
 }
+
+bool is_regedit4_header(const std::string& line) {
+    return header_text(line) == "REGEDIT4";
+}
+
+// A file of anything else (a hive's text dump, random bytes) is no registration file, however
+// many of its lines look like sections or values.
+bool is_header(const std::string& line) {
+    const std::string text = header_text(line);
+    return text == "REGEDIT4" || text == "Windows Registry Editor Version 5.00";
+}
+
+constexpr const char* not_registration_file =
+    "not a registration file (the first line is neither \"REGEDIT4\" nor \"Windows Registry "
+    "Editor Version 5.00\")";
 
 // A hex value's type: "hex:" is REG_BINARY, "hex(N):" type N (hexadecimal); the data
 // begin at *data. False for any other text.
@@ -103,7 +122,10 @@ class reg_file_reader {
         for (;;) {
             const reg_line_status status = read_reg_line(line, reg_line_limit, input);
             ++line_;
-            if (status == reg_line_status::none) break;
+            if (status == reg_line_status::none) {
+                if (first) not_registration();
+                break;
+            }
             if (status == reg_line_status::too_long) {
                 fail("the line is longer than " + std::to_string(reg_line_limit - 1) +
                      (utf16_ ? " characters" : " bytes"));
@@ -111,9 +133,13 @@ class reg_file_reader {
                 fail("the line is not UTF-16 text");
             } else {
                 // Files of the older format hold text in hex data as code-page bytes.
-                if (first) code_page_strings_ = !utf16_ && is_regedit4_header(line);
+                if (first && !is_header(line)) {
+                    not_registration();
+                } else {
+                    if (first) code_page_strings_ = !utf16_ && is_regedit4_header(line);
+                    handle_line(line.c_str());
+                }
                 first = false;
-                handle_line(line.c_str());
             }
             if (failed_) break;
         }
@@ -132,6 +158,12 @@ class reg_file_reader {
         failed_ = true;
         problem_.line = line_;
         problem_.reason = reason;
+    }
+
+    // The whole file is to blame, not a line of it.
+    void not_registration() {
+        fail(not_registration_file);
+        problem_.line = 0;
     }
 
     void handle_line(const char* line) {

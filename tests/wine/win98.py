@@ -101,6 +101,28 @@ def main():
         report.check_equal("stdout", OK, r.out.replace(b"\r\n", b"\n").decode("latin-1"))
         report.check_equal("C:\\AUTOEXEC.BAT", lines + "rem end\r\n", read_file(autoexec))
 
+        report.start("a folder outside ASCII is written in the ANSI code page, '?' where it "
+                     "lacks the character, and removed again")
+        if not winelib.CHINESE:
+            # Without a UTF-8 locale the argument does not reach the program whole.
+            report.skip("no zh_CN.UTF-8 locale for Wine")
+        else:
+            # U+0E01 (Thai) is not in code page 936.
+            folder = "C:\\wt98\u00fc\\\u0e01"
+            with open(autoexec, "wb") as f:
+                f.write(START.encode("latin-1"))
+            r = winelib.wine([korvane, "+path", folder], cwd=work)
+            report.check_equal("stdout", OK, r.out.replace(b"\r\n", b"\n").decode("latin-1"))
+            report.check_equal("exit status", 0, r.rc)
+            with open(autoexec, "rb") as f:
+                report.check_equal("C:\\AUTOEXEC.BAT bytes", START.encode("latin-1") +
+                                   "\r\nset Path=C:\\wt98\u00fc\\?;%Path%\r\n".encode("cp936"),
+                                   f.read())
+            r = winelib.wine([korvane, "-path", folder], cwd=work)
+            report.check_equal("stdout of -path", OK,
+                               r.out.replace(b"\r\n", b"\n").decode("latin-1"))
+            report.check_equal("C:\\AUTOEXEC.BAT after -path", START, read_file(autoexec))
+
         report.start("+path creates a missing AUTOEXEC.BAT")
         os.remove(autoexec)
         r = winelib.wine([korvane, "+path", r"C:\wt98"], cwd=work)
