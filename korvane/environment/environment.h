@@ -73,6 +73,17 @@ constexpr int add_path_unresolvable = 5;  // a path or piece too long, or not re
 // variable Path").
 std::string add_path_reason(int result, std::string_view path, const std::string& list);
 
+// A piece of a ';'-separated text that add_path did not add, and why (an add_path_ code).
+struct skipped_path {
+    std::string path;
+    int result;
+};
+
+// The reasons of an addition, one a line: each skipped piece's, then the whole text's when
+// add_path refused it for a reason of its own.
+std::string add_path_reasons(int result, std::string_view path,
+                             const std::vector<skipped_path>& skipped, const std::string& list);
+
 // The folder a typed path names, spelt as Windows spells it: '/' is '\'; natively a POSIX
 // absolute path is on drive Z: (/tmp/x is Z:\tmp\x); a path rooted without a drive (\tmp\x)
 // is on the drive of the current folder. Other paths come back with backslashes alone.
@@ -82,9 +93,10 @@ std::string folder_form(std::string_view path);
 // relative path (bin, ..\bin) is resolved against the current folder; a final backslash is
 // allowed. The path is present when the list holds it as typed or as resolved. A text of several
 // ';'-separated paths adds, in order and as one block, each piece that names a directory and is not
-// yet present; it fails only when no piece could be added (then with the first piece's code). The
-// list is unchanged on failure.
-int add_path(std::string& list, std::string_view path, bool append_at_end);
+// yet present, and lists each other piece in skipped (when given); it gives the first piece's code
+// when no piece could be added. The list is unchanged on failure.
+int add_path(std::string& list, std::string_view path, bool append_at_end,
+             std::vector<skipped_path>* skipped = nullptr);
 
 // Removes every entry that matches the path, as typed or as resolve_path makes it. 0 removed;
 // non-zero (1 empty or longer than path_limit, 2 not found), list unchanged, otherwise.
@@ -96,7 +108,8 @@ int remove_paths(std::string& list, std::string_view paths);
 
 // "+regp" and "-regp": edit a REG_SZ value of a registry key path (value_name null or empty:
 // the key's default value). 1 the value could not be read; 2 the edit failed or would pass the
-// edit buffer, nothing written; otherwise the result of the write. An addition to a value that
+// edit buffer, nothing written, or an addition passed over a piece of a ';' list (the other
+// pieces written); otherwise the result of the write. An addition to a value that
 // does not exist yet makes it, as REG_EXPAND_SZ holding the folder. why (when given) gets the
 // reason of a failure.
 int add_path_to_value(std::string_view path, const char* key_path, const char* value_name,
@@ -129,7 +142,8 @@ enum class when_missing {
 
 // Adds PATH to the variable NAME ("+path", "+env"). 0 added; 1 the version query failed or
 // the variable could not be read (or does not exist, unless missing is create); 2 add_path
-// refused, or its list would pass the edit buffer; otherwise the write's result. On Windows
+// refused, or its list would pass the edit buffer (nothing written), or it passed over a piece
+// of a ';' list (the other pieces written); otherwise the write's result. On Windows
 // 9x: the result of autoexec_add_path (the registry is not changed).
 int env_add_path(std::string_view path, const char* name, bool user_scope, bool append_at_end,
                  bool& changed, when_missing missing = when_missing::fail,

@@ -1,6 +1,7 @@
 // Finding, inserting and removing entries of a path list.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "korvane/environment/environment.h"
 #include "korvane/platform/system.h"
@@ -102,7 +103,8 @@ int insert_copy(std::string& list, const std::string& copy, bool append_at_end) 
 
 // Several paths in one argument: each piece that names a directory and is not present yet
 // goes into one block, in the order typed.
-int add_pieces(std::string& list, std::string_view paths, bool append_at_end) {
+int add_pieces(std::string& list, std::string_view paths, bool append_at_end,
+               std::vector<skipped_path>* skipped) {
     std::string block;
     int first_failure = add_path_empty;
     bool failed = false;
@@ -119,8 +121,9 @@ int add_pieces(std::string& list, std::string_view paths, bool append_at_end) {
         if (r == add_path_added) {
             if (!block.empty()) block += ';';
             block += copy;
-        } else if (!failed) {
-            first_failure = r;
+        } else {
+            if (skipped) skipped->push_back({std::string(piece), r});
+            if (!failed) first_failure = r;
             failed = true;
         }
     }
@@ -141,11 +144,14 @@ bool cut_all(std::string& list, std::string_view path, int& result) {
 
 }  // namespace
 
-int add_path(std::string& list, std::string_view typed, bool append_at_end) {
+int add_path(std::string& list, std::string_view typed, bool append_at_end,
+             std::vector<skipped_path>* skipped) {
+    if (skipped) skipped->clear();
     const std::string unquoted = without_quotes(typed);
     const std::string_view path = unquoted;
     if (path.empty()) return add_path_empty;
-    if (path.find(';') != std::string_view::npos) return add_pieces(list, path, append_at_end);
+    if (path.find(';') != std::string_view::npos)
+        return add_pieces(list, path, append_at_end, skipped);
     std::string copy;
     int r = check_piece(list, path, copy);
     if (r != add_path_added) return r;
@@ -169,6 +175,21 @@ std::string add_path_reason(int result, std::string_view path, const std::string
         default:
             return list + ": cannot take " + folder;
     }
+}
+
+std::string add_path_reasons(int result, std::string_view path,
+                             const std::vector<skipped_path>& skipped, const std::string& list) {
+    std::string lines;
+    for (const skipped_path& piece : skipped) {
+        if (!lines.empty()) lines += '\n';
+        lines += add_path_reason(piece.result, piece.path, list);
+    }
+    // A block of pieces that did not fit is the whole text's fault.
+    if (result != add_path_added && (skipped.empty() || result == add_path_too_long)) {
+        if (!lines.empty()) lines += '\n';
+        lines += add_path_reason(result, path, list);
+    }
+    return lines;
 }
 
 int remove_path(std::string& list, std::string_view typed) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "korvane/environment/environment.h"
 #include "korvane/environment/registry_text.h"
@@ -37,12 +38,14 @@ int edit_value(const char* key_path, const char* value_name, bool create_missing
 int add_path_to_value(std::string_view path, const char* key_path, const char* value_name,
                       bool append_at_end, std::string* why) {
     int refused = 0;
+    std::vector<skipped_path> skipped;
     const int r = edit_value(key_path, value_name, true, why, [&](std::string& list) {
-        return refused = add_path(list, path, append_at_end);
+        return refused = add_path(list, path, append_at_end, &skipped);
     });
-    if (refused != 0 && why)
-        *why = add_path_reason(refused, path, value_subject(key_path, value_name));
-    return r;
+    if ((refused != 0 || (r == 0 && !skipped.empty())) && why)
+        *why = add_path_reasons(refused, path, skipped, value_subject(key_path, value_name));
+    // A piece of a list that was passed over fails the word; the others stay added.
+    return r == 0 && !skipped.empty() ? 2 : r;
 }
 
 int remove_path_from_value(std::string_view path, const char* key_path, const char* value_name,

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "korvane/environment/environment.h"
 #include "korvane/environment/registry_text.h"
@@ -95,12 +96,14 @@ int env_add_path(std::string_view path, const char* name, bool user_scope, bool 
         return r;
     }
     int refused = 0;
+    std::vector<skipped_path> skipped;
     const int r = edit_variable(name, user_scope, changed, missing, why, [&](std::string& list) {
-        return refused = add_path(list, path, append_at_end);
+        return refused = add_path(list, path, append_at_end, &skipped);
     });
-    if (refused != 0 && why)
-        *why = add_path_reason(refused, path, variable_subject(name, user_scope));
-    return r;
+    if ((refused != 0 || (r == 0 && !skipped.empty())) && why)
+        *why = add_path_reasons(refused, path, skipped, variable_subject(name, user_scope));
+    // A piece of a list that was passed over fails the word; the others stay added.
+    return r == 0 && !skipped.empty() ? 2 : r;
 }
 
 int env_remove_path(std::string_view path, const char* name, bool user_scope, bool& changed,

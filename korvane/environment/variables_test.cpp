@@ -158,7 +158,13 @@ TEST_F(variables_test, several_paths_in_one_argument) {
     SKIP_UNLESS_NT();
     put("a", false);
     enter("");
-    ASSERT_EQ(env_add_path(".\\bin;.\\missing;.\\tools", name(), false, true, changed), 0);
+    // A piece passed over fails the addition, with its reason; the others are added.
+    std::string why;
+    ASSERT_EQ(env_add_path(".\\bin;.\\missing;.\\tools;.\\bin", name(), false, true, changed,
+                           when_missing::fail, &why),
+              2);
+    EXPECT_EQ(why, ".\\missing: no such folder\nthe system variable " + std::string(name()) +
+                       ": already holds .\\bin");
     EXPECT_EQ(stored_variable(name_, false).text, "a;" + at("bin") + ";" + at("tools"));
     ASSERT_EQ(env_remove_path(".\\tools;a", name(), false, changed), 0);
     EXPECT_EQ(stored_variable(name_, false).text, at("bin") + ";");
