@@ -84,19 +84,22 @@ int check_piece(const std::string& list, std::string_view typed, std::string& co
     return add_path_added;
 }
 
+// The limit counts characters as the system does, not bytes of the program's text.
 int insert_copy(std::string& list, const std::string& copy, bool append_at_end) {
+    const std::size_t list_length = program_text_length(list);
+    const std::size_t copy_length = program_text_length(copy);
     if (append_at_end) {
         if (!list.empty() && list.back() == ';') {
-            if (list.size() + copy.size() > path_list_limit) return add_path_too_long;
+            if (list_length + copy_length > path_list_limit) return add_path_too_long;
             list += copy;
             return add_path_added;
         }
-        if (list.size() + 1 + copy.size() > path_list_limit) return add_path_too_long;
+        if (list_length + 1 + copy_length > path_list_limit) return add_path_too_long;
         if (!list.empty()) list += ';';
         list += copy;
         return add_path_added;
     }
-    if (copy.size() + 1 + list.size() > path_list_limit) return add_path_too_long;
+    if (copy_length + 1 + list_length > path_list_limit) return add_path_too_long;
     list = list.empty() ? copy : copy + ";" + list;
     return add_path_added;
 }

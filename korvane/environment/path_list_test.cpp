@@ -150,6 +150,18 @@ TEST_F(path_list_test, an_insertion_may_reach_the_limit_but_not_pass_it) {
     }
 }
 
+TEST_F(path_list_test, the_limit_counts_characters_as_the_system_does) {
+    // 11,000 Chinese characters: 33,000 bytes of UTF-8, 11,000 units of the wide form.
+    std::string list;
+    for (int i = 0; i < 11000; ++i) list += "\xe4\xb8\xad";
+    const std::size_t length = program_text_length(list);
+    ASSERT_TRUE(length == 11000 || length == list.size()) << length;
+    std::string work = list;
+    EXPECT_EQ(add_path(work, "Z:\\tmp", true), length == 11000 ? 0 : 4);
+    EXPECT_EQ(program_text_length(std::string("a\xf0\x9f\x98\x80")), length == 11000 ? 3u : 5u)
+        << "a character past U+FFFF is two units";
+}
+
 TEST_F(path_list_test, a_path_longer_than_the_buffers_is_refused) {
     std::string list = "a";
     std::string path = at(std::string(path_limit, 'q'));

@@ -154,6 +154,10 @@ bool code_page_to_program_text(const char* text, std::size_t size, std::string& 
 // unchanged on POSIX.
 std::string console_text(const std::string& text);
 
+// The length of a text of the program as the system's limits count it: UTF-16 units on
+// Windows (the wide calls), bytes on POSIX.
+std::size_t program_text_length(std::string_view text);
+
 // Text of the program as a file of the ANSI code page holds it (AUTOEXEC.BAT): on Windows
 // converted from UTF-8, a character that the code page lacks as '?', as the A calls wrote
 // it; unchanged on POSIX.

@@ -412,6 +412,10 @@ std::string code_page_text(const std::string& text) {
     return text;
 }
 
+std::size_t program_text_length(std::string_view text) {
+    return text.size();
+}
+
 int program_char_length(const char* p, std::size_t left) {
     const int n = std::mblen(p, left);
     if (n < 1) std::mblen(nullptr, 0);  // a state left behind would spoil the next call

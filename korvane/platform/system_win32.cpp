@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korvane/platform/system.h"
@@ -92,6 +93,17 @@ int program_char_length(const char* p, std::size_t left) {
 std::string console_text(const std::string& text) {
     const std::wstring units = wide(text.data(), text.size());
     return narrow(units.data(), units.size(), CP_ACP);
+}
+
+std::size_t program_text_length(std::string_view text) {
+    // A UTF-8 character is one unit, two from a lead byte of four bytes on; trail bytes
+    // add none.
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xc0) != 0x80) units += byte >= 0xf0 ? 2 : 1;
+    }
+    return units;
 }
 
 std::string code_page_text(const std::string& text) {
