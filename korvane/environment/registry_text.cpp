@@ -1,8 +1,11 @@
 #include "korvane/environment/registry_text.h"
 
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "korvane/environment/environment.h"
+#include "korvane/platform/system.h"
 
 namespace korvane {
 
@@ -37,16 +40,20 @@ int read_string_state(string_value& value, root_key root, const char* subkey,
     const long opened = backend_open(root, subkey, key_access::read, key);
     if (opened == error_file_not_found) return 0;
     if (opened != error_success) return refuse(why, subject, "cannot be read");
-    std::vector<char> buffer(registry_value_buffer_size, '\0');
-    std::size_t size = registry_value_limit;
+    // The limit counts characters as the system does; the program's text of as many may take
+    // up to three bytes for each (UTF-8 on Windows).
+    constexpr std::size_t bytes_per_character = 3;
+    std::vector<char> buffer(bytes_per_character * registry_value_limit + 1, '\0');
+    std::size_t size = buffer.size() - 1;
     unsigned long type = reg_none;
     const long rc = backend_query_value(key, value_name, &type, buffer.data(), &size);
     if (rc == error_file_not_found) return 0;
-    if (rc == error_more_data) {
-        return refuse(why, subject,
-                      "longer than " + std::to_string(registry_value_limit) + " bytes");
-    }
+    const std::string too_long = "longer than " + std::to_string(registry_value_limit) + " bytes";
+    if (rc == error_more_data) return refuse(why, subject, too_long);
     if (rc != error_success) return refuse(why, subject, "cannot be read");
+    if (program_text_length(std::string_view(buffer.data(), std::strlen(buffer.data()))) >
+        registry_value_limit)
+        return refuse(why, subject, too_long);
     // A number or bytes edited as a list of paths would be written back as garbage.
     if (type != reg_sz && type != reg_expand_sz) return refuse(why, subject, "holds no text");
     value.exists = true;
@@ -69,7 +76,7 @@ int edit_string_value(root_key root, const char* subkey, const char* value_name,
     const unsigned long type = old.exists ? old.type : reg_expand_sz;
     std::string buffer = old.text;
     if (edit(buffer) != 0) return 2;
-    if (buffer.size() >= edit_buffer_size) {
+    if (program_text_length(buffer) >= edit_buffer_size) {
         refuse(options.why, options.subject,
                "would be longer than " + std::to_string(edit_buffer_size - 1) + " characters");
         return 2;

@@ -170,6 +170,21 @@ TEST_F(variables_test, several_paths_in_one_argument) {
     EXPECT_EQ(stored_variable(name_, false).text, at("bin") + ";");
 }
 
+TEST_F(variables_test, a_list_is_read_up_to_the_limit_in_characters_as_the_system_counts) {
+    SKIP_UNLESS_NT();
+    // 20,000 Chinese characters: 60,000 bytes of UTF-8, 20,000 units of the wide form.
+    std::string list;
+    for (int i = 0; i < 20000; ++i) list += "\xe4\xb8\xad";
+    const bool wide = program_text_length(list) == 20000;
+    put(list, false);
+    enter("");
+    std::string why;
+    EXPECT_EQ(env_add_path(".\\bin", name(), false, true, changed, when_missing::fail, &why),
+              wide ? 0 : 1)
+        << why;
+    if (wide) EXPECT_TRUE(stored_variable(name_, false).text == list + ";" + at("bin"));
+}
+
 class value_edit_test : public test::scratch_test {
   protected:
     void SetUp() override {
