@@ -182,7 +182,11 @@ TEST_F(variables_test, a_list_is_read_up_to_the_limit_in_characters_as_the_syste
     EXPECT_EQ(env_add_path(".\\bin", name(), false, true, changed, when_missing::fail, &why),
               wide ? 0 : 1)
         << why;
-    if (wide) EXPECT_TRUE(stored_variable(name_, false).text == list + ";" + at("bin"));
+    if (!wide) return;
+    string_value after;
+    ASSERT_EQ(read_string_state(after, scope_root(false), scope_key(false), name(), "", nullptr),
+              0);
+    EXPECT_TRUE(after.text == list + ";" + at("bin"));
 }
 
 class value_edit_test : public test::scratch_test {
