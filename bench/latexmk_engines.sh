@@ -7,22 +7,10 @@
 # wall times with their ratio, each beside its target.
 # usage: bench/latexmk_engines.sh BUILD
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-build=${1:?usage: latexmk_engines.sh BUILD}
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
-for tool in pdflatex xelatex biber makeindex latexmk; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "latexmk_engines: $tool is not installed; skipped"
-    exit 0
-  fi
-done
-for prog in bench_ruvo_build ruvo; do
-  if [ ! -x "$build/bin/$prog" ]; then
-    echo "latexmk_engines: $build/bin/$prog is missing; build the bench targets first" >&2
-    exit 1
-  fi
-done
+source "$(dirname "$0")/prologue.bash"
+bench_start latexmk_engines "$@"
+need_tools latexmk_engines pdflatex xelatex biber makeindex latexmk
+need_programs latexmk_engines bench_ruvo_build ruvo
 exec python3 - "$build/bin" "$root" "${ROUNDS:-3}" <<'PY'
 import os, re, shutil, statistics, subprocess, sys, tempfile, time
 

@@ -7,16 +7,9 @@
 # 0.5 of latexmk's time. The PDF must stay as it was, time stamp included.
 # usage: bench/up_to_date.sh BUILD
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-build=${1:?usage: up_to_date.sh BUILD}
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
-for tool in latex bibtex makeindex dvipdfmx latexmk; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "up_to_date: $tool is not installed; skipped"
-    exit 0
-  fi
-done
+source "$(dirname "$0")/prologue.bash"
+bench_start up_to_date "$@"
+need_tools up_to_date latex bibtex makeindex dvipdfmx latexmk
 exec python3 - "$build/bin" "$root" "${ROUNDS:-9}" <<'PY'
 import os, re, shutil, statistics, subprocess, sys, tempfile, time
 

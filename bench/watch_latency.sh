@@ -5,16 +5,9 @@
 # (default 5, median shown). Target: the latency at most one build's time plus 200 ms.
 # usage: bench/watch_latency.sh BUILD
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-build=${1:?usage: watch_latency.sh BUILD}
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
-for tool in latex bibtex makeindex dvipdfmx; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "watch_latency: $tool is not installed; skipped"
-    exit 0
-  fi
-done
+source "$(dirname "$0")/prologue.bash"
+bench_start watch_latency "$@"
+need_tools watch_latency latex bibtex makeindex dvipdfmx
 exec python3 - "$build/bin" "$root" "${ROUNDS:-5}" <<'PY'
 import os, queue, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
 
