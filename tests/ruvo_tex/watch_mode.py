@@ -99,13 +99,24 @@ try:
     expect(first is not None and first[0] == 0, f"first build: {first}")
     expect(w.quiet_for(1.5), "a build started without a change")
     chapter = os.path.join("chapters", "results.tex")
-    # Three saves within a moment: one build.
+    # Three saves within a moment: one build. ruvo waits until no change came for 100 ms, so
+    # that holds only when the saves were that close; on a loaded machine this process may be
+    # held up between them, and then a save during the build rightly builds again.
+    began = time.monotonic()
     for word in ("Savedwordone", "Savedwordtwo", "Savedwordthree"):
         append(folder, chapter, f"\n{word}.\n")
+    close_together = time.monotonic() - began < 0.05
     second = w.next_status()
     expect(second is not None and second[0] == 0 and second[1] >= 1,
            f"build after the saves: {second}")
-    expect(w.quiet_for(1.5), "the saves made more than one build")
+    if close_together:
+        expect(w.quiet_for(1.5), "the saves made more than one build")
+    else:
+        while not w.quiet_for(1.5):
+            more = w.next_status()
+            expect(more is not None and more[0] == 0, f"build after a late save: {more}")
+            if more is None:
+                break
     text = dvi_text(folder)
     expect("Savedwordthree" in text, "the saved words are not in the new DVI file")
     expect(os.path.getmtime(os.path.join(folder, "thesis.pdf")) >=
