@@ -128,8 +128,10 @@ try:
     expect(w.proc.poll() is None, "the watch ended after a failed build")
     with open(os.path.join(folder, chapter)) as f:
         mended = f.read().replace("\\undefinedmacroofthetest", "")
-    with open(os.path.join(folder, chapter), "w") as f:
+    # Saved as editors do, whole under a new name: a truncated chapter is never seen.
+    with open(os.path.join(folder, chapter + ".new"), "w") as f:
         f.write(mended)
+    os.replace(os.path.join(folder, chapter + ".new"), os.path.join(folder, chapter))
     again = w.next_status()
     expect(again is not None and again[0] == 0, f"build after the mend: {again}")
     # Ctrl-C: the last build's status, no scratch file.
