@@ -52,8 +52,9 @@ class watcher:
             self.lines.put(line)
         self.lines.put(None)
 
-    def next_status(self):
-        """The status of the next build, with the TeX runs it made; None when none came."""
+    def next_status(self, at_first_tex=None):
+        """The status of the next build, with the TeX runs it made; None when none came.
+        at_first_tex is called when the build starts TeX the first time."""
         deadline = time.monotonic() + BUILD_BOUND
         runs = 0
         while time.monotonic() < deadline:
@@ -65,6 +66,8 @@ class watcher:
                 break
             if line.startswith("+++ latex "):
                 runs += 1
+                if runs == 1 and at_first_tex:
+                    at_first_tex()
             m = re.match(r"\+\+\+ Status (-?\d+); watching (\d+) files", line)
             if m:
                 return int(m.group(1)), runs
@@ -134,6 +137,16 @@ try:
     os.replace(os.path.join(folder, chapter + ".new"), os.path.join(folder, chapter))
     again = w.next_status()
     expect(again is not None and again[0] == 0, f"build after the mend: {again}")
+    # A save while TeX runs (the copies are made by then) is not what that build read: one
+    # more build follows, and it has the save.
+    append(folder, chapter, "\nSavedbeforethebuild.\n")
+    during = w.next_status(lambda: append(folder, chapter, "\nSavedduringthebuild.\n"))
+    expect(during is not None and during[0] == 0 and during[1] >= 1,
+           f"build of the save before: {during}")
+    after = w.next_status()
+    expect(after is not None and after[0] == 0 and after[1] >= 1,
+           f"build after the save during the build: {after}")
+    expect("Savedduringthebuild" in dvi_text(folder), "the save during a build never built")
     # Ctrl-C: the last build's status, no scratch file.
     w.proc.send_signal(signal.SIGINT)
     try:
