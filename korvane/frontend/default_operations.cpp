@@ -112,8 +112,14 @@ operations default_operations() {
         return r == 0 ? r : reported(r, delete_key_reason(key));
     };
     ops.apply_reg_file = [](const char* file, reg_file_mode mode) {
-        const int r = apply_reg_file(file, mode);
-        return r == 0 ? r : reported(r, reg_file_reason(file));
+        reg_file_problem problem;
+        const int r = apply_reg_file(file, mode, &problem);
+        if (r == 0) return r;
+        if (problem.reason.empty()) return reported(r, reg_file_reason(file));
+        // The line that kept the file from being applied, and why.
+        std::string why = file;
+        if (problem.line > 0) why += ", line " + std::to_string(problem.line);
+        return reported(r, why + ": " + problem.reason);
     };
     ops.read_path_value = read_value_text;
     ops.read_latest_value = read_latest_text;

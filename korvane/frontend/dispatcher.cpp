@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "korvane/frontend/screens.h"
+#include "korvane/platform/system.h"
 
 namespace korvane {
 
@@ -65,8 +66,9 @@ constexpr const char* missing_arguments = "arguments are missing after it";
 constexpr const char* unknown_word = "no such word";
 constexpr const char* wrong_prefix = "this word takes no such prefix";
 
+// Texts of the program (names as typed, values read) in the console's code page.
 void print_text(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
+    std::fputs(console_text(text).c_str(), stdout);
 }
 
 // The transaction of one operation word: begun here, ended when the word is done with the
@@ -189,12 +191,11 @@ outcome miktex_word(walk& w) {
     probe(w, [&] { kind = w.ops.detect_miktex(root, local_root); });
     switch (kind) {
         case miktex_kind::normal:
-            std::printf("Normal MiKTeX installation:\nTeXMF=%s\nLocalTeXMF=%s\n", root.c_str(),
-                        local_root.c_str());
+            print_text("Normal MiKTeX installation:\nTeXMF=" + root + "\nLocalTeXMF=" + local_root +
+                       "\n");
             break;
         case miktex_kind::direct_cd:
-            std::printf("MiKTeX DirectCD:\nTeXMF=%s\nLocalTeXMF=%s\n", root.c_str(),
-                        local_root.c_str());
+            print_text("MiKTeX DirectCD:\nTeXMF=" + root + "\nLocalTeXMF=" + local_root + "\n");
             break;
         case miktex_kind::none:
             std::fputs("No MiKTeX installation is detected!\n", stdout);
@@ -240,7 +241,7 @@ outcome plain_read(walk& w) {
         if (w.state.raw_output)
             print_text(text);
         else
-            std::printf("\n[%s]\n%s=%s\n", key, value, text.c_str());
+            print_text("\n[" + std::string(key) + "]\n" + value + "=" + text + "\n");
         return outcome::finished;
     }
     w.consume(2);
@@ -256,9 +257,10 @@ outcome latest_read(walk& w) {
         in_transaction(w, [&] { return w.ops.read_latest_value(text, subkey, key, value); });
     if (result == 0) {
         if (w.state.raw_output)
-            std::printf("%s\n%s", subkey.c_str(), text.c_str());
+            print_text(subkey + "\n" + text);
         else
-            std::printf("\n[%s\\%s]\n%s=%s\n", key, subkey.c_str(), value, text.c_str());
+            print_text("\n[" + std::string(key) + "\\" + subkey + "]\n" + value + "=" + text +
+                       "\n");
         return outcome::finished;
     }
     w.consume(2);
@@ -544,8 +546,7 @@ int run_korvane(const std::vector<std::string>& args, const operations& ops) {
 
 int korvane_main(int argc, char** argv) {
     // A program may be started with no argument vector at all, not even its own name.
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    const std::vector<std::string> args = program_arguments(argc, argv);
     int status = run_korvane(args, default_operations());
     std::fflush(stdout);
     return status;

@@ -55,7 +55,7 @@ std::string not_key_path(const char* key_path) {
 }  // namespace
 
 void report_reason(const std::string& reason) {
-    std::fputs((reason + "\n").c_str(), stderr);
+    std::fputs(console_text(reason + "\n").c_str(), stderr);  // the console's code page
 }
 
 std::string write_value_reason(int result, const char* key_path, const char* value_name) {

@@ -1,6 +1,7 @@
 // Lower-casing and comparison in the current locale, the same on every platform: a byte
-// is lower-cased only when it is a whole character, so that the trail bytes of a
-// double-byte character (which may look like 'A'..'Z' in code page 936) never change.
+// is lower-cased only when it is a whole character of the program's text, so that the
+// bytes of a multibyte character (a trail byte may look like 'A'..'Z' in code page 936)
+// never change.
 #include <algorithm>
 #include <cctype>
 #include <clocale>
@@ -17,7 +18,7 @@ void to_lower_in_place(std::string& text) {
     const size_t max = MB_CUR_MAX;
     size_t i = 0;
     while (i < text.size()) {
-        int n = std::mblen(text.data() + i, std::min(max, text.size() - i));
+        int n = program_char_length(text.data() + i, std::min(max, text.size() - i));
         if (n == 1) {
             text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
         } else if (n < 1) {

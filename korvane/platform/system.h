@@ -127,6 +127,11 @@ void* load_system_library(const char* name);
 // non-zero, with the locale unchanged, when it was not.
 int set_locale(const char* name);
 
+// The length in bytes of the character of the program's text at p (at most left bytes):
+// of the locale's code page on POSIX, of UTF-8 on Windows; below 1 when the bytes begin no
+// character.
+int program_char_length(const char* p, std::size_t left);
+
 // Lower-cases a text with the case mapping of the current locale, byte count unchanged.
 // Only single-byte characters change: no byte of a multibyte character is touched.
 void to_lower_in_place(std::string& text);
@@ -135,6 +140,23 @@ std::string to_lower_copy(const char* text);
 // Compares two texts without regard to case (both lower-cased as above); 0 when equal,
 // else the sign of the first differing byte as unsigned characters.
 int compare_no_case(const char* a, const char* b);
+
+// --- Text forms ----------------------------------------------------------------------
+
+// Text in the code page of the current locale (an 8-bit registration file) in the program's
+// own form, embedded NULs kept: unchanged on POSIX, where the program works in the locale's
+// code page; UTF-8 on Windows, where it works in UTF-8 (converted from the ANSI code page,
+// as the A calls convert). false when it cannot be converted.
+bool code_page_to_program_text(const char* text, std::size_t size, std::string& out);
+
+// Text of the program (UTF-8 on Windows) as the console is written to: in the ANSI code
+// page on Windows, as the A calls gave it, a character that the code page lacks as '?';
+// unchanged on POSIX.
+std::string console_text(const std::string& text);
+
+// The arguments of the program after its name, in the program's own form: argv on POSIX;
+// on Windows the wide command line (so that any name arrives whole), in UTF-8.
+std::vector<std::string> program_arguments(int argc, char** argv);
 
 // --- Process environment -------------------------------------------------------------
 

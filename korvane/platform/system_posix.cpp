@@ -259,7 +259,15 @@ int find_entry(const char* path, unsigned& attributes) {
 std::FILE* open_file(const char* path, const char* mode) {
     std::string p;
     if (!unix_path(path, p)) return nullptr;
-    return std::fopen(p.c_str(), mode);
+    std::FILE* f = std::fopen(p.c_str(), mode);
+    // A folder opens here but not on Windows, where no file of that name can be read.
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
 }
 
 int make_directory(const char* path) {
@@ -306,7 +314,10 @@ int read_command_first_line(const char* command, std::string& line, std::size_t 
     std::string word = cmd.substr(0, word_end);
     if (ends_with_exe(word) && !program_on_path(word)) {
         cmd.erase(word.size() - 4, 4);
+        word.erase(word.size() - 4);
     }
+    // A missing program gives no line, as on Windows, without the shell's complaint.
+    if (!program_on_path(word)) return 1;
     std::fflush(nullptr);
     std::unique_ptr<std::FILE, pipe_closer> pipe(popen(cmd.c_str(), "r"));
     if (!pipe) return 1;
@@ -382,6 +393,31 @@ int set_env_var(const char* name, const char* value) {
     if (!value) return unsetenv(actual.c_str()) == 0 ? 0 : 1;
     if (!*value) return 1;  // as on Windows, where an empty value cannot be set
     return setenv(actual.c_str(), value, 1) == 0 ? 0 : 1;
+}
+
+}  // namespace korvane
+
+namespace korvane {
+
+bool code_page_to_program_text(const char* text, std::size_t size, std::string& out) {
+    out.assign(text, size);
+    return true;
+}
+
+std::string console_text(const std::string& text) {
+    return text;
+}
+
+int program_char_length(const char* p, std::size_t left) {
+    const int n = std::mblen(p, left);
+    if (n < 1) std::mblen(nullptr, 0);  // a state left behind would spoil the next call
+    return n;
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc && argv; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    return args;
 }
 
 }  // namespace korvane

@@ -108,6 +108,10 @@ TEST(posix_system, pipe_runs_a_program_named_with_exe_without_it) {
     EXPECT_EQ(read_command_first_line("korvane-probe-tool.exe tex.exe", line, 259), 0);
     EXPECT_EQ(line, "probe tex.exe\n");
     EXPECT_NE(read_command_first_line("true", line, 259), 0);  // no line at all
+    // A program that is nowhere gives no line, and the shell says nothing.
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(read_command_first_line("korvane-no-such-tool.exe tex.exe", line, 259), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     setenv("PATH", old_path.c_str(), 1);
     std::filesystem::remove_all(dir);
 }

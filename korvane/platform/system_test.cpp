@@ -127,12 +127,35 @@ TEST_F(locale_test, double_byte_characters_keep_every_byte) {
     if (MB_CUR_MAX < 2 || std::mblen("\x81\x41", 2) != 2) {
         GTEST_SKIP() << "the locale is not a double-byte one";
     }
-    const std::string text =
-        "AB\x81\x41\xb0\x5a"
-        "CD";
-    EXPECT_EQ(to_lower_copy(text.c_str()),
-              "ab\x81\x41\xb0\x5a"
-              "cd");
+    // The characters as the program holds them (UTF-8 on Windows).
+    std::string chinese;
+    ASSERT_TRUE(code_page_to_program_text("\x81\x41\xb0\x5a", 4, chinese));
+    EXPECT_EQ(to_lower_copy(("AB" + chinese + "CD").c_str()), "ab" + chinese + "cd");
+}
+
+// A name in Chinese and letters after it, as Korvane starts: every byte of the character
+// stays, the letters are lower-cased.
+TEST_F(locale_test, letters_after_a_chinese_character_are_lower_cased) {
+    ASSERT_EQ(set_locale("chinese-simplified"), 0);
+    const std::string utf8 =
+        "C:\\\xe4\xb8\xad"
+        "AB";
+    // The program's own form of the name: UTF-8 on Windows (from code page 936), else the
+    // locale's, which must then be UTF-8 for this name.
+    std::string name;
+    ASSERT_TRUE(
+        code_page_to_program_text("C:\\\xd6\xd0"
+                                  "AB",
+                                  7, name));
+    if (name != utf8) {
+        if (std::mblen("\xe4\xb8\xad", 3) != 3) GTEST_SKIP() << "no UTF-8 text here";
+        name = utf8;
+    }
+    const std::string lower =
+        "c:\\\xe4\xb8\xad"
+        "ab";
+    EXPECT_EQ(to_lower_copy(name.c_str()), lower);
+    EXPECT_EQ(compare_no_case(name.c_str(), lower.c_str()), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace korvane {
 
@@ -93,7 +94,10 @@ long backend_open(const reg_key& parent, const char* subkey, key_access access, 
 long backend_create(root_key root, const char* subkey, key_access access, reg_key& out);
 
 // Writes a value: type and bytes stored exactly as given. A null or empty name is the
-// key's default value. A key opened for reading refuses (error_access_denied).
+// key's default value. A key opened for reading refuses (error_access_denied). Names and
+// subkey paths of these calls are in the program's own form: the code page of the locale
+// on POSIX; UTF-8 on Windows, where the W calls take them and the data of REG_SZ,
+// REG_EXPAND_SZ and REG_MULTI_SZ are UTF-8 too (read back in UTF-8).
 long backend_set_value(const reg_key& key, const char* name, unsigned long type, const void* data,
                        std::size_t size);
 
@@ -104,6 +108,11 @@ long backend_query_value(const reg_key& key, const char* name, unsigned long* ty
                          std::size_t* size);
 
 long backend_delete_value(const reg_key& key, const char* name);
+
+// Reads a value as the registry stores it (text as UTF-16LE units, whatever the form it was
+// written in), whole; for tests that compare the stored bytes.
+long backend_query_raw_value(const reg_key& key, const char* name, unsigned long* type,
+                             std::string& data);
 
 // The name of the subkey at index (0 upward) into name; *name_size holds the capacity
 // in bytes (terminator included) on entry and the name's length on return.
@@ -123,6 +132,10 @@ long backend_create_utf8(root_key root, const char* subkey, key_access access, r
 long backend_set_value_utf8(const reg_key& key, const char* name, unsigned long type,
                             const void* data, std::size_t size);
 long backend_delete_value_utf8(const reg_key& key, const char* name);
+// A value whose data are the registry's own bytes (text as UTF-16LE units), its name in
+// the program's own form.
+long backend_set_raw_value(const reg_key& key, const char* name, unsigned long type,
+                           const void* data, std::size_t size);
 long backend_delete_tree_utf8(root_key root, const char* subkey);
 
 // Closes a native handle; called by reg_key::close.
@@ -135,6 +148,17 @@ void backend_close(std::intptr_t native);
 // kept whole or not at all. Nothing on Win32, where every call stands alone.
 long backend_begin_transaction();
 long backend_end_transaction();
+// Inside a transaction: nothing of it is to be kept; its end undoes what it wrote and
+// gives an error. Windows: the values and keys written through it are put back as they
+// were (a deleted tree stays deleted).
+void backend_abandon_transaction();
+// Whether an abandoned transaction is undone whole, deleted trees included (the store's);
+// where it is not (Windows), a caller weighs its work before it writes anything.
+bool backend_undoes_whole_transactions();
+// Windows: whether the transaction keeps the former state of each value it changes, so as to
+// put it back when abandoned (on, unless a caller that has made sure no write can be
+// refused for want of access turns it off for a while). Nothing in the store.
+void backend_keep_former_values(bool keep);
 
 inline void reg_key::close() {
     if (open_) {

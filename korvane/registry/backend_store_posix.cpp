@@ -560,8 +560,8 @@ long set_value_row(std::int64_t key, const char* name, unsigned long type, const
 }
 
 // A value written through an open key, in a write scope of its own.
-long set_value_through(const reg_key& key, const char* name, unsigned long type,
-                       const void* data, std::size_t size, bool utf16) {
+long set_value_through(const reg_key& key, const char* name, unsigned long type, const void* data,
+                       std::size_t size, bool utf16) {
     if (!key) return error_invalid_handle;
     if (!key.writable()) return error_access_denied;
     write_scope scope;
@@ -618,6 +618,14 @@ long backend_create(root_key root, const char* subkey, key_access access, reg_ke
 
 long backend_set_value(const reg_key& key, const char* name, unsigned long type, const void* data,
                        std::size_t size) {
+    // As the Windows registry does when the byte after the data is zero (Korvane's buffers
+    // always have one there): text whose last byte is not zero gets its terminator.
+    const bool text = type == reg_sz || type == reg_expand_sz || type == reg_multi_sz;
+    if (text && size > 0 && static_cast<const char*>(data)[size - 1] != '\0') {
+        std::string terminated(static_cast<const char*>(data), size);
+        terminated.push_back('\0');
+        return set_value_through(key, name, type, terminated.data(), terminated.size(), false);
+    }
     return set_value_through(key, name, type, data, size, false);
 }
 
@@ -652,6 +660,35 @@ long backend_query_value(const reg_key& key, const char* name, unsigned long* ty
     if (!data) return error_success;
     if (stored > capacity) return error_more_data;
     if (stored > 0) std::memcpy(data, bytes, stored);
+    return error_success;
+}
+
+long backend_query_raw_value(const reg_key& key, const char* name, unsigned long* type,
+                             std::string& data) {
+    if (!key) return error_invalid_handle;
+    std::int64_t holder = 0;
+    const long found = values_key(key.native(), false, holder);
+    if (found != error_success) return found;
+    if (holder == 0) return error_file_not_found;
+    statement_use st(st_query_value);
+    if (!st) return store_error();
+    sqlite3_bind_int64(st.get(), 1, holder);
+    sqlite3_bind_text(st.get(), 2, name ? name : "", -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_DONE) return error_file_not_found;
+    if (rc != SQLITE_ROW) return store_error();
+    const auto kind = static_cast<unsigned long>(sqlite3_column_int64(st.get(), 0));
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st.get(), 1));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1));
+    data.assign(bytes ? bytes : "", size);
+    // Text written in the code page is UTF-16 in the registry, as the A calls make it.
+    const bool text = kind == reg_sz || kind == reg_expand_sz || kind == reg_multi_sz;
+    if (text && sqlite3_column_int(st.get(), 2) == 0) {
+        std::u16string units;
+        if (!multibyte_to_utf16(data.data(), data.size(), units)) return error_invalid_parameter;
+        data = utf16le_bytes(units);
+    }
+    if (type) *type = kind;
     return error_success;
 }
 
@@ -736,6 +773,16 @@ long backend_begin_transaction() {
     return error_success;
 }
 
+void backend_abandon_transaction() {
+    the_store().fail_scope();
+}
+
+bool backend_undoes_whole_transactions() {
+    return true;
+}
+
+void backend_keep_former_values(bool) {}
+
 long backend_end_transaction() {
     sqlite3* db = the_store().db();
     if (!db) return error_access_denied;
@@ -795,12 +842,26 @@ long backend_set_value_utf8(const reg_key& key, const char* name, unsigned long 
                             const void* data, std::size_t size) {
     std::string converted_name;
     if (!utf8_to_code_page(name, converted_name)) return refused_text();
-    if (type != reg_sz && type != reg_expand_sz && type != reg_multi_sz) {
-        return backend_set_value(key, converted_name.c_str(), type, data, size);
+    return backend_set_raw_value(key, converted_name.c_str(), type, data, size);
+}
+
+long backend_set_raw_value(const reg_key& key, const char* name, unsigned long type,
+                           const void* data, std::size_t size) {
+    // Text is kept as the UTF-16 it came as, as the Windows registry keeps it; an odd
+    // count of bytes is no UTF-16 and is kept as bytes.
+    const bool text = type == reg_sz || type == reg_expand_sz || type == reg_multi_sz;
+    if (!text || size < 2 || size % 2 != 0) {
+        return set_value_through(key, name, type, data, size, text && size % 2 == 0);
     }
-    if (size % 2 != 0) return refused_text();
-    // The text is kept as the UTF-16 it came as, as the Windows registry keeps it.
-    return set_value_through(key, converted_name.c_str(), type, data, size, true);
+    // As the Windows registry does when the unit after the data is zero (Korvane's buffers
+    // always have one there): text whose last unit is not zero gets its terminator.
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (bytes[size - 2] == 0 && bytes[size - 1] == 0) {
+        return set_value_through(key, name, type, data, size, true);
+    }
+    std::string terminated(reinterpret_cast<const char*>(bytes), size);
+    terminated.append(2, '\0');
+    return set_value_through(key, name, type, terminated.data(), terminated.size(), true);
 }
 
 long backend_delete_value_utf8(const reg_key& key, const char* name) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "korvane/platform/system.h"
 #include "korvane/registry/registry.h"
 #include "korvane/registry/utf16_text.h"
 
@@ -8,20 +9,52 @@ namespace korvane {
 
 namespace {
 
+bool is_text_type(unsigned long type) {
+    return type == reg_sz || type == reg_expand_sz || type == reg_multi_sz;
+}
+
+// A name or subkey path as the backend call of its form takes it: text of the code page
+// in the program's own form, anything else as given (null stays null).
+class call_text {
+  public:
+    call_text(const char* text, text_form form) : text_(text) {
+        if (!text || form != text_form::code_page) return;
+        ok_ = code_page_to_program_text(text, std::strlen(text), converted_);
+        text_ = converted_.c_str();
+    }
+    const char* get() const { return text_; }
+    bool ok() const { return ok_; }
+
+  private:
+    const char* text_;
+    bool ok_ = true;
+    std::string converted_;
+};
+
 int set_value(const reg_key& key, const char* value_name, unsigned long type, const void* data,
-              std::size_t size, text_form form = text_form::code_page) {
-    if (form == text_form::code_page)
-        return backend_set_value(key, value_name, type, data, size) == error_success ? 0 : 1;
-    if (type != reg_sz && type != reg_expand_sz && type != reg_multi_sz)
-        return backend_set_value_utf8(key, value_name, type, data, size) == error_success ? 0 : 1;
-    // Text in UTF-8 goes to the registry as UTF-16 units.
-    std::u16string units;
-    if (!utf8_to_utf16(static_cast<const char*>(data), size, units)) return 1;
-    const std::string bytes = utf16le_bytes(units);
-    return backend_set_value_utf8(key, value_name, type, bytes.data(), bytes.size()) ==
-                   error_success
-               ? 0
-               : 1;
+              std::size_t size, text_form form = text_form::native) {
+    if (form == text_form::utf8) {
+        if (!is_text_type(type))
+            return backend_set_value_utf8(key, value_name, type, data, size) == error_success ? 0
+                                                                                              : 1;
+        // Text in UTF-8 goes to the registry as UTF-16 units.
+        std::u16string units;
+        if (!utf8_to_utf16(static_cast<const char*>(data), size, units)) return 1;
+        const std::string bytes = utf16le_bytes(units);
+        return backend_set_value_utf8(key, value_name, type, bytes.data(), bytes.size()) ==
+                       error_success
+                   ? 0
+                   : 1;
+    }
+    const call_text name(value_name, form);
+    if (!name.ok()) return 1;
+    std::string text;
+    if (form == text_form::code_page && is_text_type(type)) {
+        if (!code_page_to_program_text(static_cast<const char*>(data), size, text)) return 1;
+        data = text.data();
+        size = text.size();
+    }
+    return backend_set_value(key, name.get(), type, data, size) == error_success ? 0 : 1;
 }
 
 // The key of a key path, opened, or with create made when missing; closed on failure.
@@ -30,13 +63,15 @@ reg_key path_key(const char* key_path, bool create, key_access access, text_form
     reg_key key;
     const auto root = split_key_path(key_path, subkey);
     if (!root) return key;
-    const char* sub = subkey.c_str();
+    const call_text sub(subkey.c_str(), form);
+    if (!sub.ok()) return key;
     long rc = 0;
-    if (form == text_form::code_page) {
-        rc = create ? backend_create(*root, sub, access, key) : backend_open(*root, sub, access, key);
+    if (form != text_form::utf8) {
+        rc = create ? backend_create(*root, sub.get(), access, key)
+                    : backend_open(*root, sub.get(), access, key);
     } else {
-        rc = create ? backend_create_utf8(*root, sub, access, key)
-                    : backend_open_utf8(*root, sub, access, key);
+        rc = create ? backend_create_utf8(*root, sub.get(), access, key)
+                    : backend_open_utf8(*root, sub.get(), access, key);
     }
     if (rc != error_success) key.close();
     return key;
@@ -78,6 +113,20 @@ int set_dword_value(std::uint32_t value, const reg_key& key, const char* value_n
     return set_value(key, value_name, reg_dword, &value, sizeof value, form);
 }
 
+int set_typed_value(unsigned long type, const void* data, std::size_t size, const reg_key& key,
+                    const char* value_name, text_form form) {
+    return set_value(key, value_name, type, data, size, form);
+}
+
+int set_raw_value(unsigned long type, const void* data, std::size_t size, const reg_key& key,
+                  const char* value_name, text_form form) {
+    if (form == text_form::utf8)
+        return backend_set_value_utf8(key, value_name, type, data, size) == error_success ? 0 : 1;
+    const call_text name(value_name, form);
+    if (!name.ok()) return 1;
+    return backend_set_raw_value(key, name.get(), type, data, size) == error_success ? 0 : 1;
+}
+
 int query_value(char* buffer, std::size_t buffer_size, const reg_key& key, const char* value_name,
                 value_info* info) {
     if (!buffer || buffer_size == 0) return 1;
@@ -93,9 +142,12 @@ int query_value(char* buffer, std::size_t buffer_size, const reg_key& key, const
 }
 
 int delete_value(const reg_key& key, const char* value_name, text_form form) {
-    const long rc = form == text_form::code_page ? backend_delete_value(key, value_name)
-                                                 : backend_delete_value_utf8(key, value_name);
-    return rc == error_success ? 0 : 1;
+    if (form == text_form::utf8) {
+        return backend_delete_value_utf8(key, value_name) == error_success ? 0 : 1;
+    }
+    const call_text name(value_name, form);
+    if (!name.ok()) return 1;
+    return backend_delete_value(key, name.get()) == error_success ? 0 : 1;
 }
 
 int read_key_value(char* buffer, std::size_t buffer_size, root_key root, const char* subkey,
@@ -158,8 +210,10 @@ int delete_path_key(const char* key_path, text_form form) {
     if (!root) return reg_result_key_failed;
     // Deleting "everything below" a root would empty a whole hive: refused.
     if (names_root(subkey)) return reg_result_value_failed;
-    const long rc = form == text_form::code_page ? backend_delete_tree(*root, subkey.c_str())
-                                                 : backend_delete_tree_utf8(*root, subkey.c_str());
+    const call_text sub(subkey.c_str(), form);
+    if (!sub.ok()) return reg_result_value_failed;
+    const long rc = form != text_form::utf8 ? backend_delete_tree(*root, sub.get())
+                                            : backend_delete_tree_utf8(*root, sub.get());
     if (rc != error_success) {
         return reg_result_value_failed;
     }

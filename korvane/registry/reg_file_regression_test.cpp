@@ -23,21 +23,25 @@ class reg_file_regression : public test::scratch_key_test {
         EXPECT_NE(f, nullptr);
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
-        int result = apply_reg_file(name.c_str(), mode);
+        int result = 0;
+        {
+            registry_transaction transaction;  // as the operation word runs it
+            result = apply_reg_file(name.c_str(), mode);
+        }
         std::remove(name.c_str());
         return result;
     }
 };
 
 // An empty hex(2) list at the end of an 8-bit file of the older format: the empty byte list
-// was handed to memchr as a null pointer. Nothing is written: the data holds no terminator.
+// was handed to memchr as a null pointer. An empty REG_EXPAND_SZ is written, as regedit does.
 TEST_F(reg_file_regression, empty_expand_string_list_in_a_regedit4_file) {
     std::string text = "REGEDIT4\r\n\r\n[";
     text += key();
     text += "]\r\n\"before\"=\"x\"\r\n\"v\"=hex(2):";
     EXPECT_EQ(apply(text), 0);
     EXPECT_EQ(stored(key(), "before"), (test::stored_value{reg_sz, std::string("x\0", 2)}));
-    EXPECT_EQ(stored(key(), "v"), std::nullopt);
+    EXPECT_EQ(stored(key(), "v"), (test::stored_value{reg_expand_sz, ""}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "korvane/platform/system.h"
 #include "korvane/registry/reg_line_reader.h"
 #include "korvane/registry/reg_parser.h"
 #include "korvane/registry/registry.h"
@@ -148,7 +149,7 @@ const std::vector<reg_case>& cases() {
          {{"", "Bin", bin("\x01\x02\x03\x04")},
           {"", "After", bin("\xff")},
           {"", "Odd", bin("\x01")},  // three characters per byte: "1,2" reads one
-          {"", "Other", std::nullopt},
+          {"", "Other", dword(1)},
           {"", "Del", std::nullopt}}},
         {"hex(7) and hex(2) as UTF-16 units",
          std::string(header) + R"([@KEY@]
@@ -160,7 +161,8 @@ const std::vector<reg_case>& cases() {
          {{"", "Multi", multi(std::string("a\0b\0\0", 5))},
           {"", "Exp", sz("%A%", reg_expand_sz)},
           {"", "EmptyMulti", multi(std::string("\0\0", 2))}}},
-        {"hex(2) and hex(7) data without their closing zero units are not written",
+        {"hex(2) and hex(7) data ending in a character get a terminator, as the registry gives "
+         "them",
          std::string(header) + R"([@KEY@]
 "Exp"=hex(2):25,00,41,00
 "Multi"=hex(7):61,00,00,00,62,00
@@ -168,10 +170,26 @@ const std::vector<reg_case>& cases() {
 "Next"="ok"
 )",
          reg_file_mode::import,
-         {{"", "Exp", std::nullopt},
-          {"", "Multi", std::nullopt},
-          {"", "MultiOne", std::nullopt},
+         {{"", "Exp", sz("%A", reg_expand_sz)},
+          {"", "Multi", multi(std::string("a\0b\0", 4))},
+          {"", "MultiOne", multi(std::string("a\0", 2))},
           {"", "Next", sz("ok")}}},
+        {"every other hex(N) type and empty data, whatever the line end",
+         std::string(header) + R"([@KEY@]
+"Q"=hex(b):01,02,03,04,05,06,07,08
+"None"=hex(0):
+"Bin"=hex:
+"Exp"=hex(2):
+"Multi"=hex(7):00,00
+"Big"=hex(5):00,00,00,01
+)",
+         reg_file_mode::import,
+         {{"", "Q", stored_value{11, "\x01\x02\x03\x04\x05\x06\x07\x08"}},
+          {"", "None", stored_value{reg_none, ""}},
+          {"", "Bin", bin("")},
+          {"", "Exp", stored_value{reg_expand_sz, ""}},
+          {"", "Multi", multi(std::string("\0", 1))},
+          {"", "Big", stored_value{5, std::string("\0\0\0\x01", 4)}}}},
         {"value lines before the first section and after a broken header are ignored",
          std::string(header) + R"("Early"="x"
 [@KEY@]
@@ -226,42 +244,45 @@ const std::vector<reg_case>& cases() {
 )",
          reg_file_mode::import,
          {{"Marked", "A", sz("1")}, {"Marked", "B", bin("\x01\x02")}}},
-        {"a value name longer than 512 bytes is not written",
+        {"value names of up to 16383 characters",
          std::string(header) + "[@KEY@]\n\"" + repeat('n', 513) + "\"=\"x\"\n\"" +
-             repeat('m', 512) + "\"=\"y\"\n\"Next\"=\"ok\"\n",
+             repeat('m', 16383) + "\"=\"y\"\n\"Next\"=\"ok\"\n",
          reg_file_mode::import,
-         {{"", repeat('n', 513), std::nullopt},
-          {"", repeat('m', 512), sz("y")},
+         {{"", repeat('n', 513), sz("x")},
+          {"", repeat('m', 16383), sz("y")},
           {"", "Next", sz("ok")}}},
-        {"string data beyond the data buffer (32767 bytes, its NUL included) is not written",
-         std::string(header) + "[@KEY@]\n\"Big\"=\"" + repeat('s', 32767) + "\"\n\"Fits\"=\"" +
-             repeat('s', 32766) + "\"\n\"Next\"=\"ok\"\n",
+        {"a longer value name fails the import, which changes nothing",
+         std::string(header) + "[@KEY@\\New]\n\"First\"=\"1\"\n\"" + repeat('n', 16384) +
+             "\"=\"x\"\n\"Next\"=\"ok\"\n",
          reg_file_mode::import,
-         {{"", "Big", std::nullopt}, {"", "Fits", sz(repeat('s', 32766))}, {"", "Next", sz("ok")}},
-         {},
+         {{"New", "First", std::nullopt}, {"New", "Next", std::nullopt}},
+         {{"New", false}},
          "",
-         true},
+         false,
+         false,
+         1},
+        {"string data past the old 32767-byte buffer imports whole",
+         std::string(header) + "[@KEY@]\n\"Big\"=\"" + repeat('s', 40000) + "\"\n\"Next\"=\"ok\"\n",
+         reg_file_mode::import,
+         {{"", "Big", sz(repeat('s', 40000))}, {"", "Next", sz("ok")}}},
         {"the longest string the data buffer holds imports from either form",
          std::string(header) + "[@KEY@]\n\"U\"=\"" + repeat('u', 32766) + "\"\n\"Next\"=\"ok\"\n",
          reg_file_mode::import,
          {{"", "U", sz(repeat('u', 32766))}, {"", "Next", sz("ok")}}},
-        {"hex data beyond the data buffer (32767 bytes) is not written",
-         std::string(header) + "[@KEY@]\n\"Big\"=hex:" + hex_lines(32768) +
-             "\n\"Fits\"=hex:" + hex_lines(32767) + "\n\"Next\"=\"ok\"\n",
+        {"hex data past the old 32767-byte buffer imports whole",
+         std::string(header) + "[@KEY@]\n\"Big\"=hex:" + hex_lines(100000) + "\n\"Next\"=\"ok\"\n",
          reg_file_mode::import,
-         {{"", "Big", std::nullopt},
-          {"", "Fits", bin(repeat('\x01', 32767))},
-          {"", "Next", sz("ok")}}},
-        {"a line longer than the line buffer fails the import, which changes nothing",
-         std::string(header) + "[@KEY@\\New]\n\"First\"=\"1\"\n\"Long\"=\"" + repeat('x', 40000) +
-             "\"\n\"Next\"=\"ok\"\n",
+         {{"", "Big", bin(repeat('\x01', 100000))}, {"", "Next", sz("ok")}}},
+        {"a line longer than the line limit fails the import, which changes nothing",
+         std::string(header) + "[@KEY@\\New]\n\"First\"=\"1\"\n\"Long\"=\"" +
+             repeat('x', reg_line_limit) + "\"\n\"Next\"=\"ok\"\n",
          reg_file_mode::import,
          {{"New", "First", std::nullopt},
           {"New", "Long", std::nullopt},
           {"New", "Next", std::nullopt}},
          {{"New", false}},
          "",
-         false,
+         true,
          false,
          1},
         {"the rest of a long line is not read as a line of its own",
@@ -275,12 +296,31 @@ const std::vector<reg_case>& cases() {
          false,
          1},
         {"a long line fails a removal too, which then deletes nothing",
-         std::string(header) + "[@KEY@]\n\"A\"=\"1\"--uninstall\n\"Long\"=\"" + repeat('x', 40000) +
-             "\"\n",
+         std::string(header) + "[@KEY@]\n\"A\"=\"1\"--uninstall\n\"Long\"=\"" +
+             repeat('x', reg_line_limit) + "\"\n",
          reg_file_mode::remove,
          {{"", "A", sz("1")}},
          {},
          std::string(header) + "[@KEY@]\n\"A\"=\"1\"\n",
+         true,
+         false,
+         1},
+        {"a key the registry refuses fails the import, which changes nothing",
+         std::string(header) +
+             "[@KEY@]\n\"Keep\"=\"new\"\n\"Gone\"=-\n\"Added\"=\"a\"\n"
+             "[@KEY@\\New]\n\"First\"=\"1\"\n[@KEY@\\New\\Deeper\\Deepest]\n"
+             "\"D\"=\"2\"\n[@KEY@\\New\\Side]\n[@KEY@\\Old\\Below]\n\"B\"=\"3\"\n\n"
+             "[HKEY_PERFORMANCE_DATA\\Refused]\n\"V\"=\"2\"\n",
+         reg_file_mode::import,
+         {{"", "Keep", sz("old")},
+          {"", "Gone", sz("here")},
+          {"", "Added", std::nullopt},
+          {"New", "First", std::nullopt},
+          {"Old", "O", sz("o")},
+          {"Old\\Below", "B", std::nullopt}},
+         {{"New", false}, {"Old", true}, {"Old\\Below", false}},
+         std::string(header) + "[@KEY@]\n\"Keep\"=\"old\"\n\"Gone\"=\"here\"\n[@KEY@\\Old]\n"
+                               "\"O\"=\"o\"\n",
          false,
          false,
          1},
@@ -316,7 +356,7 @@ const std::vector<reg_case>& cases() {
          reg_file_mode::import,
          {{"", "Exp", sz("%A%", reg_expand_sz)},
           {"", "Multi", multi(std::string("a\0bc\0\0", 6))},
-          {"", "NoEnd", std::nullopt}},
+          {"", "NoEnd", sz("%A", reg_expand_sz)}},
          {},
          "",
          true},
@@ -387,10 +427,11 @@ class reg_file_test : public test::scratch_key_test,
                     .string();
         std::ofstream(file_, std::ios::binary) << encode(replace_all(text, "@KEY@", path_), f);
         registry_transaction transaction;  // as the operation word runs it
-        return apply_reg_file(file_.c_str(), mode);
+        return apply_reg_file(file_.c_str(), mode, &problem_);
     }
 
     std::string file_;
+    reg_file_problem problem_;
 };
 
 TEST_P(reg_file_test, applies_the_file) {
@@ -436,6 +477,24 @@ TEST(apply_reg_file, a_file_that_cannot_be_opened_gives_one) {
     EXPECT_EQ(apply_reg_file("no/such/dir/file.reg", reg_file_mode::remove), 1);
 }
 
+TEST_F(reg_file_test, says_which_line_kept_the_file_from_being_applied) {
+    const std::string text = std::string(header) +
+                             "[@KEY@]\n\"A\"=\"1\"\n\"B\"=hex:01,\\\n  02\n\"" +
+                             repeat('n', 16384) + "\"=\"x\"\n\"C\"=\"3\"\n";
+    for (form f : {form::bytes_lf, form::bytes_crlf, form::utf16}) {
+        SCOPED_TRACE(form_name(f));
+        EXPECT_EQ(apply(text, f, reg_file_mode::import), 1);
+        EXPECT_EQ(problem_.line, 7) << "the continuation line counts";
+        EXPECT_NE(problem_.reason.find("longer than 16383 characters"), std::string::npos)
+            << problem_.reason;
+        EXPECT_EQ(stored(key(), "A"), std::nullopt);
+    }
+    EXPECT_EQ(apply(std::string(header) + "[@KEY@]\n\"A\"=\"1\"\n", form::bytes_lf,
+                    reg_file_mode::import),
+              0);
+    EXPECT_EQ(problem_.line, 0);
+}
+
 // Locale-dependent conversion of UTF-16 files.
 class reg_file_locale_test : public reg_file_test {
   protected:
@@ -460,6 +519,7 @@ class reg_file_locale_test : public reg_file_test {
                  ("korvane-reg-" + subkey_.substr(subkey_.rfind('\\') + 1) + ".reg"))
                     .string();
         std::ofstream(file_, std::ios::binary) << ascii;
+        registry_transaction transaction;  // as the operation word runs it
         return apply_reg_file(file_.c_str(), mode);
     }
 
@@ -471,7 +531,8 @@ TEST_F(reg_file_locale_test, converts_utf16_lines_to_the_code_page_of_the_locale
     if (std::setlocale(LC_ALL, "C.UTF-8")) {
         expected = "\xe4\xb8\xad";
     } else if (std::setlocale(LC_ALL, "chinese-simplified")) {
-        expected = "\xd6\xd0";
+        // Read back in the program's own form (UTF-8 on Windows).
+        ASSERT_TRUE(code_page_to_program_text("\xd6\xd0", 2, expected));
     } else {
         GTEST_SKIP() << "no locale with the character";
     }

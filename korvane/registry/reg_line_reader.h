@@ -9,8 +9,9 @@
 
 namespace korvane {
 
-// The most an 8-bit line may take with its terminator.
-constexpr std::size_t reg_line_limit = 33295;
+// The most an 8-bit line may take with its terminator: room for a string value of any size
+// the import takes (reg_value_size_limit), escapes included, so that no value is cut.
+constexpr std::size_t reg_line_limit = 32u << 20;
 // The most 16-bit units a UTF-16 line may hold, its line feed not counted: as many as an
 // 8-bit line holds bytes, so that any value imports from either form.
 constexpr std::size_t reg_utf16_line_units = reg_line_limit - 2;

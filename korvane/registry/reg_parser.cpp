@@ -29,6 +29,12 @@ bool scan_byte(const char* p, unsigned& value) {
     return digits > 0;
 }
 
+// Nothing but blanks and the line end from p on.
+bool only_line_end(const char* p) {
+    while (is_scan_space(*p)) ++p;
+    return *p == '\0';
+}
+
 }  // namespace
 
 const char* parse_quoted(std::string& out, const char* text) {
@@ -48,13 +54,14 @@ const char* parse_quoted(std::string& out, const char* text) {
     return p;
 }
 
-int parse_hex_bytes(std::vector<unsigned char>& out, const char* text, reg_input& input) {
+int parse_hex_bytes(std::vector<unsigned char>& out, const char* text, reg_input& input,
+                    long* lines) {
     out.clear();
     std::string work(text);
     std::size_t pos = 0;
     bool too_many = false;
     for (;;) {
-        while (pos < work.size()) {
+        while (pos < work.size() && !only_line_end(work.c_str() + pos)) {
             unsigned value = 0;
             if (!scan_byte(work.c_str() + pos, value)) return hex_no_number;
             if (out.size() < reg_data_limit) {
@@ -70,6 +77,7 @@ int parse_hex_bytes(std::vector<unsigned char>& out, const char* text, reg_input
         if (read_reg_line(work, reg_line_limit, input) != reg_line_status::line) {
             return hex_no_continuation;
         }
+        if (lines) ++*lines;
         pos = work.find_first_not_of(' ');
         if (pos == std::string::npos) pos = work.size();
     }

@@ -11,12 +11,12 @@
 
 namespace korvane {
 
-// The most a value name may hold (the 513-byte name buffer).
-constexpr std::size_t reg_name_limit = 512;
-// The most a value's string (with its terminator) or its parsed bytes may take.
-constexpr std::size_t reg_data_limit = 32767;
-// The most the 8-bit form of UTF-16 value data may take, terminators included.
-constexpr std::size_t reg_conversion_limit = 32768;
+// The most characters a value name may hold, as the registry has it.
+constexpr std::size_t reg_name_limit = 16383;
+// The most bytes a value's data may take, as the registry stores them: far beyond what
+// exports hold, and a bound on what a file can make the import hold in memory.
+constexpr std::size_t reg_value_size_limit = 16u << 20;
+constexpr std::size_t reg_data_limit = reg_value_size_limit;
 
 // Reads a quoted text: "\\" gives a backslash, "\"" a double quote, a backslash before
 // anything else ends the text there. Gives the position after the closing quote, or where
@@ -31,9 +31,12 @@ constexpr int hex_too_many = 3;         // more than reg_data_limit bytes; all w
 
 // Reads bytes written as two hexadecimal digits and a comma each, from text on; a
 // backslash after the last comma continues the list in the next line of input, whose
-// leading blanks are passed over. The list ends at the line end or at any other
-// character. out holds the bytes (at most reg_data_limit).
-int parse_hex_bytes(std::vector<unsigned char>& out, const char* text, reg_input& input);
+// leading blanks are passed over. The list ends at the line end (blanks and the line's
+// CR LF or LF before it are no byte, so an empty list is no error) or at any other
+// character. out holds the bytes (at most reg_data_limit). lines (optional) counts the
+// continuation lines read.
+int parse_hex_bytes(std::vector<unsigned char>& out, const char* text, reg_input& input,
+                    long* lines = nullptr);
 
 // Converts UTF-16 units (strings separated by a zero unit, the last followed by a second
 // zero unit) to the code page of the current locale: each string, a NUL after it and a

@@ -49,9 +49,14 @@ TEST(parse_hex_bytes, result_codes) {
     EXPECT_EQ(parse_hex_bytes(bytes, "01,\\\n", none_in), hex_no_continuation);
     EXPECT_EQ(parse_hex_bytes(bytes, "", none_in), hex_ok);
     EXPECT_TRUE(bytes.empty());
+    // The line end after the last byte, or as the whole list, is no byte.
+    EXPECT_EQ(parse_hex_bytes(bytes, "\r\n", none_in), hex_ok);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(parse_hex_bytes(bytes, "01,02\r\n", none_in), hex_ok);
+    EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 2}));
 }
 
-TEST(parse_hex_bytes, follows_continuation_lines_and_counts_past_the_buffer) {
+TEST(parse_hex_bytes, follows_continuation_lines_of_any_value) {
     std::vector<unsigned char> bytes;
     temp_file next("  03,04\n\"next\"=\"x\"\n");
     ASSERT_TRUE(next.f);
@@ -72,8 +77,10 @@ TEST(parse_hex_bytes, follows_continuation_lines_and_counts_past_the_buffer) {
     temp_file big(many);
     ASSERT_TRUE(big.f);
     reg_input big_in(big.f, false);
-    EXPECT_EQ(parse_hex_bytes(bytes, "00,\\\n", big_in), hex_too_many);
-    EXPECT_EQ(bytes.size(), 32767u);
+    long lines = 0;
+    EXPECT_EQ(parse_hex_bytes(bytes, "00,\\\n", big_in, &lines), hex_ok);
+    EXPECT_EQ(bytes.size(), 40002u) << "no 32767-byte cut";
+    EXPECT_EQ(lines, 41);
     EXPECT_EQ(read_reg_line(line, reg_line_limit, big_in), reg_line_status::line);
     EXPECT_EQ(line, "\"after\"=\"y\"\n") << "every continuation line was read";
 }

@@ -77,6 +77,25 @@ bool utf16_to_multibyte(const char16_t* units, std::size_t count, std::string& o
     return true;
 }
 
+bool multibyte_to_utf16(const char* text, std::size_t size, std::u16string& out) {
+    std::mbstate_t state{};
+    std::size_t i = 0;
+    while (i < size) {
+        wchar_t wc = 0;
+        const std::size_t n = std::mbrtowc(&wc, text + i, size - i, &state);
+        if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) return false;
+        i += n == 0 ? 1 : n;
+        const auto c = static_cast<char32_t>(wc);
+        if (sizeof(wchar_t) >= 4 && c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xd800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xdc00 + ((c - 0x10000) & 0x3ff)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return true;
+}
+
 std::u16string utf16le_units(const void* bytes, std::size_t size) {
     const auto* b = static_cast<const unsigned char*>(bytes);
     std::u16string units(size / 2, u'\0');

@@ -17,6 +17,10 @@ bool utf16_to_multibyte(const char16_t* units, std::size_t count, std::string& o
 // text: a character that the code page lacks, or a lone surrogate, becomes '?'.
 void utf16_to_code_page_or_mark(const char16_t* units, std::size_t count, std::string& out);
 
+// The UTF-16 units of text in the code page of the current locale (a NUL byte gives a zero
+// unit), appended to out; false for a byte that begins no character there.
+bool multibyte_to_utf16(const char* text, std::size_t size, std::u16string& out);
+
 // The units of UTF-16 little-endian bytes (an odd last byte is left out), and back.
 std::u16string utf16le_units(const void* bytes, std::size_t size);
 std::string utf16le_bytes(const std::u16string& units);

@@ -72,9 +72,12 @@ TEST_F(file_helpers_test, cleanup_deletes_the_scratch_file_and_returns) {
     EXPECT_TRUE(exists(record.scratch_name));
     write("ruvotemp_part.tex", "half a co");
     record.unfinished_copy = "ruvotemp_part.tex";
+    write("ruvotemp_part.tex.lst.new", "part.tex\n");
+    record.unfinished_list = "ruvotemp_part.tex.lst.new";
     cleanup_at_exit();
     EXPECT_FALSE(exists(record.scratch_name));
     EXPECT_FALSE(exists("ruvotemp_part.tex"));
+    EXPECT_FALSE(exists("ruvotemp_part.tex.lst.new"));
     cleanup_at_exit();  // already gone: fine
     std::string here = std::filesystem::current_path().string();
     std::filesystem::create_directory("sub");

@@ -74,6 +74,9 @@ class log_reader {
             std::string message = start == std::string::npos ? "" : text.substr(start);
             // pdfTeX's closing note on a fatal error is no error of its own.
             if (message.starts_with("==>")) return;
+            // The stop that follows an error still waiting for its place (LaTeX's
+            // "Enter file name:" prompt) shows that error's place.
+            if (message == "Emergency stop." && waiting_) return;
             error.file = current_file();
             error.message = message;
             open_error(error, true);
@@ -90,7 +93,10 @@ class log_reader {
                 current_->line = n;
                 waiting_ = false;
             }
-            if (text.empty() || (box_lines_ > 0 && --box_lines_ == 0)) end_block();
+            // A LaTeX or package error puts blank lines and its help before the place;
+            // TeX's own errors give the place first.
+            if (waiting_ && ++lines_waited_ >= max_lines_before_place) waiting_ = false;
+            if ((text.empty() && !waiting_) || (box_lines_ > 0 && --box_lines_ == 0)) end_block();
             return;
         }
         // The box's text, or the text of a runaway argument, follows.
@@ -136,6 +142,7 @@ class log_reader {
         }
         in_block_ = true;
         waiting_ = wait_for_line;
+        lines_waited_ = 0;
         box_lines_ = 0;
     }
     void end_block() {
@@ -190,7 +197,10 @@ class log_reader {
     undefined_keys_seen references_, citations_;
     bool in_block_ = false;
     bool waiting_ = false;
+    int lines_waited_ = 0;
     int box_lines_ = 0;
+    // A package's help text is a few lines; past these the error has no place.
+    static constexpr int max_lines_before_place = 16;
 };
 
 }  // namespace

@@ -91,6 +91,26 @@ const log_case log_cases[] = {
      "(\"./ruvotemp_my thesis.tex\" (hyperref) Option `x' set (see the manual)\n"
      "! LaTeX Error: File `x.sty' not found.\nl.3 \\usepackage{x}\n\n",
      "./ruvotemp_my thesis.tex:3: LaTeX Error: File `x.sty' not found.\n"},
+    {"a package error's help and blank lines come before its place",
+     "(./ruvotemp_doc.tex (./ruvotemp_intro.tex\n"
+     "! Package glossaries Error: Glossary entry `ipsum' has not been defined.\n\n"
+     "See the glossaries package documentation for explanation.\n"
+     "Type  H <return>  for immediate help.\n ...                      \n"
+     "                         \nl.2 ...word} and \\gls{ipsum} (x\n"
+     "                 {ipsum|textbf}.\n\n) [1] (./ruvotemp_doc.aux)\n",
+     "./ruvotemp_intro.tex:2: Package glossaries Error: Glossary entry `ipsum' has not been "
+     "defined.\n"},
+    {"a missing file's prompt: the stop that follows shows the place",
+     "(./ruvotemp_doc.tex\n! LaTeX Error: File `fontawesome5.sty' not found.\n\n"
+     "Type X to quit or <RETURN> to proceed,\nor enter new name. (Default extension: sty)\n\n"
+     "Enter file name: \n! Emergency stop.\n<read *> \n         \n"
+     "l.7 \\usepackage\n               [x]{hyperref}\nNo pages of output.\n",
+     "./ruvotemp_doc.tex:7: LaTeX Error: File `fontawesome5.sty' not found.\n"},
+    {"an error without a place leaves the rest of the log to be read",
+     "(./ruvotemp_doc.tex\n! Some error.\n\n"
+     "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n"
+     "\nLaTeX Warning: Reference `late' on page 1 undefined on input line 9.\n",
+     "./ruvotemp_doc.tex:0: Some error.\n", 1, 0},
     {"undefined references and citations, each key once",
      "LaTeX Warning: Reference `nolabel' on page 1 undefined on input line 3.\n"
      "LaTeX Warning: Reference `nolabel' on page 2 undefined on input line 9.\n"

@@ -30,6 +30,7 @@ void cleanup_at_exit() {
         words();
     }
     if (!r.unfinished_copy.empty()) delete_file(r.unfinished_copy.c_str());
+    if (!r.unfinished_list.empty()) delete_file(r.unfinished_list.c_str());
     for (const std::string& name : r.unfinished_replacements) delete_file(name.c_str());
     if (!r.scratch_name.empty()) delete_file(r.scratch_name.c_str());
     change_dir(r.start_dir.c_str());

@@ -16,6 +16,8 @@ struct exit_cleanup {
     // A temporary copy that the tools are writing: should the process end before it is
     // complete, the part that is there would pass for an up-to-date copy at the next build.
     std::string unfinished_copy;
+    // The scanner's fresh list of that copy, until it takes the list's name.
+    std::string unfinished_list;
     // Files written to replace others (file_replacement) and not yet renamed into place.
     std::vector<std::string> unfinished_replacements;
     // What the build must still tell the user should it end before its report (TeX's
@@ -29,8 +31,8 @@ exit_cleanup& exit_record();
 // Takes the current folder as start_dir (kept as it was when the folder cannot be read).
 void record_start_dir();
 
-// Deletes the unfinished copy and replacements and the scratch file (failures are ignored), then
-// makes start_dir the current folder again.
+// Deletes the unfinished copy, its list and the replacements and the scratch file (failures are
+// ignored), then makes start_dir the current folder again.
 void cleanup_at_exit();
 
 }  // namespace ruvo

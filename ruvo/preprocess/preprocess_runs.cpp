@@ -123,6 +123,7 @@ void run_tools(const stage_one& s, const std::string& temp_name, bool cctspace,
     run_tool_chain(s, temp_name, cctspace);
     finish_list(s.world(), new_list, list_name);
     exit_record().unfinished_copy.clear();
+    exit_record().unfinished_list.clear();
 }
 
 void preprocess_file(const stage_one& s, const char* path, const std::string& temp_name,
@@ -134,6 +135,7 @@ void preprocess_file(const stage_one& s, const char* path, const std::string& te
     // leaves a copy that the next build makes again.
     world.delete_file(list_name);
     std::string new_list = list_name + std::string(new_list_suffix);
+    exit_record().unfinished_list = new_list;
     bool cctspace = s.options.run_cctspace && !first_line_refuses_cctspace(world, path);
 
     s.runner.echo_command("ruvoscan: " + std::string(path) + " -> " + scratch_name);

@@ -46,6 +46,8 @@ TEST_F(cut_copy_test, next_build_remakes_a_copy_whose_tool_died_while_writing_it
 
     const std::string broken = (dir_ / "broken").string();
     EXPECT_EXIT(build(broken), ::testing::ExitedWithCode(9), "");
+    // Nor is the scanner's fresh list left behind: only the finished copy's list is kept.
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "ruvotemp_doc.tex.lst.new"));
 
     build(bin_);
     EXPECT_NE(read_file("ruvotemp_doc.tex").find("The END marker."), std::string::npos)

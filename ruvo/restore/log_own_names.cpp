@@ -25,13 +25,16 @@ constexpr own_name_line own_name_lines[] = {
 void restore_log_own_names(std::string& line, const fnmap_entry* map, std::size_t count) {
     for (const own_name_line& l : own_name_lines) {
         std::string_view text = line;
-        if (!text.starts_with(l.start) || !text.substr(l.start.size()).starts_with(temp_prefix))
-            continue;
-        std::size_t name = l.start.size() + temp_prefix_length;
+        if (!text.starts_with(l.start)) continue;
+        // TeX quotes an output's name that holds a blank.
+        std::size_t at = l.start.size();
+        if (!l.ext && at < text.size() && text[at] == '"') ++at;
+        if (!text.substr(at).starts_with(temp_prefix)) continue;
+        std::size_t name = at + temp_prefix_length;
         std::size_t end = line.find_first_of(" \r\n", name);
         if (end == std::string::npos) end = line.size();
         if (!l.ext) {
-            line.erase(l.start.size(), temp_prefix_length);
+            line.erase(at, temp_prefix_length);
             return;
         }
         // A file in a folder has a copy's name of its own; LaTeX knows it by the user's.

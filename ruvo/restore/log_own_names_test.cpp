@@ -30,6 +30,10 @@ TEST(restore_log_own_names, classes_packages_and_outputs) {
         {"Output written on ruvotemp_thesis.pdf (1 page, 5709 bytes).\n",
          "Output written on thesis.pdf (1 page, 5709 bytes).\n"},
         {"Transcript written on ruvotemp_thesis.log.\n", "Transcript written on thesis.log.\n"},
+        {"Output written on \"ruvotemp_my thesis.pdf\" (1 page, 65114 bytes).\n",
+         "Output written on \"my thesis.pdf\" (1 page, 65114 bytes).\n"},
+        {"Transcript written on \"ruvotemp_my thesis.log\".\n",
+         "Transcript written on \"my thesis.log\".\n"},
         // Not a local file of the map; not at the start of the line.
         {"Package: ruvotemp_other 2020/01/01\n", "Package: ruvotemp_other 2020/01/01\n"},
         {"Document Class: ruvotemp_mine\n", "Document Class: ruvotemp_mine\n"},

@@ -8,6 +8,8 @@
 //   unset KEYPATH NAME               delete one value (absent is fine)
 //   get KEYPATH NAME                 print "TYPE HEX", or "absent"
 //   has KEYPATH                      print "present" or "absent"
+//   raw KEYPATH NAME                 print "TYPE HEX" of the bytes as the registry stores
+//                                    them (text as UTF-16LE), or "absent"
 // A line that cannot be done prints "error ..." and makes the status 1.
 #include <clocale>
 #include <cstdio>
@@ -91,6 +93,14 @@ std::string run_line(const std::vector<std::string>& f) {
             backend_delete_value(writable, f[2].c_str());
         }
         return "ok";
+    }
+    if (op == "raw" && f.size() == 3) {
+        if (!open_key(f[1], false, key)) return "absent";
+        std::string data;
+        unsigned long type = 0;
+        if (backend_query_raw_value(key, f[2].c_str(), &type, data) != error_success)
+            return "absent";
+        return std::to_string(type) + " " + to_hex(data.data(), data.size());
     }
     if (op == "has" && f.size() == 2) return open_key(f[1], false, key) ? "present" : "absent";
     if (op == "get" && f.size() == 3) {

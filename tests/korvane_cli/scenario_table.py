@@ -10,7 +10,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 REG_TYPES = {
     "REG_NONE": 0, "REG_SZ": 1, "REG_EXPAND_SZ": 2, "REG_BINARY": 3,
-    "REG_DWORD": 4, "REG_MULTI_SZ": 7,
+    "REG_DWORD": 4, "REG_MULTI_SZ": 7, "REG_QWORD": 11,
 }
 
 OK = "Succeeded in doing speicified operation(s)!\n"
@@ -43,7 +43,7 @@ def value_bytes(entry):
         return b"".join(s.encode("latin-1") + b"\0" for s in data) + b"\0"
     if kind == "REG_DWORD":
         return int(data).to_bytes(4, "little")
-    if kind in ("REG_BINARY", "REG_NONE"):
+    if kind in ("REG_BINARY", "REG_NONE", "REG_QWORD"):
         return bytes.fromhex(data)
     raise ValueError("unknown type " + kind)
 

@@ -604,7 +604,7 @@ SCENARIOS = [
     ]),
     ("a failed TeX run with dvipdfmx: status 1, TeX's error line, no dvipdfmx", {"doc.tex": MISSING_PACKAGE}, [
         build(["-dvipdfmx", "doc"], runs=1, status=1,
-              has=["\ndoc.tex: LaTeX Error: File `nosuchpackageanywhere.sty' not found.\n",
+              has=["\ndoc.tex:3: LaTeX Error: File `nosuchpackageanywhere.sty' not found.\n",
                    "\nWarning: \"latex\" reported an error, see \"doc.log\".\n",
                    "\nWarning: no new complete DVI file from \"latex\", \"dvipdfmx\" not run.\n"],
               lacks=["+++ dvipdfmx", "Cannot execute", "Ruvo: Stage 3"], no_files=["doc.pdf"]),

@@ -199,7 +199,18 @@ def reg_query_text(e):
         return "\\0".join(data)
     if kind == "REG_DWORD":
         return "0x%x" % int(data)
+    if kind == "REG_QWORD":
+        return "0x%x" % int.from_bytes(bytes.fromhex(data), "little")
     return data.upper()
+
+
+def tools_show(text):
+    """Whether Wine's console tools can print the text (in their code page) as it is."""
+    try:
+        text.encode(winelib.TOOL_ENCODING)
+        return True
+    except UnicodeEncodeError:
+        return False
 
 
 def export_values(key, work):
@@ -221,6 +232,25 @@ def export_values(key, work):
     return {}
 
 
+def utf16_data(e):
+    """The bytes of a table value as the registry holds them (text as UTF-16; a text beyond
+    Latin-1, which the table cannot give as 8-bit bytes, is taken as it stands)."""
+    if e["type"] in ("REG_SZ", "REG_EXPAND_SZ") and not is_latin1(e.get("data", "")):
+        return (e["data"] + "\0").encode("utf-16-le")
+    data = st.value_bytes(e)
+    if st.REG_TYPES[e["type"]] in (1, 2, 7):
+        data = data.decode("latin-1").encode("utf-16-le")
+    return data
+
+
+def is_latin1(text):
+    try:
+        text.encode("latin-1")
+        return True
+    except UnicodeEncodeError:
+        return False
+
+
 def check_after(after, work):
     problems = []
     queried = {}
@@ -239,12 +269,24 @@ def check_after(after, work):
                     where, "present" if want else "absent",
                     "present" if values is not None else "absent"))
             continue
+        if not tools_show(e["name"]) or not tools_show(str(e.get("data", ""))):
+            # reg query prints such a name with '?' in it: the export (UTF-16) alone tells.
+            if nk not in exported:
+                exported[nk] = export_values(key, work)
+            got = (exported[nk] or {}).get(e["name"].upper())
+            want = None if e.get("absent") else (st.REG_TYPES[e["type"]], utf16_data(e))
+            if got != want:
+                problems.append("%s: regedit /E: want %r, got %r" % (where, want, got))
+            continue
         got = None if values is None else values.get(e["name"].upper())
         if e.get("absent"):
             if got is not None:
                 problems.append("%s: want absent, reg query shows %s %r" % (where, got[0], got[1]))
             continue
         want = (e["type"], reg_query_text(e))
+        if e["type"] == "REG_QWORD" and got is not None:
+            # Wine's reg query prints "(null)" for a QWORD: the export below tells its bytes.
+            want = (want[0], got[1])
         if got != want:
             problems.append("%s: reg query: want %s %r, got %s" % (
                 where, want[0], want[1], "absent" if got is None else "%s %r" % got))
@@ -254,9 +296,7 @@ def check_after(after, work):
             exported[nk] = export_values(key, work)
         ev = exported[nk] or {}
         t = st.REG_TYPES[e["type"]]
-        data = st.value_bytes(e)
-        if t in (1, 2, 7):
-            data = data.decode("latin-1").encode("utf-16-le")
+        data = utf16_data(e)
         got_exact = ev.get(e["name"].upper())
         if got_exact != (t, data):
             problems.append("%s: regedit /E: want type %d bytes %s, got %s" % (
