@@ -338,6 +338,8 @@ def run_case_once(case, korvane, baseline, pristine_c, listener, work):
                     cwd=cwd, env=env)
     if r.timed_out:
         return ["%s %d s" % (winelib.TIMEOUT_MARK, winelib.CALL_TIMEOUT)]
+    if winelib.never_started(r):
+        return ["%s (status %d)" % (winelib.NO_START_MARK, r.rc)]
     problems = []
     out = r.out.replace(b"\r\n", b"\n").decode("latin-1")
     want = st.expand(case["stdout"], wcwd)

@@ -400,11 +400,21 @@ class ListenerWindow:
 TIMEOUT_MARK = "no end within"
 
 
+# A run that ended with a failure status and wrote nothing at all, on either stream: our
+# programs never end so (a failing Korvane prints its result line, a syntax error its help),
+# while Wine now and then fails to start a process under load in just this way.
+NO_START_MARK = "ended without a word"
+
+
+def never_started(result):
+    return result.rc != 0 and not result.out and not result.err
+
+
 def with_retry(run_case):
-    """Runs a case; a case whose program did not end in time (a Wine hiccup as a rule) is
-    run once more from the start, and only the second result counts."""
+    """Runs a case; a case whose program did not end in time or was never started (Wine
+    hiccups as a rule) is run once more from the start, and only the second result counts."""
     problems = run_case()
-    if any(TIMEOUT_MARK in p for p in problems):
-        print("    (a program did not end in time; running the case once more)")
+    if any(TIMEOUT_MARK in p or NO_START_MARK in p for p in problems):
+        print("    (a program did not end in time or did not start; running the case once more)")
         problems = run_case()
     return problems
