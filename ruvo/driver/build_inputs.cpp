@@ -1,12 +1,14 @@
 // The inputs and outputs of a finished build, for its up-to-date record.
 #include "ruvo/driver/build_inputs.h"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 
 #include "ruvo/driver/aux_file.h"
 #include "ruvo/driver/biber_pass.h"
 #include "ruvo/driver/stages.h"
+#include "ruvo/machinery/file_names.h"
 #include "ruvo/preprocess/list_file.h"
 
 namespace ruvo {
@@ -157,7 +159,8 @@ bool finished_clean(const build_outcome& outcome) {
 
 build_record record_of_build(build_world& world, const driver_settings& settings,
                              const build_context& build, const std::string& recorder_text,
-                             const std::string& options, const build_record* last) {
+                             const std::string& options, const build_record* last,
+                             std::int64_t started) {
     std::vector<std::string> read;
     for (const fnmap_entry& e : build.fnmap) {
         read.push_back(e.path);
@@ -190,11 +193,17 @@ build_record record_of_build(build_world& world, const driver_settings& settings
     }
     build_record record;
     record.options = options;
+    record.started = started;
     std::unique_ptr<known_digests> known;
     if (last) known = std::make_unique<known_digests>(*last);
     std::set<std::string> seen;
     for (const std::string& f : read)
-        if (seen.insert(f).second) record.inputs.push_back(examine_file(world, f, known.get()));
+        if (seen.insert(f).second) {
+            // ruvo's own copies and TeX's auxiliary files are written by the build itself.
+            bool own = name_without_dir(f).substr(0, temp_prefix_length) == temp_prefix;
+            record.inputs.push_back(
+                examine_file(world, f, known.get(), own || started <= 0 ? INT64_MAX : started));
+        }
     for (const char* ext : recorded_output_exts) {
         recorded_file out = examine_file(world, build.user_base_name + ext, known.get());
         if (out.present) record.outputs.push_back(out);

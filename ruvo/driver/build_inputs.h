@@ -46,9 +46,12 @@ bool finished_clean(const build_outcome& outcome);
 
 // Every file the finished build read and every output it left, examined now; a file that
 // last (the record before, when given) has with the same size and time stamp keeps its
-// digest unread.
+// digest unread. started is when the build began (file_clock_now, 0 unknown): a file of the
+// user's written since then is recorded without digest, as the build may have read an
+// earlier content.
 build_record record_of_build(build_world& world, const driver_settings& settings,
                              const build_context& build, const std::string& recorder_text,
-                             const std::string& options, const build_record* last = nullptr);
+                             const std::string& options, const build_record* last = nullptr,
+                             std::int64_t started = 0);
 
 }  // namespace ruvo

@@ -42,9 +42,10 @@ int build_when_changed(const driver_settings& settings, build_context& build, bu
     build.own_recorder = !recorder_asked(build.tex_options);
     if (build.own_recorder) append_tex_option(build, "-recorder");
     build_outcome outcome;
+    std::int64_t started = file_clock_now();
     int status = run_build(settings, build, world, &outcome);
     build_record record = record_of_build(world, settings, build, outcome.recorder_text, options,
-                                          have_last ? &last : nullptr);
+                                          have_last ? &last : nullptr, started);
     if (status == 0 && finished_clean(outcome) && !settings.make_xref)
         write_build_record(world, record_path, record);
     paths_of(record, read_files);

@@ -1,6 +1,7 @@
 // The build record and the up-to-date decision.
 #include "ruvo/driver/up_to_date.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -66,9 +67,17 @@ std::string digest_of(build_world& world, const std::string& path, std::int64_t 
     return hex_of(digest, md5_digest_size);
 }
 
+// A time stamp that tells the content: older than the build that read the file, so that any
+// later write gives the file a new one.
+bool stamp_trusted(std::int64_t mtime, std::int64_t started) {
+    return started > racy_stamp_margin && mtime < started - racy_stamp_margin;
+}
+
 // The same file as recorded: absent both times, or present with the same content.
-// *touched is set when the content is the same under a new time stamp.
-bool same_file(build_world& world, const recorded_file& was, recorded_file& now, bool* touched) {
+// *touched is set when the content is the same under a new time stamp, or under a stamp that
+// now is old enough (against now_started) to be trusted next time.
+bool same_file(build_world& world, const recorded_file& was, std::int64_t was_started,
+               std::int64_t now_started, recorded_file& now, bool* touched) {
     now = recorded_file{};
     now.path = was.path;
     file_status status;
@@ -79,19 +88,20 @@ bool same_file(build_world& world, const recorded_file& was, recorded_file& now,
     now.mtime = status.mtime;
     now.digest = was.digest;
     if (now.size != was.size) return false;
-    if (now.mtime == was.mtime) return true;
+    if (now.mtime == was.mtime && stamp_trusted(was.mtime, was_started)) return true;
     if (was.digest.empty() || digest_of(world, was.path, was.size) != was.digest) return false;
-    *touched = true;
+    if (now.mtime != was.mtime || stamp_trusted(now.mtime, now_started)) *touched = true;
     return true;
 }
 
 // Checks each file of a list; the first that changed, or nullptr.
 const recorded_file* first_changed(build_world& world, const std::vector<recorded_file>& files,
+                                   std::int64_t was_started, std::int64_t now_started,
                                    std::vector<recorded_file>& now, bool* touched) {
     now.clear();
     for (const recorded_file& was : files) {
         recorded_file current;
-        if (!same_file(world, was, current, touched)) return &was;
+        if (!same_file(world, was, was_started, now_started, current, touched)) return &was;
         now.push_back(current);
     }
     return nullptr;
@@ -126,7 +136,13 @@ bool parse_file(std::string_view line, recorded_file& f) {
 
 }  // namespace
 
-known_digests::known_digests(const build_record& record) {
+std::int64_t file_clock_now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+known_digests::known_digests(const build_record& record) : started_(record.started) {
     for (const auto* list : {&record.inputs, &record.outputs})
         for (const recorded_file& f : *list) by_path_[f.path] = &f;
 }
@@ -136,8 +152,12 @@ const recorded_file* known_digests::find(const std::string& path) const {
     return it == by_path_.end() ? nullptr : it->second;
 }
 
-recorded_file examine_file(build_world& world, const std::string& path,
-                           const known_digests* known) {
+bool known_digests::trusts(std::int64_t mtime) const {
+    return stamp_trusted(mtime, started_);
+}
+
+recorded_file examine_file(build_world& world, const std::string& path, const known_digests* known,
+                           std::int64_t started) {
     recorded_file f;
     f.path = path;
     file_status status;
@@ -145,8 +165,10 @@ recorded_file examine_file(build_world& world, const std::string& path,
     f.present = true;
     f.size = status.size;
     f.mtime = status.mtime;
+    if (f.mtime > started) return f;
     const recorded_file* was = known ? known->find(path) : nullptr;
-    if (was && was->present && was->size == f.size && was->mtime == f.mtime && !was->digest.empty())
+    if (was && was->present && was->size == f.size && was->mtime == f.mtime &&
+        !was->digest.empty() && known->trusts(was->mtime))
         f.digest = was->digest;
     else
         f.digest = digest_of(world, path, status.size);
@@ -159,6 +181,9 @@ bool format_build_record(const build_record& record, std::string& text) {
     text += hex_of(reinterpret_cast<const unsigned char*>(record.options.data()),
                    record.options.size());
     text += '\n';
+    char started[48];
+    std::snprintf(started, sizeof started, "started %" PRId64 "\n", record.started);
+    text += started;
     for (const auto* list : {&record.inputs, &record.outputs}) {
         for (const recorded_file& f : *list) {
             if (f.path.empty() || f.path.find_first_of("\r\n") != std::string::npos) return false;
@@ -183,6 +208,12 @@ bool parse_build_record(std::string_view text, build_record& record) {
             header = true;
         } else if (line.substr(0, 8) == "options ") {
             if (!unhex(line.substr(8), record.options)) return false;
+        } else if (line.substr(0, 8) == "started ") {
+            std::string number(line.substr(8));
+            int consumed = 0;
+            if (std::sscanf(number.c_str(), "%" SCNd64 "%n", &record.started, &consumed) != 1 ||
+                static_cast<std::size_t>(consumed) != number.size())
+                return false;
         } else if (line.substr(0, 3) == "in " || line.substr(0, 4) == "out ") {
             bool input = line[0] == 'i';
             recorded_file f;
@@ -238,13 +269,16 @@ up_to_date_verdict decide_up_to_date(build_world& world, const build_record* las
     }
     build_record now;
     now.options = options;
+    now.started = file_clock_now();
     bool touched = false;
-    if (const recorded_file* f = first_changed(world, last->outputs, now.outputs, &touched)) {
+    if (const recorded_file* f = first_changed(world, last->outputs, last->started, now.started,
+                                               now.outputs, &touched)) {
         verdict.reason = rebuild_reason::output_changed;
         verdict.file = f->path;
         return verdict;
     }
-    if (const recorded_file* f = first_changed(world, last->inputs, now.inputs, &touched)) {
+    if (const recorded_file* f =
+            first_changed(world, last->inputs, last->started, now.started, now.inputs, &touched)) {
         verdict.reason = rebuild_reason::input_changed;
         verdict.file = f->path;
         return verdict;

@@ -36,6 +36,20 @@ void append(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::app) << text;
 }
 
+// An edit that keeps size and time stamp, made in the clock tick in which the build that read
+// the file began (the record is dated back to the file's stamp to make that tick certain).
+void edit_in_the_same_tick(const std::string& path, const std::string& same_size_text) {
+    build_record record;
+    ASSERT_TRUE(read_build_record(system_world(), "ruvotemp_doc.built", record));
+    auto stamp = std::filesystem::last_write_time(path);
+    file_status status;
+    ASSERT_EQ(stat_file(path.c_str(), status), 0);
+    record.started = status.mtime;
+    ASSERT_EQ(write_build_record(system_world(), "ruvotemp_doc.built", record), 0);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << same_size_text;
+    std::filesystem::last_write_time(path, stamp);
+}
+
 class up_to_date_build : public testing_support::scratch_folder_test {
   protected:
     void TearDown() override {
@@ -49,6 +63,12 @@ class up_to_date_build : public testing_support::scratch_folder_test {
                              {"ruvotemp_doc.log", log},
                              {"ruvotemp_doc.pdf", "%PDF-1.5\n%%EOF\n"},
                              {"ruvotemp_doc.fls", recorder_text}}};
+    }
+
+    // A TeX run during which the user saves a file.
+    static scripted_run saved_during(scripted_run run, const char* file, const char* text) {
+        run.writes.emplace_back(file, text);
+        return run;
     }
 
     // "ruvo -quiet -pdflatex -bibtex [options] doc.tex"; the programs it ran.
@@ -96,6 +116,19 @@ TEST_F(up_to_date_build, the_second_build_runs_only_when_something_changed) {
         {"main document touched", [] { touch("doc.tex"); }, {}, ""},
         {"package edited", [] { append("local.sty", "%\n"); }, {}, tex_again},
         {"package touched", [] { touch("local.sty"); }, {}, ""},
+        {"package edited in the tick of the build, same size and time stamp",
+         [] { edit_in_the_same_tick("local.sty", "\\def\\y{}\n"); },
+         {},
+         tex_again},
+        {"package rewritten unchanged in the tick of the build",
+         [] { edit_in_the_same_tick("local.sty", "\\def\\x{}\n"); },
+         {},
+         ""},
+        {"package saved while TeX ran",
+         [] {},
+         {},
+         tex_again,
+         saved_during(tex_run(0, good_log), "local.sty", "\\def\\y{}\n")},
         {"package deleted", [] { std::filesystem::remove("local.sty"); }, {}, tex_again},
         {"format file rebuilt", [] { append("fmt/pdflatex.fmt", "x"); }, {}, tex_again},
         {".bib edited", [] { append("refs.bib", "@misc{b}\n"); }, {}, tex_again},
@@ -171,6 +204,7 @@ TEST_F(up_to_date_build, touched_files_get_their_new_time_stamps_without_a_build
 TEST(build_record_text, round_trip_and_damage) {
     build_record r;
     r.options = std::string("a\nb\0c", 5);
+    r.started = 1700000000123456789;
     r.inputs = {{"dir/a file.tex", true, 12, 34, std::string(32, 'a')},
                 {"gone.sty", false, 0, 0, ""}};
     r.outputs = {{"doc.pdf", true, 5, 6, std::string(32, 'b')}};
@@ -179,6 +213,7 @@ TEST(build_record_text, round_trip_and_damage) {
     build_record back;
     ASSERT_TRUE(parse_build_record(text, back));
     EXPECT_EQ(back.options, r.options);
+    EXPECT_EQ(back.started, r.started);
     ASSERT_EQ(back.inputs.size(), 2u);
     EXPECT_EQ(back.inputs[0].path, "dir/a file.tex");
     EXPECT_EQ(back.inputs[0].mtime, 34);
@@ -223,8 +258,15 @@ TEST_F(examine_test, same_size_and_time_keep_the_known_digest_unread) {
     build_record last;
     last.inputs.push_back(now);
     last.inputs[0].digest = std::string(32, 'e');
+    // A build that began in the tick the file was written vouches for nothing.
+    last.started = now.mtime;
+    known_digests same_tick(last);
+    EXPECT_EQ(examine_file(system_world(), "a.tex", &same_tick).digest, now.digest);
+    last.started = now.mtime + racy_stamp_margin + 1;
     known_digests known(last);
     EXPECT_EQ(examine_file(system_world(), "a.tex", &known).digest, std::string(32, 'e'));
+    // Written after the build began: what the build read is not known.
+    EXPECT_EQ(examine_file(system_world(), "a.tex", &known, now.mtime - 1).digest, "");
     touch("a.tex");
     EXPECT_EQ(examine_file(system_world(), "a.tex", &known).digest, now.digest);
     EXPECT_FALSE(examine_file(system_world(), "missing.tex", &known).present);

@@ -52,8 +52,9 @@ class watcher:
             self.lines.put(line)
         self.lines.put(None)
 
-    def next_status(self):
-        """The status of the next build, with the TeX runs it made; None when none came."""
+    def next_status(self, at_first_tex=None):
+        """The status of the next build, with the TeX runs it made; None when none came.
+        at_first_tex is called when the build starts TeX the first time."""
         deadline = time.monotonic() + BUILD_BOUND
         runs = 0
         while time.monotonic() < deadline:
@@ -65,6 +66,8 @@ class watcher:
                 break
             if line.startswith("+++ latex "):
                 runs += 1
+                if runs == 1 and at_first_tex:
+                    at_first_tex()
             m = re.match(r"\+\+\+ Status (-?\d+); watching (\d+) files", line)
             if m:
                 return int(m.group(1)), runs
@@ -99,13 +102,24 @@ try:
     expect(first is not None and first[0] == 0, f"first build: {first}")
     expect(w.quiet_for(1.5), "a build started without a change")
     chapter = os.path.join("chapters", "results.tex")
-    # Three saves within a moment: one build.
+    # Three saves within a moment: one build. ruvo waits until no change came for 100 ms, so
+    # that holds only when the saves were that close; on a loaded machine this process may be
+    # held up between them, and then a save during the build rightly builds again.
+    began = time.monotonic()
     for word in ("Savedwordone", "Savedwordtwo", "Savedwordthree"):
         append(folder, chapter, f"\n{word}.\n")
+    close_together = time.monotonic() - began < 0.05
     second = w.next_status()
     expect(second is not None and second[0] == 0 and second[1] >= 1,
            f"build after the saves: {second}")
-    expect(w.quiet_for(1.5), "the saves made more than one build")
+    if close_together:
+        expect(w.quiet_for(1.5), "the saves made more than one build")
+    else:
+        while not w.quiet_for(1.5):
+            more = w.next_status()
+            expect(more is not None and more[0] == 0, f"build after a late save: {more}")
+            if more is None:
+                break
     text = dvi_text(folder)
     expect("Savedwordthree" in text, "the saved words are not in the new DVI file")
     expect(os.path.getmtime(os.path.join(folder, "thesis.pdf")) >=
@@ -117,10 +131,22 @@ try:
     expect(w.proc.poll() is None, "the watch ended after a failed build")
     with open(os.path.join(folder, chapter)) as f:
         mended = f.read().replace("\\undefinedmacroofthetest", "")
-    with open(os.path.join(folder, chapter), "w") as f:
+    # Saved as editors do, whole under a new name: a truncated chapter is never seen.
+    with open(os.path.join(folder, chapter + ".new"), "w") as f:
         f.write(mended)
+    os.replace(os.path.join(folder, chapter + ".new"), os.path.join(folder, chapter))
     again = w.next_status()
     expect(again is not None and again[0] == 0, f"build after the mend: {again}")
+    # A save while TeX runs (the copies are made by then) is not what that build read: one
+    # more build follows, and it has the save.
+    append(folder, chapter, "\nSavedbeforethebuild.\n")
+    during = w.next_status(lambda: append(folder, chapter, "\nSavedduringthebuild.\n"))
+    expect(during is not None and during[0] == 0 and during[1] >= 1,
+           f"build of the save before: {during}")
+    after = w.next_status()
+    expect(after is not None and after[0] == 0 and after[1] >= 1,
+           f"build after the save during the build: {after}")
+    expect("Savedduringthebuild" in dvi_text(folder), "the save during a build never built")
     # Ctrl-C: the last build's status, no scratch file.
     w.proc.send_signal(signal.SIGINT)
     try:
