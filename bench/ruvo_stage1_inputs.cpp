@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "ruvo/machinery/build_context.h"
 #include "ruvo/machinery/command_runner.h"
 #include "ruvo/machinery/world.h"
-#include "ruvo/machinery/build_context.h"
 #include "ruvo/preprocess/preprocess.h"
 
 namespace {

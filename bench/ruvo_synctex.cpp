@@ -42,10 +42,12 @@ std::string slurp(const std::string& name) {
 }
 
 bool lookup(std::string_view key, std::string& path) {
-    if (key == "big.tex") path = "big.tex";
+    if (key == "big.tex")
+        path = "big.tex";
     else if (key.substr(0, 4) == "chap" && key.size() > 8 && key.substr(key.size() - 4) == ".tex")
         path = "chapters/" + std::string(key);
-    else return false;
+    else
+        return false;
     return true;
 }
 
@@ -57,8 +59,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string dir = argv[1];
-    std::string tex = "cd '" + dir +
-                      "' && latex -synctex=1 -interaction=batchmode ruvotemp_big >/dev/null 2>&1";
+    std::string tex =
+        "cd '" + dir + "' && latex -synctex=1 -interaction=batchmode ruvotemp_big >/dev/null 2>&1";
     best_of(2, tex);  // the auxiliary files settle
     double tex_run = best_of(3, tex);
     std::string gz = dir + "/ruvotemp_big.synctex.gz", copy = dir + "/ruvotemp_copy.synctex.gz";

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "ruvo/restore/convert_log.h"
 #include "ruvo/preprocess/preprocess.h"
+#include "ruvo/restore/convert_log.h"
 
 namespace {
 

@@ -14,10 +14,14 @@
 namespace {
 
 bool lookup(std::string_view key, std::string& path) {
-    if (key == "thesis.tex") path = "thesis.tex";
-    else if (key == "intro.tex") path = "chapters/intro.tex";
-    else if (key == "a b.tex") path = "/abs/a b.tex";
-    else return false;
+    if (key == "thesis.tex")
+        path = "thesis.tex";
+    else if (key == "intro.tex")
+        path = "chapters/intro.tex";
+    else if (key == "a b.tex")
+        path = "/abs/a b.tex";
+    else
+        return false;
     return true;
 }
 

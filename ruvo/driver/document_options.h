@@ -18,7 +18,17 @@ namespace ruvo {
 inline constexpr int document_latex_runs_limit = 10;
 
 // The program a value from a document is handed to.
-enum class value_user { tex, dvips, dvipdfmx, index, index_program, bibtex, gbk2uni, patchdvi, other };
+enum class value_user {
+    tex,
+    dvips,
+    dvipdfmx,
+    index,
+    index_program,
+    bibtex,
+    gbk2uni,
+    patchdvi,
+    other
+};
 
 // How an option of the TeX allow-list takes its value.
 enum class tex_value { none, where, mode, number, bare_name };

@@ -206,13 +206,12 @@ TEST_F(entry_test, cleaning_mode_deletes_only_temporary_files) {
     EXPECT_EQ(exists("RUVOTEMP_x.aux"), !case_blind);
     for (const char* f : {"thesis.tex", "ruvotemp", "my_ruvotemp_a.tex", "ruvotemp_dir.d"})
         EXPECT_TRUE(exists(f)) << f;
-    EXPECT_EQ(err,
-              std::string(case_blind ? " Deleting \"RUVOTEMP_x.aux\"\n" : "") +
-              " Deleting \"ruvotemp_.a1b2c3\"\n"
-              "Warning: skipping subdirectory ruvotemp_dir.d\n"
-              " Deleting \"ruvotemp_noext\"\n"
-              " Deleting \"ruvotemp_thesis.tex\"\n"
-              "Done.\n");
+    EXPECT_EQ(err, std::string(case_blind ? " Deleting \"RUVOTEMP_x.aux\"\n" : "") +
+                       " Deleting \"ruvotemp_.a1b2c3\"\n"
+                       "Warning: skipping subdirectory ruvotemp_dir.d\n"
+                       " Deleting \"ruvotemp_noext\"\n"
+                       " Deleting \"ruvotemp_thesis.tex\"\n"
+                       "Done.\n");
     write("ruvotemp_a", "");
     ::testing::internal::CaptureStderr();
     clean_temporary_files(system_world(), false);

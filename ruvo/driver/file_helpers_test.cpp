@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ruvo/machinery/test_support.h"
 #include "ruvo/machinery/exit_cleanup.h"
+#include "ruvo/machinery/test_support.h"
 #include "ruvo/platform/runtime.h"
 
 namespace ruvo {

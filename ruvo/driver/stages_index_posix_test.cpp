@@ -203,7 +203,6 @@ TEST_F(index_pass_test, failing_sorter_ends_the_build_with_its_status) {
                 "\\\"ruvotemp_doc.idx\\\"\", abort.");
 }
 
-
 // Links at the names the sorting program writes are gone before it runs: its output through
 // one would land in the file the link points to.
 TEST_F(index_pass_test, links_at_what_the_program_writes_are_removed_first) {

@@ -163,7 +163,11 @@ class scripted_world : public build_world {
     std::string remember(const std::string& name_template, const std::string& name) {
         std::string shown_name = name_template;
         std::size_t x = shown_name.rfind("XXXXXX");
-        if (x != std::string::npos) shown_name.replace(x, 6, "#" + std::to_string(++made_count_));
+        if (x != std::string::npos) {
+            std::string number(1, '#');
+            number += std::to_string(++made_count_);
+            shown_name.replace(x, 6, number);
+        }
         made_[name] = shown_name;
         return shown_name;
     }

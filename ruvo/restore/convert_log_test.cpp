@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "ruvo/restore/convert_log.h"
 #include "ruvo/dvi/dvi_test_util.h"
+#include "ruvo/machinery/file_names.h"
 #include "ruvo/machinery/scripted_world.h"
 #include "ruvo/machinery/world.h"
-#include "ruvo/machinery/file_names.h"
+#include "ruvo/restore/convert_log.h"
 
 namespace ruvo {
 namespace {

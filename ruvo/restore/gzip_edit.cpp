@@ -104,8 +104,7 @@ class inflater {
     // Inflates the raw deflate data at in[begin...] onto the end of `content`, noting the
     // block starts (the last entry: the exact end of the last block); sets `end` to the byte
     // after the deflate data. False on bad or incomplete data.
-    bool run(bytes_view in, std::size_t begin, byte_buffer& content, member& m,
-             std::size_t& end) {
+    bool run(bytes_view in, std::size_t begin, byte_buffer& content, member& m, std::size_t& end) {
         if (!ok_ || inflateReset(&z_) != Z_OK) return false;
         m.blocks.assign(1, {0, content.size(), false});
         bool ended = false;
@@ -261,13 +260,12 @@ class bit_writer {
 // decompressing it, for a file a few per cent longer.
 bool deflate_piece(std::string_view text, bool last, bit_writer& w, std::string& out) {
     z_stream z{};
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     unsigned value = 0, count = 0;
     w.take_pending(value, count);
-    bool ok = count == 0 ||
-              deflatePrime(&z, static_cast<int>(count), static_cast<int>(value)) == Z_OK;
+    bool ok =
+        count == 0 || deflatePrime(&z, static_cast<int>(count), static_cast<int>(value)) == Z_OK;
     const int final_flush = last ? Z_FINISH : Z_SYNC_FLUSH;
     unsigned char buffer[1 << 16];
     std::size_t pos = 0;
@@ -302,16 +300,17 @@ std::vector<span> spans_to_compress(const std::vector<block_start>& blocks,
     std::vector<span> spans;
     std::size_t end_index = blocks.size() - 1;
     auto starts_after = [&](std::size_t offset) {
-        auto it = std::lower_bound(
-            blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(end_index), offset,
-            [](const block_start& b, std::size_t o) { return b.out < o; });
+        auto it = std::lower_bound(blocks.begin(),
+                                   blocks.begin() + static_cast<std::ptrdiff_t>(end_index), offset,
+                                   [](const block_start& b, std::size_t o) { return b.out < o; });
         return static_cast<std::size_t>(it - blocks.begin());
     };
     for (const text_edit& e : edits) {
-        auto it = std::upper_bound(
-            blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(end_index), e.begin,
-            [](std::size_t o, const block_start& b) { return o < b.out; });
-        std::size_t first = it == blocks.begin() ? 0 : static_cast<std::size_t>(it - blocks.begin()) - 1;
+        auto it = std::upper_bound(blocks.begin(),
+                                   blocks.begin() + static_cast<std::ptrdiff_t>(end_index), e.begin,
+                                   [](std::size_t o, const block_start& b) { return o < b.out; });
+        std::size_t first =
+            it == blocks.begin() ? 0 : static_cast<std::size_t>(it - blocks.begin()) - 1;
         spans.push_back({first, starts_after(e.end + deflate_window)});
     }
     for (std::size_t i = 0; i < end_index; ++i)
@@ -333,7 +332,8 @@ std::string edited_range(std::string_view content, std::size_t from, std::size_t
                          const std::vector<text_edit>& edits) {
     std::vector<text_edit> inside;
     for (const text_edit& e : edits)
-        if (e.begin >= from && e.end <= to) inside.push_back({e.begin - from, e.end - from, e.text});
+        if (e.begin >= from && e.end <= to)
+            inside.push_back({e.begin - from, e.end - from, e.text});
     return apply_edits(content.substr(from, to - from), inside);
 }
 

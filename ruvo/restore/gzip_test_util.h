@@ -30,7 +30,8 @@ inline std::string gzip(std::string_view text, int level, std::size_t switch_eve
         } while (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
     };
     while (pos < text.size()) {
-        std::size_t n = switch_every ? std::min(switch_every, text.size() - pos) : text.size() - pos;
+        std::size_t n =
+            switch_every ? std::min(switch_every, text.size() - pos) : text.size() - pos;
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + pos));
         z.avail_in = static_cast<uInt>(n);
         pos += n;

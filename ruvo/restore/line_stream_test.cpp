@@ -30,7 +30,8 @@ std::string contents(std::FILE* f) {
 // Lines beginning with "x" become "y..."; everything else stays byte for byte.
 bool x_to_y(std::string_view line, std::string& edited) {
     if (line.empty() || line[0] != 'x') return false;
-    edited = "y" + std::string(line.substr(1));
+    edited.assign(1, 'y');
+    edited.append(line.substr(1));
     return true;
 }
 

@@ -6,9 +6,12 @@ namespace ruvo {
 namespace {
 
 bool lookup(std::string_view key, std::string& path) {
-    if (key == "thesis.tex" || key == "thesis.log") path = std::string(key);
-    else if (key == "intro.tex") path = "chapters/intro.tex";
-    else return false;
+    if (key == "thesis.tex" || key == "thesis.log")
+        path = std::string(key);
+    else if (key == "intro.tex")
+        path = "chapters/intro.tex";
+    else
+        return false;
     return true;
 }
 

@@ -8,10 +8,14 @@ namespace ruvo {
 namespace {
 
 bool lookup(std::string_view key, std::string& path) {
-    if (key == "thesis.tex") path = "thesis.tex";
-    else if (key == "intro.tex") path = "chapters/intro.tex";
-    else if (key == "my notes.tex") path = "chapters/my notes.tex";
-    else return false;
+    if (key == "thesis.tex")
+        path = "thesis.tex";
+    else if (key == "intro.tex")
+        path = "chapters/intro.tex";
+    else if (key == "my notes.tex")
+        path = "chapters/my notes.tex";
+    else
+        return false;
     return true;
 }
 

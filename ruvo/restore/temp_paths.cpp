@@ -9,8 +9,7 @@ namespace {
 bool is_absolute(std::string_view path) {
     if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return true;
     char c = path.size() >= 2 ? path[0] : '\0';
-    return path.size() >= 2 && path[1] == ':' &&
-           ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+    return path.size() >= 2 && path[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
 }
 
 }  // namespace
