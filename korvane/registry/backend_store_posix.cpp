@@ -629,20 +629,32 @@ long backend_set_value(const reg_key& key, const char* name, unsigned long type,
     return set_value_through(key, name, type, data, size, false);
 }
 
-long backend_query_value(const reg_key& key, const char* name, unsigned long* type, void* data,
-                         std::size_t* size) {
+namespace {
+
+// Steps st (of st_query_value) onto the row of the value name of key; error_success when
+// it is there.
+long step_to_value(const reg_key& key, const char* name, statement_use& st) {
     if (!key) return error_invalid_handle;
     std::int64_t holder = 0;
     const long found = values_key(key.native(), false, holder);
     if (found != error_success) return found;
     if (holder == 0) return error_file_not_found;
-    statement_use st(st_query_value);
     if (!st) return store_error();
     sqlite3_bind_int64(st.get(), 1, holder);
     sqlite3_bind_text(st.get(), 2, name ? name : "", -1, SQLITE_STATIC);
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_DONE) return error_file_not_found;
     if (rc != SQLITE_ROW) return store_error();
+    return error_success;
+}
+
+}  // namespace
+
+long backend_query_value(const reg_key& key, const char* name, unsigned long* type, void* data,
+                         std::size_t* size) {
+    statement_use st(st_query_value);
+    const long found = step_to_value(key, name, st);
+    if (found != error_success) return found;
     std::size_t stored = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1));
     const void* bytes = sqlite3_column_blob(st.get(), 1);
     // Text kept as UTF-16 is read in the code page of the locale, as the A calls read it:
@@ -665,18 +677,9 @@ long backend_query_value(const reg_key& key, const char* name, unsigned long* ty
 
 long backend_query_raw_value(const reg_key& key, const char* name, unsigned long* type,
                              std::string& data) {
-    if (!key) return error_invalid_handle;
-    std::int64_t holder = 0;
-    const long found = values_key(key.native(), false, holder);
-    if (found != error_success) return found;
-    if (holder == 0) return error_file_not_found;
     statement_use st(st_query_value);
-    if (!st) return store_error();
-    sqlite3_bind_int64(st.get(), 1, holder);
-    sqlite3_bind_text(st.get(), 2, name ? name : "", -1, SQLITE_STATIC);
-    const int rc = sqlite3_step(st.get());
-    if (rc == SQLITE_DONE) return error_file_not_found;
-    if (rc != SQLITE_ROW) return store_error();
+    const long found = step_to_value(key, name, st);
+    if (found != error_success) return found;
     const auto kind = static_cast<unsigned long>(sqlite3_column_int64(st.get(), 0));
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st.get(), 1));
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1));
