@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_input.h"
 #include "ruvo/driver/aux_file.h"
 #include "ruvo/driver/log_summary.h"
+#include "ruvo/driver/undefined_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text = fuzz::as_text(data, size);
@@ -22,10 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ruvo::write_log_summary(stream, summary, "doc.tex", false);
         std::fclose(stream);
     }
-    // Ten errors, the count, the numbers and the hint: never more lines than that.
+    // Ten errors and their count, ten undefined references and ten citations named with a
+    // count each, the numbers and the hint: never more lines than that.
     std::size_t lines = 0;
     for (std::size_t i = 0; i < out_size; ++i) lines += out[i] == '\n';
-    if (lines > ruvo::reported_error_limit + 4) fuzz::fail("more lines than the summary holds");
+    const std::size_t most =
+        1 + ruvo::reported_error_limit + 1 + 2 * (ruvo::named_undefined_limit + 1) + 1 + 1;
+    if (lines > most) fuzz::fail("more lines than the summary holds");
     if (summary.empty() != (out_size == 0))
         fuzz::fail("an empty summary printed, or a full one not");
     std::free(out);
