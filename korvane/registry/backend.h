@@ -109,6 +109,10 @@ long backend_query_value(const reg_key& key, const char* name, unsigned long* ty
 
 long backend_delete_value(const reg_key& key, const char* name);
 
+// How both backends hand a read value to the caller of backend_query_value: the size in
+// *size (when given), the bytes in data when they fit its capacity *size.
+long give_value_bytes(const void* bytes, std::size_t stored, void* data, std::size_t* size);
+
 // Reads a value as the registry stores it (text as UTF-16LE units, whatever the form it was
 // written in), whole; for tests that compare the stored bytes.
 long backend_query_raw_value(const reg_key& key, const char* name, unsigned long* type,

@@ -667,12 +667,7 @@ long backend_query_value(const reg_key& key, const char* name, unsigned long* ty
         bytes = converted.data();
     }
     if (type) *type = static_cast<unsigned long>(sqlite3_column_int64(st.get(), 0));
-    const std::size_t capacity = size ? *size : 0;
-    if (size) *size = stored;
-    if (!data) return error_success;
-    if (stored > capacity) return error_more_data;
-    if (stored > 0) std::memcpy(data, bytes, stored);
-    return error_success;
+    return give_value_bytes(bytes, stored, data, size);
 }
 
 long backend_query_raw_value(const reg_key& key, const char* name, unsigned long* type,

@@ -345,15 +345,26 @@ long backend_set_raw_value(const reg_key& key, const char* name, unsigned long t
     return RegSetValueExW(handle_of(key), wide.c_str(), 0, type, bytes, static_cast<DWORD>(size));
 }
 
-long backend_query_value(const reg_key& key, const char* name, unsigned long* type, void* data,
-                         std::size_t* size) {
+namespace {
+
+// The stored type and bytes of the value name of key.
+long read_value(const reg_key& key, const char* name, DWORD& value_type, std::vector<BYTE>& raw) {
     if (!key) return error_invalid_handle;
     std::wstring wide;
     if (!to_wide(name, wide)) return error_invalid_parameter;
-    DWORD value_type = REG_NONE;
-    std::vector<BYTE> raw;
     LONG rc = ERROR_SUCCESS;
     if (!read_raw(handle_of(key), wide.c_str(), value_type, raw, rc)) return rc;
+    return error_success;
+}
+
+}  // namespace
+
+long backend_query_value(const reg_key& key, const char* name, unsigned long* type, void* data,
+                         std::size_t* size) {
+    DWORD value_type = REG_NONE;
+    std::vector<BYTE> raw;
+    const long rc = read_value(key, name, value_type, raw);
+    if (rc != error_success) return rc;
     // Text comes in UTF-8 (an odd last byte as it stands).
     std::string text;
     const BYTE* bytes = raw.data();
@@ -367,23 +378,15 @@ long backend_query_value(const reg_key& key, const char* name, unsigned long* ty
         stored = text.size();
     }
     if (type) *type = value_type;
-    const std::size_t capacity = size ? *size : 0;
-    if (size) *size = stored;
-    if (!data) return error_success;
-    if (stored > capacity) return error_more_data;
-    if (stored > 0) std::memcpy(data, bytes, stored);
-    return error_success;
+    return give_value_bytes(bytes, stored, data, size);
 }
 
 long backend_query_raw_value(const reg_key& key, const char* name, unsigned long* type,
                              std::string& data) {
-    if (!key) return error_invalid_handle;
-    std::wstring wide;
-    if (!to_wide(name, wide)) return error_invalid_parameter;
     DWORD value_type = REG_NONE;
     std::vector<BYTE> raw;
-    LONG rc = ERROR_SUCCESS;
-    if (!read_raw(handle_of(key), wide.c_str(), value_type, raw, rc)) return rc;
+    const long rc = read_value(key, name, value_type, raw);
+    if (rc != error_success) return rc;
     if (type) *type = value_type;
     data.assign(raw.begin(), raw.end());
     return error_success;
