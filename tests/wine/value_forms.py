@@ -63,6 +63,9 @@ def main():
                 r = winelib.regedit_import(path)
             else:
                 r = winelib.wine([korvane, "+regf", winelib.winpath(path)], cwd=work)
+                if winelib.never_started(r):
+                    print("    (Korvane.exe did not start; once more)")
+                    r = winelib.wine([korvane, "+regf", winelib.winpath(path)], cwd=work)
                 report.start("%s: Korvane +regf succeeds" % variant.key)
                 report.check_equal("stdout", "Succeeded in doing speicified operation(s)!\n",
                                    r.out.replace(b"\r\n", b"\n").decode("latin-1"))
